@@ -1,0 +1,80 @@
+#include "core/FloatParameter.h"
+#include "core/ParamUtils.h"
+
+namespace kvb
+{
+FloatParameter::FloatParameter (const juce::ParameterID& id, const juce::String& name,
+                                juce::NormalisableRange<float> range, float defaultValue,
+                                ValueToText valueToText, TextToValue textToValue)
+    : juce::AudioParameterFloat (id, name, range, defaultValue,
+                                 juce::AudioParameterFloatAttributes()
+                                     .withStringFromValueFunction ([valueToText] (float v, int) { return valueToText (v); })
+                                     .withValueFromStringFunction ([textToValue] (const juce::String& t) { return textToValue (t); })),
+      normalisedDefault (range.convertTo0to1 (range.snapToLegalValue (defaultValue))),
+      modulationRange (range)
+{
+}
+
+float FloatParameter::getModulatedValue() const noexcept
+{
+    auto n = modulationRange.convertTo0to1 (get()) + modulationOffset.load (std::memory_order_relaxed);
+    return modulationRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, n));
+}
+
+//==============================================================================
+PercentParameter::PercentParameter (const juce::ParameterID& id, const juce::String& name,
+                                    float defaultValue, bool bipolar)
+    : FloatParameter (id, name, { bipolar ? -1.0f : 0.0f, 1.0f }, defaultValue,
+                      ParamUtils::percentToText, ParamUtils::percentFromText)
+{
+}
+
+//==============================================================================
+VolumeFaderParameter::VolumeFaderParameter (const juce::ParameterID& id, const juce::String& name,
+                                            float minDbIn, float maxDbIn, float defaultDb)
+    : FloatParameter (id, name,
+                      { positionForDb (minDbIn, minDbIn, maxDbIn), positionForDb (maxDbIn, minDbIn, maxDbIn) },
+                      positionForDb (defaultDb, minDbIn, maxDbIn),
+                      [minDbIn, maxDbIn] (float p) { return textForPosition (p, minDbIn, maxDbIn); },
+                      // Typed text is a level in dB ("-6", "-6 dB"), never a raw position.
+                      [minDbIn, maxDbIn] (const juce::String& t)
+                      {
+                          auto trimmed = t.trim();
+                          if (trimmed.startsWithIgnoreCase ("-inf"))
+                              return 0.0f;
+                          return positionForDb (ParamUtils::floatFromText (trimmed), minDbIn, maxDbIn);
+                      }),
+      minDb (minDbIn),
+      maxDb (maxDbIn)
+{
+}
+
+float VolumeFaderParameter::positionForDb (float db, float minDbIn, float maxDbIn) noexcept
+{
+    if (db <= minDbIn)
+        return 0.0f;
+    return juce::jmin (1.0f, std::exp ((db - maxDbIn) * 0.05f));
+}
+
+float VolumeFaderParameter::dbForPosition (float position, float minDbIn, float maxDbIn) noexcept
+{
+    return position > 0.0f ? 20.0f * std::log (position) + maxDbIn : minDbIn;
+}
+
+float VolumeFaderParameter::gainForPosition (float position, float minDbIn, float maxDbIn) noexcept
+{
+    // Silent at the bottom of the fader, so the law stays monotonic down to 0.
+    auto db = dbForPosition (position, minDbIn, maxDbIn);
+    return db > minDbIn ? std::pow (10.0f, db * 0.05f) : 0.0f;
+}
+
+juce::String VolumeFaderParameter::textForPosition (float position, float minDbIn, float maxDbIn)
+{
+    auto db = dbForPosition (position, minDbIn, maxDbIn);
+    if (std::abs (db) < 0.1f)
+        return "0 dB";
+    if (db <= minDbIn)
+        return "-inf";
+    return (db >= 0.0f ? "+" : "") + juce::String (db, 1) + " dB";
+}
+} // namespace kvb

@@ -1,0 +1,90 @@
+#include "core/ParamUtils.h"
+
+namespace kvb::ParamUtils
+{
+float floatFromText (const juce::String& text)
+{
+    return text.getFloatValue();
+}
+
+juce::String textWithTwoDecimals (float value)
+{
+    return juce::String (value, 2);
+}
+
+float centreSkew (float min, float max, float centre)
+{
+    return std::log (0.5f) / std::log ((centre - min) / (max - min));
+}
+
+juce::String timeMsToText (float ms)
+{
+    return ms < 1000.0f ? juce::String (ms, 2) + " ms" : juce::String (ms / 1000.0f, 2) + " s";
+}
+
+float timeMsFromText (const juce::String& text)
+{
+    auto v = floatFromText (text);
+    if (text.endsWith (" s") || text.endsWith (" S") || text.endsWith (" seconds") || text.endsWith (" Seconds"))
+        v *= 1000.0f;
+    return v;
+}
+
+juce::String freqHzToText (float hz)
+{
+    return hz <= 1000.0f ? juce::String (hz, 2) + " Hz" : juce::String (hz / 1000.0f, 2) + " kHz";
+}
+
+float freqHzFromText (const juce::String& text)
+{
+    auto v = floatFromText (text);
+    if (text.endsWith ("k") || text.endsWith ("kHz") || text.endsWith ("khz"))
+        v *= 1000.0f;
+    return v;
+}
+
+juce::String gainDbToText (float db)
+{
+    return juce::String (db, 2) + " dB";
+}
+
+juce::String percentToText (float value)
+{
+    return juce::String ((int) (value * 100.0f)) + "%";
+}
+
+float percentFromText (const juce::String& text)
+{
+    return floatFromText (text) / 100.0f;
+}
+
+TimeMsParameter* addTimeMsParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
+                                     juce::NormalisableRange<float> range, float defaultMs)
+{
+    auto p = std::make_unique<TimeMsParameter> (id, name, range, defaultMs, timeMsToText, timeMsFromText);
+    auto* raw = p.get();
+    list.push_back (std::move (p));
+    return raw;
+}
+
+GainDBParameter* addGainDBParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
+                                     float minDb, float maxDb, float defaultDb, float centreDb)
+{
+    juce::NormalisableRange<float> range (minDb, maxDb, 0.0f,
+                                          centreDb > -1000.0f ? centreSkew (minDb, maxDb, centreDb) : 1.0f);
+    auto p = std::make_unique<GainDBParameter> (id, name, range, defaultDb, gainDbToText, floatFromText);
+    auto* raw = p.get();
+    list.push_back (std::move (p));
+    return raw;
+}
+
+FreqHzParameter* addFreqHzParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
+                                     float minHz, float maxHz, float centreHz, float defaultHz)
+{
+    juce::NormalisableRange<float> range (minHz, maxHz, 0.0f, centreSkew (minHz, maxHz, centreHz));
+    auto p = std::make_unique<FreqHzParameter> (id, name, range, defaultHz, freqHzToText, freqHzFromText);
+    auto* raw = p.get();
+    list.push_back (std::move (p));
+    return raw;
+}
+} // namespace kvb::ParamUtils

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/FloatParameter.h"
+#include "core/BoolParameter.h"
+
+namespace kvb::ParamUtils
+{
+using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+
+/** The number at the start of a text, as the framework reads it; 0 when there is none. */
+float floatFromText (const juce::String& text);
+/** The value with exactly two decimals and no unit. */
+juce::String textWithTwoDecimals (float value);
+
+/** Skew that puts centre at the middle of the travel of min..max. */
+float centreSkew (float min, float max, float centre);
+
+/** Builders: each creates the parameter, appends it to the list and returns it. */
+TimeMsParameter* addTimeMsParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
+                                     juce::NormalisableRange<float> range, float defaultMs);
+GainDBParameter* addGainDBParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
+                                     float minDb, float maxDb, float defaultDb, float centreDb);
+FreqHzParameter* addFreqHzParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
+                                     float minHz, float maxHz, float centreHz, float defaultHz);
+
+/** Texts of the unit classes, also used directly by tests. */
+juce::String timeMsToText (float ms);
+float timeMsFromText (const juce::String& text);
+juce::String freqHzToText (float hz);
+float freqHzFromText (const juce::String& text);
+juce::String gainDbToText (float db);
+juce::String percentToText (float value);
+float percentFromText (const juce::String& text);
+} // namespace kvb::ParamUtils

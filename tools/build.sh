@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds everything into build/ (one Release build serves the program, the plug-in and the tests).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS=time_macros
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+cmake --build "$root/build" --parallel "$(nproc)"
