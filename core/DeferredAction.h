@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <concurrentqueue/concurrentqueue.h>
+#include <atomic>
+#include <new>
+#include <type_traits>
+
+namespace kvb
+{
+/** Carries callables from any thread (the audio thread included) to the message thread,
+    without locks; a 10 ms timer drains the queue. A callable's captures live inline in
+    the queue element, so posting does not allocate once the thread's producer exists. */
+class DeferredAction : private juce::Timer
+{
+public:
+    static constexpr std::size_t inlineSize = 256;
+
+    /** A move-only callable stored in place; larger captures do not compile. */
+    class Action
+    {
+    public:
+        Action() noexcept = default;
+
+        template <typename Fn, typename = std::enable_if_t<! std::is_same_v<std::decay_t<Fn>, Action>>>
+        Action (Fn&& fn) noexcept (std::is_nothrow_move_constructible_v<std::decay_t<Fn>>)
+        {
+            using F = std::decay_t<Fn>;
+            static_assert (sizeof (F) <= inlineSize, "the action's captures do not fit inline");
+            static_assert (alignof (F) <= alignof (std::max_align_t), "over-aligned captures");
+            new (storage) F (std::forward<Fn> (fn));
+            ops = &opsFor<F>;
+        }
+
+        Action (Action&& other) noexcept { moveFrom (other); }
+        Action& operator= (Action&& other) noexcept
+        {
+            if (this != &other)
+            {
+                reset();
+                moveFrom (other);
+            }
+            return *this;
+        }
+        ~Action() { reset(); }
+
+        void operator()() { if (ops != nullptr) ops->call (storage); }
+        explicit operator bool() const noexcept { return ops != nullptr; }
+
+    private:
+        struct Ops
+        {
+            void (*call) (void*);
+            void (*move) (void* to, void* from) noexcept;
+            void (*destroy) (void*) noexcept;
+        };
+
+        template <typename F>
+        static inline const Ops opsFor {
+            [] (void* p) { (*static_cast<F*> (p))(); },
+            [] (void* to, void* from) noexcept { new (to) F (std::move (*static_cast<F*> (from))); static_cast<F*> (from)->~F(); },
+            [] (void* p) noexcept { static_cast<F*> (p)->~F(); }
+        };
+
+        void moveFrom (Action& other) noexcept
+        {
+            ops = other.ops;
+            if (ops != nullptr)
+                ops->move (storage, other.storage);
+            other.ops = nullptr;
+        }
+
+        void reset() noexcept
+        {
+            if (ops != nullptr)
+                ops->destroy (storage);
+            ops = nullptr;
+        }
+
+        alignas (std::max_align_t) unsigned char storage[inlineSize];
+        const Ops* ops = nullptr;
+    };
+
+    /** Creates the queue with room for the given number of actions and starts the timer. */
+    explicit DeferredAction (std::size_t capacity);
+    ~DeferredAction() override;
+
+    /** Queues the action from any thread; false when the queue could not take it
+        (the action is then destroyed without running). */
+    bool post (Action action);
+
+    /** Runs everything queued so far on the calling (message) thread. */
+    void drain();
+
+private:
+    void timerCallback() override;
+
+    moodycamel::ConcurrentQueue<Action> queue;
+    moodycamel::ConsumerToken consumerToken;
+    std::atomic<bool> pending { false };
+
+    JUCE_DECLARE_NON_COPYABLE (DeferredAction)
+};
+} // namespace kvb

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace kvb::AppFolders
+{
+/** The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config. */
+juce::File getUserConfigFolder();
+
+/** The maker's application-data folder ("Korvane" inside the configuration folder);
+    settings, backups and logs live here. Not created by this call. */
+juce::File getMakerAppDataFolder();
+
+/** The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents. */
+juce::File getUserDocumentsFolder();
+
+/** The maker's folder name. */
+inline constexpr const char* makerFolderName = "Korvane";
+} // namespace kvb::AppFolders
