@@ -1,6 +1,10 @@
 #include "core/PluginProcessor.h"
-#include "effects/ChainIOStage.h"
+#include "core/AppAdapterImpl.h"
+#include "core/ParamIds.h"
+#include "core/PeakAbsoluteValue.h"
 #include "core/PresetManager.h"
+#include "core/FloatParameter.h"
+#include "effects/ChainIOStage.h"
 
 namespace cmn
 {
@@ -11,34 +15,127 @@ static juce::AudioProcessorValueTreeState::ParameterLayout createMainLayout()
     return layout;
 }
 
-PluginProcessor::PluginProcessor()
+PluginProcessor::PluginProcessor (Options)
     : PluginBase (BusesProperties()
                       .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
                   &undoManager, createMainLayout())
 {
+    {
+        auto& adapter = AppAdapterImpl::getInstance();
+        const juce::ScopedLock sl (adapter.getLock());
+        adapter.setWrapperType ((int) wrapperType);
+    }
+
+    juce::Logger::writeToLog (createEnvironmentReport());
+
+    // Every main parameter gets a smoothing record; the first update maps them all.
+    for (auto child : parameters.state)
+    {
+        auto id = child.getProperty ("id").toString();
+        if (id.isEmpty())
+            continue;
+        parameters.addParameterListener (id, this);
+        smoothing.emplace (id, std::make_unique<SmoothedParameter>());
+        if (auto* raw = parameters.getRawParameterValue (id))
+            parameterChanged (id, raw->load());
+    }
+
+    inputLevel = new LevelMeasurer (-96.0f);
+    outputLevel = new LevelMeasurer (-96.0f);
+
+    AppAdapterImpl::getInstance().addActionListener (this);
 }
 
-PluginProcessor::~PluginProcessor() = default;
-
-const juce::String PluginProcessor::getName() const { return "Korvane-Zembrik"; }
-
-void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+PluginProcessor::~PluginProcessor()
 {
-    prepareProduct (sampleRate, maximumBlockSize);
+    AppAdapterImpl::getInstance().removeActionListener (this);
+    cancelPendingUpdate();
+    if (auto* editor = getActiveEditor())
+    {
+        editorBeingDeleted (editor);
+        delete editor;
+    }
+    for (auto& entry : smoothing)
+        parameters.removeParameterListener (entry.first, this);
 }
 
-void PluginProcessor::releaseResources() { releaseProduct(); }
-
-void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+const juce::String PluginProcessor::getName() const
 {
-    juce::ScopedNoDenormals noDenormals;
-    processProduct (buffer, midi);
+    return AppAdapterImpl::getInstance().getProductName();
 }
 
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+juce::String PluginProcessor::createEnvironmentReport() const
 {
-    processProductBypassed (buffer, midi);
+    auto& adapter = AppAdapterImpl::getInstance();
+    juce::String compiler;
+   #if defined(__clang__)
+    compiler << "Clang " << __clang_major__ << "." << __clang_minor__;
+   #elif defined(__GNUC__)
+    compiler << "GCC " << __GNUC__ << "." << __GNUC_MINOR__;
+   #else
+    compiler << "an unknown compiler";
+   #endif
+
+    const auto buildDate = juce::Time::getCompilationDate().toString (true, false);
+    const auto brand = juce::SystemStats::getCpuModel().trim();
+
+    juce::String report;
+    report << "Version: " << adapter.getProductName() << " " << adapter.getVersionString() << "\n";
+    report << "Build: " << buildDate << " with " << compiler << "\n";
+    report << "System: " << "Linux (Desktop)" << " with "
+           << juce::SystemStats::getOperatingSystemName()
+           << (juce::SystemStats::isOperatingSystem64Bit() ? " (64-bit)" : " (32-bit)")
+           << " on " << juce::SystemStats::getNumCpus() << " Core, " << brand << "\n";
+    report << "Plugin Info: " << getWrapperTypeDescription() << " running in "
+           << juce::PluginHostType().getHostDescription() << " running at sample rate "
+           << juce::String (getSampleRate() / 1000.0, 1) << " kHz with block size " << getBlockSize() << "\n";
+    return report;
+}
+
+//==============================================================================
+void PluginProcessor::prepareToPlay (double sampleRate, int blockSize)
+{
+    juce::Logger::writeToLog ("Prepare To Play: SR = " + juce::String (juce::roundToInt (sampleRate))
+                              + ", SPB = " + juce::String (blockSize));
+
+    currentSampleRate = sampleRate;
+    maxBlockSize = blockSize;
+
+    for (auto& entry : smoothing)
+    {
+        auto& s = *entry.second;
+        s.rampLength = (int) std::floor (sampleRate * 0.05);
+        s.current = s.target;
+        s.remaining = 0;
+    }
+
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+    loadMeasurer.reset (sampleRate, blockSize);
+
+    // Room for the largest block up front, so the block road never allocates.
+    dryBuffer.setSize (2, blockSize, false, true, false);
+
+    prepareProduct (sampleRate, blockSize);
+}
+
+void PluginProcessor::releaseResources()
+{
+    juce::Logger::writeToLog ("Release plugin resources");
+    releaseProduct();
+    inputLevel->reset();
+    outputLevel->reset();
+}
+
+void PluginProcessor::memoryWarningReceived()
+{
+    const juce::MessageManagerLock mml;
+    undoManager.clearUndoHistory();
+}
+
+juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ParamIds::bypass);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -49,6 +146,135 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return layouts.getMainInputChannelSet() == out;
 }
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PluginProcessor::setStateInformation (const void*, int) {}
+double PluginProcessor::readHostTempo()
+{
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            if (auto bpm = position->getBpm())
+                return *bpm;
+    return 120.0;
+}
+
+bool PluginProcessor::blockFailsSafetyCheck (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto* data = buffer.getReadPointer (ch);
+        if (peakAbsoluteValue (data, buffer.getNumSamples(), 0.0f) >= 100.0f
+            || countNonFinite (data, buffer.getNumSamples()) > 0)
+            return true;
+    }
+    return false;
+}
+
+void PluginProcessor::registerLoad (double startMs, int numSamples)
+{
+    // The measurer only tries its lock: a contended block loses its time, never waits.
+    loadMeasurer.registerRenderTime (juce::Time::getMillisecondCounterHiRes() - startMs, numSamples);
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto numSamples = buffer.getNumSamples();
+
+    lastTempo.store (readHostTempo());
+
+    dryBuffer.makeCopyOf (buffer, true);
+
+    inputLevel->measure (buffer, numSamples);
+
+    if (blockFailsSafetyCheck (buffer))
+        buffer.clear();
+
+    processProduct (buffer, midi);
+
+    outputLevel->measure (buffer, numSamples);
+    registerLoad (start, numSamples);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    processProductBypassed (buffer, midi);
+    registerLoad (start, buffer.getNumSamples());
+}
+
+//==============================================================================
+void PluginProcessor::parameterChanged (const juce::String& id, float)
+{
+    auto it = smoothing.find (id);
+    if (it == smoothing.end())
+        return;
+    it->second->changed.store (true);
+    triggerAsyncUpdate();
+}
+
+void PluginProcessor::handleAsyncUpdate()
+{
+    for (auto& entry : smoothing)
+    {
+        auto& s = *entry.second;
+        if (! s.changed.exchange (false))
+            continue;
+
+        auto* raw = parameters.getRawParameterValue (entry.first);
+        if (raw == nullptr)
+            continue;
+
+        const auto mapped = mapParameterValue (entry.first, raw->load());
+        if (! juce::approximatelyEqual (mapped, s.target))
+        {
+            s.target = mapped;
+            if (s.rampLength > 0)
+            {
+                s.remaining = s.rampLength;
+                s.step = (s.target - s.current) / (float) s.rampLength;
+            }
+            else
+            {
+                s.current = s.target;
+                s.remaining = 0;
+            }
+        }
+        smoothedParameterChanged (entry.first, mapped);
+    }
+}
+
+const PluginProcessor::SmoothedParameter* PluginProcessor::getSmoothedParameter (const juce::String& id) const
+{
+    auto it = smoothing.find (id);
+    return it != smoothing.end() ? it->second.get() : nullptr;
+}
+
+float PluginProcessor::mapParameterValue (const juce::String& id, float value)
+{
+    if (id == ParamIds::inLevel || id == ParamIds::outLevel)
+        return kvb::VolumeFaderParameter::gainForPosition (value, -96.0f, 6.0f);
+    return value;
+}
+
+juce::AudioProcessorValueTreeState::SliderAttachment* PluginProcessor::createSliderAttachment (const juce::String& id, juce::Slider& slider)
+{
+    return new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, slider);
+}
+
+juce::AudioProcessorValueTreeState::ButtonAttachment* PluginProcessor::createButtonAttachment (const juce::String& id, juce::Button& button)
+{
+    return new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, id, button);
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int size)
+{
+    if (auto xml = getXmlFromBinary (data, size))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
 } // namespace cmn

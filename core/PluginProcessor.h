@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/PluginBase.h"
+#include "core/FlaggedAsyncUpdater.h"
+#include "core/LevelMeasurer.h"
 
 namespace cmn
 {
-/** The maker's common processor: owns the per-instance parts and runs the block road;
-    products fill in the hooks. */
 namespace detail
 {
     // A base, so the undo manager exists before the parameter tree that reports to it.
@@ -15,22 +15,48 @@ namespace detail
     };
 }
 
+/** The maker's common processor: owns the per-instance parts, runs the block road with
+    its safety check, smooths and maps the main parameters; products fill in the hooks. */
 class PluginProcessor : private detail::UndoManagerHolder,
-                        public PluginBase<PluginProcessor>
+                        public PluginBase<PluginProcessor>,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public FlaggedAsyncUpdater,
+                        public juce::ActionBroadcaster,
+                        public juce::ActionListener
 {
 public:
-    PluginProcessor();
+    /** One record per main parameter: a linear ramp towards the last mapped value. */
+    struct SmoothedParameter
+    {
+        std::atomic<bool> changed { false };
+        float current = 0.0f;
+        float target = 0.0f;
+        int remaining = 0;
+        float step = 0.0f;
+        int rampLength = 0;
+    };
+
+    /** What the product passes to the common processor. */
+    struct Options
+    {
+    };
+
+    explicit PluginProcessor (Options options = {});
     ~PluginProcessor() override;
 
     //==============================================================================
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    void memoryWarningReceived() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
+    void reset() override { resetProduct(); }
+    /** The main tree's "bypass", so hosts see no second bypass of their own. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
@@ -49,16 +75,59 @@ public:
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void*, int) override;
 
+    //==============================================================================
+    /** Maps a raw parameter value to what the audio path uses: fader positions of
+        "in_level" and "out_level" become linear gains; other values pass unchanged. */
+    virtual float mapParameterValue (const juce::String& id, float value);
+
+    /** Attachments for controls, made on the main parameter tree. Owned by the caller. */
+    virtual juce::AudioProcessorValueTreeState::SliderAttachment* createSliderAttachment (const juce::String& id, juce::Slider&);
+    virtual juce::AudioProcessorValueTreeState::ButtonAttachment* createButtonAttachment (const juce::String& id, juce::Button&);
+
+    //==============================================================================
     /** The processor's undo manager, shared by parameters, presets and graph edits. */
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    LevelMeasurer& getInputLevelMeasurer() noexcept { return *inputLevel; }
+    LevelMeasurer& getOutputLevelMeasurer() noexcept { return *outputLevel; }
+    juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return loadMeasurer; }
+
+    /** The smoothing record of a main parameter, or null. */
+    const SmoothedParameter* getSmoothedParameter (const juce::String& id) const;
+
+    /** Tempo handed to the effects for the last block (120 without a host tempo). */
+    double getLastTempo() const noexcept { return lastTempo.load(); }
+
+    /** The four-line report written to the log at construction. */
+    juce::String createEnvironmentReport() const;
 
 protected:
     virtual void prepareProduct (double sampleRate, int blockSize) = 0;
     virtual void releaseProduct() = 0;
+    virtual void resetProduct() {}
     virtual void processProduct (juce::AudioBuffer<float>&, juce::MidiBuffer&) = 0;
     virtual void processProductBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+    virtual void smoothedParameterChanged (const juce::String& /*id*/, float /*mappedValue*/) {}
+
+    void parameterChanged (const juce::String& id, float newValue) override;
+    void handleAsyncUpdate() override;
+    void actionListenerCallback (const juce::String&) override {}
+
+    /** True when the block must be silenced: a peak of 100 or more, or any inf/NaN sample. */
+    static bool blockFailsSafetyCheck (const juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
+    double readHostTempo();
+    void registerLoad (double startMs, int numSamples);
+
+    LevelMeasurer::Ptr inputLevel, outputLevel;
+    double currentSampleRate = 0.0;
+    int maxBlockSize = 1024;
+    std::map<juce::String, std::unique_ptr<SmoothedParameter>> smoothing;
+    juce::String crashLogFile;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioProcessLoadMeasurer loadMeasurer;
+    std::atomic<double> lastTempo { 120.0 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
 } // namespace cmn

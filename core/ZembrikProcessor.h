@@ -2,7 +2,7 @@
 
 #include "core/PluginProcessor.h"
 
-/** This product's processor. */
+/** This product's processor. Its product hooks are empty: everything runs in the common road. */
 class ZembrikProcessor : public cmn::PluginProcessor
 {
 public:

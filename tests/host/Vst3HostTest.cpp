@@ -1,11 +1,175 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-TEST (Vst3Host, LoadsBundle)
+// Loads the built VST3 bundle through the framework's VST3 hosting, as a DAW would.
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 48000.0, int blockSize = 512)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, KZ_VST3_BUNDLE_PATH);
+    if (types.size() != 1)
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+void fillSine (juce::AudioBuffer<float>& b, double sampleRate, int offset)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (ch, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (i + offset) / sampleRate));
+}
+} // namespace
+
+TEST (Vst3Host, DescribesTheProduct)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, KZ_VST3_BUNDLE_PATH);
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (types[0]->name, "Korvane-Zembrik");
+    EXPECT_FALSE (types[0]->isInstrument);
+    EXPECT_EQ (types[0]->numInputChannels, 2);
+    EXPECT_EQ (types[0]->numOutputChannels, 2);
+}
+
+TEST (Vst3Host, AcceptsMatchingMonoAndStereoLayoutsOnly)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool ok; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+    };
+    for (auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (plugin->setBusesLayout (layout), c.ok) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Vst3Host, ExposesTheMainParameters)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    for (auto* name : { "Mode", "In Gain", "Out Gain", "Dry/Wet Proportion", "Oversampling Factor", "Oversampling Mode",
+                        "Same settings for rendering", "Rendering OS Factor", "Rendering OS Mode" })
+        EXPECT_NE (findParameter (*plugin, name), nullptr) << name;
+
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    int bypassCount = 0;
+    for (auto* p : plugin->getParameters())
+        bypassCount += p->getName (100).containsIgnoreCase ("bypass") ? 1 : 0;
+    EXPECT_EQ (bypassCount, 1) << "the host must see one bypass only";
+
+    auto* out = findParameter (*plugin, "Out Gain");
+    ASSERT_NE (out, nullptr);
+    EXPECT_EQ (out->getText (1.0f, 100), "+6.0 dB");
+}
+
+TEST (Vst3Host, ProcessesAtCommonRates)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto plugin = loadPlugin (rate, 512);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (rate, 512);
+
+        juce::MidiBuffer midi;
+        double energy = 0.0;
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            fillSine (buffer, rate, block * 512);
+            plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << rate;
+                    energy += buffer.getSample (ch, i) * buffer.getSample (ch, i);
+                }
+        }
+        EXPECT_GT (energy, 1.0) << "audio passes at " << rate;
+        plugin->releaseResources();
+    }
+}
+
+TEST (Vst3Host, NaNBlockIsSilencedAndTheNextCleanBlockPasses)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> warm (2, 512);
+    for (int i = 0; i < 8; ++i)
+    {
+        fillSine (warm, 48000.0, i * 512);
+        plugin->processBlock (warm, midi);
+    }
+
+    juce::AudioBuffer<float> bad (2, 512);
+    fillSine (bad, 48000.0, 0);
+    bad.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    plugin->processBlock (bad, midi);
+    EXPECT_EQ (bad.getMagnitude (0, 512), 0.0f);
+
+    juce::AudioBuffer<float> clean (2, 512), reference (2, 512);
+    for (int i = 0; i < 8; ++i)
+    {
+        fillSine (clean, 48000.0, i * 512);
+        reference.makeCopyOf (clean);
+        plugin->processBlock (clean, midi);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_NEAR (clean.getSample (ch, i), reference.getSample (ch, i), 1e-4f);
+    plugin->releaseResources();
+}
+
+TEST (Vst3Host, StateRoundTrips)
+{
+    auto first = loadPlugin();
+    ASSERT_NE (first, nullptr);
+    auto* out = findParameter (*first, "Out Gain");
+    auto* mode = findParameter (*first, "Mode");
+    ASSERT_TRUE (out != nullptr && mode != nullptr);
+    out->setValueNotifyingHost (0.5f);
+    mode->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = loadPlugin();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (findParameter (*second, "Out Gain")->getValue(), 0.5f, 1e-6f);
+    EXPECT_NEAR (findParameter (*second, "Mode")->getValue(), 1.0f, 1e-6f);
+
+    // A corrupt blob changes nothing and does not crash.
+    juce::MemoryBlock garbage (state.getSize(), true);
+    for (size_t i = 0; i < garbage.getSize(); ++i)
+        garbage[i] = (char) (i * 37);
+    second->setStateInformation (garbage.getData(), (int) garbage.getSize());
+    EXPECT_NEAR (findParameter (*second, "Out Gain")->getValue(), 0.5f, 1e-6f);
 }

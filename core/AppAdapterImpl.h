@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/IAppAdapter.h"
+
+/** This product's identity. */
+class AppAdapterImpl : public cmn::IAppAdapter
+{
+public:
+    /** The process-wide adapter: created on first request, kept until process exit. */
+    static AppAdapterImpl& getInstance();
+
+    juce::URL getWebsiteUrl() const override { return juce::URL ("https://www.korvane.com"); }
+    juce::String getLegalNotice() const override;
+    juce::String getVersionString() const override { return "1.0.0"; }
+    int getAboutImageResourceId() const override { return 12; }
+    int getLicenseAgreementResourceId() const override { return 8; }
+    juce::String getPresetFileExtension() const override { return ".zembrik_preset"; }
+};

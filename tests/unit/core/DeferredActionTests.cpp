@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+#include "core/DeferredAction.h"
+#include "support/MessagePump.h"
+
+TEST (DeferredAction, RunsPostedActionsInOrderOnTheMessageThread)
+{
+    kvb::DeferredAction deferred (32);
+    std::vector<int> ran;
+    deferred.post ([&ran] { ran.push_back (1); });
+    deferred.post ([&ran] { ran.push_back (2); });
+    EXPECT_TRUE (ran.empty());
+
+    kztest::runMessageLoopUntil ([&ran] { return ran.size() == 2; }, 2000);
+    EXPECT_EQ (ran, (std::vector<int> { 1, 2 }));
+}
+
+TEST (DeferredAction, PostsFromOtherThreadsArrive)
+{
+    kvb::DeferredAction deferred (32);
+    std::atomic<int> sum { 0 };
+    std::thread a ([&] { for (int i = 0; i < 50; ++i) deferred.post ([&sum] { sum += 1; }); });
+    std::thread b ([&] { for (int i = 0; i < 50; ++i) deferred.post ([&sum] { sum += 2; }); });
+    a.join();
+    b.join();
+    deferred.drain();
+    EXPECT_EQ (sum.load(), 150);
+}
+
+TEST (DeferredAction, QueuedActionsAreDestroyedWithoutRunningWithTheirOwner)
+{
+    auto alive = std::make_shared<int> (0);
+    bool ran = false;
+    {
+        kvb::DeferredAction deferred (4);
+        deferred.post ([alive, &ran] { ran = true; });
+        EXPECT_EQ (alive.use_count(), 2);
+    }
+    EXPECT_FALSE (ran);
+    EXPECT_EQ (alive.use_count(), 1);
+}

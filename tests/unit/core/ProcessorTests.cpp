@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include "core/ZembrikProcessor.h"
+#include "core/AppAdapterImpl.h"
+#include "core/ParamIds.h"
+#include "core/PeakAbsoluteValue.h"
+#include "support/AllocationCounter.h"
+
+namespace
+{
+void fillSine (juce::AudioBuffer<float>& b, float amplitude)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (ch, i, amplitude * std::sin (0.05f * (float) i + (float) ch));
+}
+
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> info;
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+};
+
+class ProcessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { processor.prepareToPlay (48000.0, 256); }
+
+    void process (juce::AudioBuffer<float>& b)
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (b, midi);
+    }
+
+    ZembrikProcessor processor;
+};
+} // namespace
+
+TEST_F (ProcessorTest, SafetyCheckSilencesBadBlocksOnly)
+{
+    struct Case { const char* what; float bad; bool silenced; };
+    const Case cases[] = {
+        { "peak of exactly 100", 100.0f, true },
+        { "peak of -100", -100.0f, true },
+        { "peak of 99.9", 99.9f, false },
+        { "NaN", std::numeric_limits<float>::quiet_NaN(), true },
+        { "infinity", std::numeric_limits<float>::infinity(), true },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::AudioBuffer<float> block (2, 256);
+        fillSine (block, 0.5f);
+        block.setSample (1, 17, c.bad);
+        process (block);
+
+        const bool silent = block.getMagnitude (0, 256) == 0.0f;
+        EXPECT_EQ (silent, c.silenced) << c.what;
+
+        // The next clean block passes unchanged.
+        juce::AudioBuffer<float> clean (2, 256), reference (2, 256);
+        fillSine (clean, 0.5f);
+        reference.makeCopyOf (clean);
+        process (clean);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (clean.getSample (ch, i), reference.getSample (ch, i)) << c.what;
+    }
+}
+
+TEST_F (ProcessorTest, TempoComesFromThePlayHeadOr120)
+{
+    juce::AudioBuffer<float> block (2, 64);
+    process (block);
+    EXPECT_EQ (processor.getLastTempo(), 120.0);
+
+    FixedPlayHead head;
+    processor.setPlayHead (&head);
+    process (block);
+    EXPECT_EQ (processor.getLastTempo(), 120.0) << "no position";
+
+    head.info = juce::AudioPlayHead::PositionInfo();
+    process (block);
+    EXPECT_EQ (processor.getLastTempo(), 120.0) << "position without tempo";
+
+    head.info->setBpm (93.5);
+    process (block);
+    EXPECT_EQ (processor.getLastTempo(), 93.5);
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (ProcessorTest, BusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool ok; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+    for (auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.ok) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_F (ProcessorTest, OneEmptyProgram)
+{
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+TEST_F (ProcessorTest, BlockRoadAllocatesNothingOncePrepared)
+{
+    {
+        kztest::AllocationCounter counter; // the counter itself must see allocations
+        auto block = std::make_unique<juce::AudioBuffer<float>> (2, 16);
+        EXPECT_GT (counter.count(), 0u);
+    }
+
+    for (int channels : { 1, 2 })
+    {
+        for (int size : { 1, 7, 64, 255, 256 })
+        {
+            juce::AudioBuffer<float> block (channels, size);
+            fillSine (block, 0.3f);
+            juce::MidiBuffer midi;
+            processor.processBlock (block, midi); // first call may set up per-thread state
+
+            kztest::AllocationCounter counter;
+            for (int i = 0; i < 4; ++i)
+                processor.processBlock (block, midi);
+            EXPECT_EQ (counter.count(), 0u) << channels << " channels, " << size << " samples";
+        }
+    }
+}
+
+TEST_F (ProcessorTest, ParameterChangesRampTowardsTheMappedValue)
+{
+    auto* param = processor.getParameterTree().getParameter (cmn::ParamIds::outLevel);
+    param->setValueNotifyingHost (1.0f);
+    processor.handleUpdateNowIfNeeded();
+
+    auto* record = processor.getSmoothedParameter (cmn::ParamIds::outLevel);
+    ASSERT_NE (record, nullptr);
+    EXPECT_NEAR (record->target, 1.9952623f, 1e-5f);
+    EXPECT_EQ (record->rampLength, 2400);
+    EXPECT_EQ (record->remaining, 2400);
+    EXPECT_NEAR (record->step, (record->target - record->current) / 2400.0f, 1e-9f);
+}
+
+TEST (ProcessorIdentity, InstancesShareOneAdapter)
+{
+    auto& adapter = AppAdapterImpl::getInstance();
+    const auto before = adapter.getNumActionListeners();
+    {
+        ZembrikProcessor a;
+        {
+            ZembrikProcessor b;
+            EXPECT_EQ (adapter.getNumActionListeners(), before + 2);
+        }
+        EXPECT_EQ (&AppAdapterImpl::getInstance(), &adapter);
+        EXPECT_EQ (adapter.getNumActionListeners(), before + 1);
+        EXPECT_EQ (a.getName(), "Korvane-Zembrik");
+    }
+    EXPECT_EQ (adapter.getNumActionListeners(), before);
+}
+
+TEST (ProcessorIdentity, ActionListenersRegisterOnce)
+{
+    struct L : juce::ActionListener { void actionListenerCallback (const juce::String&) override {} } l;
+    struct Plain : cmn::IAppAdapter
+    {
+        juce::URL getWebsiteUrl() const override { return {}; }
+        juce::String getLegalNotice() const override { return {}; }
+        juce::String getVersionString() const override { return {}; }
+        int getAboutImageResourceId() const override { return 0; }
+        int getLicenseAgreementResourceId() const override { return 0; }
+        juce::String getPresetFileExtension() const override { return {}; }
+    } adapter;
+
+    adapter.addActionListener (&l);
+    adapter.addActionListener (&l);
+    EXPECT_EQ (adapter.getNumActionListeners(), 1);
+    adapter.removeActionListener (&l);
+    EXPECT_FALSE (adapter.hasActionBroadcaster());
+    adapter.removeActionListener (&l);
+    EXPECT_EQ (adapter.getNumActionListeners(), 0);
+}
+
+TEST (PeakAbsoluteValue, MatchesAPlainScanAtEveryLengthAndAlignment)
+{
+    juce::Random random (42);
+    alignas (16) float data[96];
+    for (int offset = 0; offset < 4; ++offset)
+    {
+        for (int count = 0; count <= 80; ++count)
+        {
+            for (auto& d : data)
+                d = random.nextFloat() * 2.0f - 1.0f;
+            if (count > 0)
+                data[offset + random.nextInt (count)] = -3.5f; // the peak can sit anywhere, negative
+
+            float expected = 0.25f;
+            for (int i = 0; i < count; ++i)
+                expected = std::max (expected, std::abs (data[offset + i]));
+            EXPECT_EQ (cmn::peakAbsoluteValue (data + offset, count, 0.25f), expected) << offset << "/" << count;
+        }
+    }
+}
