@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include "effects/DelayLine.h"
+
+namespace
+{
+kvb::DelayLine preparedLine (int channels = 1)
+{
+    kvb::DelayLine line;
+    line.prepare ({ 48000.0, 512, (juce::uint32) channels });
+    return line;
+}
+} // namespace
+
+TEST (SampleBuffer, ChannelsAreAlignedAndZeroed)
+{
+    kvb::SampleBuffer b;
+    for (auto [chans, len] : { std::pair { 3, 5 }, { 0, 7 }, { 40, 2 }, { 2, -4 } })
+    {
+        b.setSize (chans, len);
+        EXPECT_EQ (b.getNumChannels(), juce::jlimit (1, 32, chans));
+        EXPECT_EQ (b.getNumSamples(), juce::jmax (0, len));
+        EXPECT_TRUE (b.isClear());
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        {
+            EXPECT_EQ (reinterpret_cast<std::uintptr_t> (b.getReadPointer (ch)) % 16, 0u);
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                EXPECT_EQ (b.getReadPointer (ch)[i], 0.0f);
+        }
+    }
+
+    b.setSize (2, 5);
+    b.getWritePointer (1)[4] = 3.0f;
+    EXPECT_FALSE (b.isClear());
+    b.clear();
+    EXPECT_EQ (b.getReadPointer (1)[4], 0.0f);
+}
+
+TEST (DelayLine, DelayIsClampedAndTruncated)
+{
+    struct Case { float requested, stored; int samples; };
+    for (auto c : { Case { -5.0f, 0.0f, 0 }, Case { 5000.0f, 1024.0f, 1024 }, Case { 3.7f, 3.7f, 3 }, Case { 0.0f, 0.0f, 0 } })
+    {
+        auto line = preparedLine();
+        line.setDelay (c.requested);
+        EXPECT_FLOAT_EQ (line.getDelay(), c.stored);
+
+        // An impulse comes out exactly `samples` steps later.
+        int firstNonZero = -1;
+        for (int n = 0; n < 1100 && firstNonZero < 0; ++n)
+        {
+            line.pushSample (0, n == 0 ? 1.0f : 0.0f);
+            if (line.popSample (0) != 0.0f)
+                firstNonZero = n;
+        }
+        EXPECT_EQ (firstNonZero, c.samples) << "requested " << c.requested;
+    }
+}
+
+TEST (DelayLine, LongestDelayReadsSilenceThenTheFirstInput)
+{
+    auto line = preparedLine (2);
+    line.setDelay (1024.0f);
+    for (int n = 0; n < 3000; ++n)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            line.pushSample (ch, (float) (n + 1) * (ch == 0 ? 1.0f : -1.0f));
+            const auto out = line.popSample (ch);
+            const auto expected = n < 1024 ? 0.0f : (float) (n - 1023) * (ch == 0 ? 1.0f : -1.0f);
+            ASSERT_EQ (out, expected) << "step " << n << " channel " << ch;
+        }
+    }
+}
+
+TEST (DelayLine, DelayChangeKeepsHistoryAndResetSilences)
+{
+    auto line = preparedLine();
+    line.setDelay (2.0f);
+    for (int n = 0; n < 10; ++n)
+    {
+        line.pushSample (0, (float) n);
+        line.popSample (0);
+    }
+    line.pushSample (0, 10.0f);
+    EXPECT_EQ (line.popSample (0, 5.0f, true), 5.0f); // negative-free change, history kept
+    line.pushSample (0, 11.0f);
+    EXPECT_EQ (line.popSample (0, -1.0f, false), 11.0f); // negative means 0
+    EXPECT_EQ (line.getDelay(), 0.0f);
+
+    line.reset();
+    line.setDelay (3.0f);
+    for (int n = 0; n < 3; ++n)
+    {
+        line.pushSample (0, 7.0f);
+        EXPECT_EQ (line.popSample (0), 0.0f);
+    }
+}
+
+TEST (DelayLine, ProcessDelaysBlocksAndBypassOnlyCopies)
+{
+    auto line = preparedLine (2);
+    line.setDelay (3.0f);
+
+    juce::AudioBuffer<float> in (2, 8), out (2, 8);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 8; ++i)
+            in.setSample (ch, i, (float) (i + 1 + 10 * ch));
+
+    juce::dsp::AudioBlock<float> inBlock (in), outBlock (out);
+    juce::dsp::ProcessContextNonReplacing<float> bypassed (inBlock, outBlock);
+    bypassed.isBypassed = true;
+    line.process (bypassed);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (out.getSample (1, i), in.getSample (1, i));
+
+    // The bypassed call left no history behind: the delayed run starts from silence.
+    juce::dsp::ProcessContextReplacing<float> inPlace (inBlock);
+    line.process (inPlace);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (in.getSample (ch, i), i < 3 ? 0.0f : (float) (i - 2 + 10 * ch));
+}

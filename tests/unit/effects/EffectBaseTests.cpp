@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include "effects/InputProcessor.h"
+#include "effects/OutputProcessor.h"
+#include "support/TestNodes.h"
+
+using zbd::PortType;
+using kztest::AddNode;
+
+TEST (EffectBase, FixedNodesHaveTheirPortsAndUids)
+{
+    zbd::InputProcessor in (nullptr);
+    zbd::OutputProcessor out (nullptr);
+
+    EXPECT_EQ (in.getUid(), "33B2FF10-84EF-4858-93A2-84F33E90DE3C");
+    EXPECT_EQ (out.getUid(), "647C342B-348E-4BD1-830C-424DE2A9F6E3");
+    EXPECT_EQ (in.getCategory(), 6);
+    EXPECT_EQ (out.getCategory(), 6);
+    EXPECT_EQ (in.getName(), "");
+    EXPECT_EQ ((std::pair { in.getNumInputPorts(), in.getNumOutputPorts() }), (std::pair { 0, 1 }));
+    EXPECT_EQ ((std::pair { out.getNumInputPorts(), out.getNumOutputPorts() }), (std::pair { 1, 0 }));
+    EXPECT_EQ (in.getPortName (0, false), "Audio Output");
+    EXPECT_EQ (out.getPortName (0, true), "Audio Input");
+
+    auto* onOff = in.getParameters().getParameter ("on_off");
+    ASSERT_NE (onOff, nullptr);
+    EXPECT_EQ (onOff->getName (100), "On/Off");
+    EXPECT_EQ (onOff->getValue(), 1.0f);
+}
+
+TEST (EffectBase, PortNamesByType)
+{
+    AddNode node (0.0f, { PortType::Audio, PortType::Modulation, PortType::Level, (PortType) 7 },
+                  { PortType::Level, (PortType) -3 });
+    EXPECT_EQ (node.getPortName (0, true), "Audio Input");
+    EXPECT_EQ (node.getPortName (1, true), "Modulation Input");
+    EXPECT_EQ (node.getPortName (2, true), "Level Input");
+    EXPECT_EQ (node.getPortName (3, true), " Input");
+    EXPECT_EQ (node.getPortName (0, false), "Level Output");
+    EXPECT_EQ (node.getPortName (1, false), " Output");
+}
+
+TEST (EffectBase, OnOffChoosesProcessOrPassThrough)
+{
+    AddNode node (0.5f);
+    zbd::OutputProcessor out (nullptr);
+    node.prepareNode (48000.0, 16);
+
+    juce::AudioBuffer<float> buffer (2, 16), published (2, 16);
+    buffer.clear();
+    node.processNode (buffer);
+    EXPECT_EQ (buffer.getSample (1, 15), 0.5f);
+
+    for (auto* n : std::initializer_list<zbd::EffectBase*> { &node, &out })
+        n->getParameters().getParameter ("on_off")->setValueNotifyingHost (0.0f);
+
+    node.processNode (buffer);
+    EXPECT_EQ (buffer.getSample (1, 15), 0.5f);
+    EXPECT_EQ (node.runs, 1);
+
+    // Switched off, the output node still says where the result lies.
+    out.processNode (published);
+    EXPECT_EQ (out.getOutputBuffer (0), &published);
+}
+
+TEST (EffectBase, PrepareSizesInputBuffersAndReleaseFreesThem)
+{
+    AddNode node (0.0f, { PortType::Audio, PortType::Audio });
+    node.prepareNode (96000.0, 64);
+    EXPECT_EQ (node.preparedRate, 96000.0);
+    for (int port = 0; port < 2; ++port)
+    {
+        EXPECT_EQ (node.getInputBuffer (port).getNumChannels(), 2);
+        EXPECT_EQ (node.getInputBuffer (port).getNumSamples(), 64);
+    }
+    node.releaseNode();
+    EXPECT_EQ (node.getInputBuffer (1).getNumChannels(), 0);
+    EXPECT_EQ (node.getInputBuffer (1).getNumSamples(), 0);
+}
+
+TEST (EffectBase, ConnectionsKeepCountsAndOrder)
+{
+    struct Watcher : AddNode
+    {
+        Watcher() : AddNode (0.0f, { PortType::Audio, PortType::Audio }) {}
+        void inputConnectionChanged (int port, bool connected) override { events.push_back ({ port, connected }); }
+        std::vector<std::pair<int, bool>> events;
+    };
+
+    AddNode a, b;
+    Watcher t;
+    t.prepareNode (48000.0, 8);
+
+    const zbd::ConnectionInfo a1 { &a, 0, &t, 1 }, b1 { &b, 0, &t, 1 }, a0 { &a, 0, &t, 0 };
+    a.addOutputConnection (a1);
+    b.addOutputConnection (b1);
+    a.addOutputConnection (a0);
+    EXPECT_EQ (t.getNumIncomingConnections(), 3); // two into the same port count twice
+    EXPECT_EQ (a.getConnections (0).size(), 2);
+    EXPECT_EQ (a.getConnections (0)[0], a1);
+
+    t.getInputBuffer (1).setSample (0, 0, 4.0f);
+    a.removeOutputConnection ({ &a, 0, &t, 1 });
+    EXPECT_EQ (t.getNumIncomingConnections(), 2);
+    EXPECT_EQ (a.getConnections (0)[0], a0);
+    EXPECT_EQ (t.getInputBuffer (1).getSample (0, 0), 0.0f);
+
+    // Removing a connection the port does not hold changes nothing and tells nobody.
+    const auto eventsBefore = t.events.size();
+    b.removeOutputConnection ({ &b, 0, &t, 0 });
+    EXPECT_EQ (t.getNumIncomingConnections(), 2);
+    EXPECT_EQ (t.events.size(), eventsBefore);
+
+    EXPECT_EQ (t.events, (std::vector<std::pair<int, bool>> { { 1, true }, { 1, true }, { 0, true }, { 1, false } }));
+}
+
+TEST (EffectBase, StateXmlRoundTrip)
+{
+    AddNode node;
+    node.setPosition ({ 12.5f, -3.0f });
+    node.setForwardingSlotIndex (2);
+    node.getParameters().getParameter ("on_off")->setValueNotifyingHost (0.0f);
+
+    auto xml = node.getStateXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("Parameters"));
+    EXPECT_EQ (xml->getStringAttribute ("forwarding_params_slot_index"), "2");
+    EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute ("x_pos"), 12.5f);
+    // Position and slot follow whatever the tree itself wrote.
+    const auto n = xml->getNumAttributes();
+    EXPECT_EQ (xml->getAttributeName (n - 3), "x_pos");
+    EXPECT_EQ (xml->getAttributeName (n - 1), "forwarding_params_slot_index");
+
+    AddNode copy;
+    copy.setStateXml (xml.get(), {}, false);
+    EXPECT_EQ (copy.getParameters().getParameter ("on_off")->getValue(), 0.0f);
+    EXPECT_EQ (copy.getForwardingSlotIndex(), 2);
+    EXPECT_EQ (copy.getPosition(), juce::Point<float> ());
+
+    copy.setStateXml (xml.get(), {}, true);
+    EXPECT_EQ (copy.getPosition(), juce::Point<float> (12.5f, -3.0f));
+
+    // Missing attributes give the defaults.
+    xml->removeAttribute ("forwarding_params_slot_index");
+    xml->removeAttribute ("x_pos");
+    xml->removeAttribute ("y_pos");
+    copy.setStateXml (xml.get(), {}, true);
+    EXPECT_EQ (copy.getForwardingSlotIndex(), -1);
+    EXPECT_EQ (copy.getPosition(), juce::Point<float> ());
+}
+
+TEST (EffectBase, StateXmlWithAnotherTagChangesNothing)
+{
+    AddNode node;
+    node.setForwardingSlotIndex (4);
+    node.setPosition ({ 1.0f, 2.0f });
+
+    juce::XmlElement wrong ("Preset");
+    wrong.setAttribute ("forwarding_params_slot_index", 9);
+    wrong.setAttribute ("x_pos", 7.0);
+    node.setStateXml (&wrong, {}, true);
+    node.setStateXml (nullptr, {}, true);
+    node.restorePosition (&wrong);
+
+    EXPECT_EQ (node.getForwardingSlotIndex(), 4);
+    EXPECT_EQ (node.getPosition(), juce::Point<float> (1.0f, 2.0f));
+}
