@@ -10,8 +10,8 @@ class BoolParameter : public juce::AudioParameterBool,
                       public ParamUtils::ModParameterMixin
 {
 public:
-    BoolParameter (const juce::ParameterID& id, const juce::String& name, bool defaultValue)
-        : juce::AudioParameterBool (id, name, defaultValue)
+    BoolParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, bool defaultValue)
+        : juce::AudioParameterBool (parameterId, parameterName, defaultValue)
     {
     }
 

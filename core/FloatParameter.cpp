@@ -3,15 +3,15 @@
 
 namespace kvb
 {
-FloatParameter::FloatParameter (const juce::ParameterID& id, const juce::String& name,
-                                juce::NormalisableRange<float> range, float defaultValue,
+FloatParameter::FloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                                juce::NormalisableRange<float> valueRange, float defaultValue,
                                 ValueToText valueToText, TextToValue textToValue)
-    : juce::AudioParameterFloat (id, name, range, defaultValue,
+    : juce::AudioParameterFloat (parameterId, parameterName, valueRange, defaultValue,
                                  juce::AudioParameterFloatAttributes()
                                      .withStringFromValueFunction ([valueToText] (float v, int) { return valueToText (v); })
                                      .withValueFromStringFunction ([textToValue] (const juce::String& t) { return textToValue (t); })),
-      normalisedDefault (range.convertTo0to1 (range.snapToLegalValue (defaultValue))),
-      modulationRange (range)
+      normalisedDefault (valueRange.convertTo0to1 (valueRange.snapToLegalValue (defaultValue))),
+      modulationRange (valueRange)
 {
 }
 
@@ -22,17 +22,17 @@ float FloatParameter::getModulatedValue() const noexcept
 }
 
 //==============================================================================
-PercentParameter::PercentParameter (const juce::ParameterID& id, const juce::String& name,
+PercentParameter::PercentParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                                     float defaultValue, bool bipolar)
-    : FloatParameter (id, name, { bipolar ? -1.0f : 0.0f, 1.0f }, defaultValue,
+    : FloatParameter (parameterId, parameterName, { bipolar ? -1.0f : 0.0f, 1.0f }, defaultValue,
                       ParamUtils::percentToText, ParamUtils::percentFromText)
 {
 }
 
 //==============================================================================
-VolumeFaderParameter::VolumeFaderParameter (const juce::ParameterID& id, const juce::String& name,
+VolumeFaderParameter::VolumeFaderParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                                             float minDbIn, float maxDbIn, float defaultDb)
-    : FloatParameter (id, name,
+    : FloatParameter (parameterId, parameterName,
                       { positionForDb (minDbIn, minDbIn, maxDbIn), positionForDb (maxDbIn, minDbIn, maxDbIn) },
                       positionForDb (defaultDb, minDbIn, maxDbIn),
                       [minDbIn, maxDbIn] (float p) { return textForPosition (p, minDbIn, maxDbIn); },

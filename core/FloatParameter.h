@@ -13,8 +13,8 @@ public:
     using ValueToText = std::function<juce::String (float)>;
     using TextToValue = std::function<float (const juce::String&)>;
 
-    FloatParameter (const juce::ParameterID& id, const juce::String& name,
-                    juce::NormalisableRange<float> range, float defaultValue,
+    FloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                    juce::NormalisableRange<float> valueRange, float defaultValue,
                     ValueToText valueToText, TextToValue textToValue);
 
     /** The constructor's default converted to 0..1. */
@@ -36,7 +36,7 @@ private:
 class PercentParameter : public FloatParameter
 {
 public:
-    PercentParameter (const juce::ParameterID& id, const juce::String& name,
+    PercentParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                       float defaultValue, bool bipolar = false);
 };
 
@@ -44,7 +44,7 @@ public:
 class VolumeFaderParameter : public FloatParameter
 {
 public:
-    VolumeFaderParameter (const juce::ParameterID& id, const juce::String& name,
+    VolumeFaderParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                           float minDb, float maxDb, float defaultDb);
 
     /** Fader position of a dB value: 0 at or below minDb, else e^((dB - maxDb) * 0.05). */

@@ -94,13 +94,13 @@ juce::String PluginProcessor::createEnvironmentReport() const
 }
 
 //==============================================================================
-void PluginProcessor::prepareToPlay (double sampleRate, int blockSize)
+void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     juce::Logger::writeToLog ("Prepare To Play: SR = " + juce::String (juce::roundToInt (sampleRate))
-                              + ", SPB = " + juce::String (blockSize));
+                              + ", SPB = " + juce::String (samplesPerBlock));
 
     currentSampleRate = sampleRate;
-    maxBlockSize = blockSize;
+    maxBlockSize = samplesPerBlock;
 
     for (auto& entry : smoothing)
     {
@@ -110,13 +110,13 @@ void PluginProcessor::prepareToPlay (double sampleRate, int blockSize)
         s.remaining = 0;
     }
 
-    setRateAndBufferSizeDetails (sampleRate, blockSize);
-    loadMeasurer.reset (sampleRate, blockSize);
+    setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+    loadMeasurer.reset (sampleRate, samplesPerBlock);
 
     // Room for the largest block up front, so the block road never allocates.
-    dryBuffer.setSize (2, blockSize, false, true, false);
+    dryBuffer.setSize (2, samplesPerBlock, false, true, false);
 
-    prepareProduct (sampleRate, blockSize);
+    prepareProduct (sampleRate, samplesPerBlock);
 }
 
 void PluginProcessor::releaseResources()
