@@ -1,0 +1,469 @@
+#include "app/settings/SettingsFile.h"
+#include "app/settings/AppDataFileOptions.h"
+#include "platform/SpinLock.h"
+#include "ui/look/BuiltInThemes.h"
+#include "ui/look/ColourTable.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace cmn
+{
+namespace
+{
+    const juce::Identifier viewModeKey { "view_mode" };
+    const juce::Identifier viewScaleKey { "view_scale" };
+    const juce::Identifier themeNameKey { "theme_name" };
+    const juce::Identifier defaultFontKey { "default_font" };
+    const juce::Identifier showAllRatesKey { "show_all_audio_device_rates" };
+    const juce::Identifier globalScaleKey { "global_scale" };
+    const juce::Identifier firstKey { "first" };
+    const juce::Identifier secondKey { "second" };
+
+    // Scales outside this range are typing errors or damage, never a usable display size.
+    constexpr double minUsableScale = 0.25, maxUsableScale = 4.0;
+
+    bool isUsableScale (double s) { return s >= minUsableScale && s <= maxUsableScale; }
+
+    juce::File backupFileFor (const juce::File& f) { return juce::File (f.getFullPathName() + "_bak"); }
+
+    // Line feeds not preceded by a carriage return become CR LF; CR LF and lone CR stay.
+    juce::String withCrLfLineEnds (const juce::String& text)
+    {
+        juce::String result;
+        result.preallocateBytes (text.getNumBytesAsUTF8() + 64);
+        juce::juce_wchar previous = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); )
+        {
+            const auto c = p.getAndAdvance();
+            if (c == '\n' && previous != '\r')
+                result << '\r';
+            result << c;
+            previous = c;
+        }
+        return result;
+    }
+
+    struct SharedHolder
+    {
+        kvb::SpinLock lock;
+        std::weak_ptr<SettingsFile> instance;
+
+        std::shared_ptr<SettingsFile> lockOrCreate()
+        {
+            const kvb::SpinLock::ScopedLock sl (lock);
+            if (auto live = instance.lock())
+                return live;
+            auto created = std::make_shared<SettingsFile>();
+            instance = created;
+            return created;
+        }
+    };
+}
+
+//==============================================================================
+std::shared_ptr<SettingsFile> SettingsFile::getInstance()
+{
+    static SharedHolder holder;
+    return holder.lockOrCreate();
+}
+
+SettingsFile::SettingsFile()
+{
+    initialise();
+}
+
+SettingsFile::~SettingsFile()
+{
+    tree.removeListener (this);
+
+    // Nothing is lost on exit: a change whose asynchronous save has not run yet is written now.
+    if (saver.isUpdatePending())
+    {
+        saver.cancelPendingUpdate();
+        if (! reloading)
+            saveSettings();
+    }
+}
+
+//==============================================================================
+void SettingsFile::initialise()
+{
+    if (initialised)
+        return;
+    initialised = true;
+
+    settingsFile = makeAppDataFileOptions ("_plugin", ".config").getDefaultFile();
+
+    if (settingsFile.getFullPathName().isNotEmpty() && settingsFile.existsAsFile())
+    {
+        auto xml = readXml (settingsFile);
+
+        if (isValidSettingsXml (xml.get()))
+        {
+            tree = juce::ValueTree::fromXml (*xml);
+            const auto backup = backupFileFor (settingsFile);
+            if (! settingsFile.copyFileTo (backup))
+                juce::Logger::writeToLog ("Could not refresh the settings backup " + backup.getFullPathName());
+        }
+        else
+        {
+            backupDamagedFile();
+
+            const auto backup = backupFileFor (settingsFile);
+            auto backupXml = backup.existsAsFile() ? readXml (backup) : nullptr;
+
+            if (isValidSettingsXml (backupXml.get()))
+            {
+                tree = juce::ValueTree::fromXml (*backupXml);
+                loadState = settingsFromBackup;
+            }
+            else
+            {
+                loadState = settingsDefaultsOnly;
+                if (! damagedFileAtTarget)
+                    settingsFile.create();
+            }
+        }
+    }
+    else
+    {
+        settingsFile.create();
+    }
+
+    applyDefaults();
+
+    for (auto* type : { &recentPathsType, &BuiltInThemes::coloursType, &activeThemesType })
+        if (! tree.getChildWithName (*type).isValid())
+            tree.appendChild (juce::ValueTree (*type), nullptr);
+
+    checkThemes();
+    applyGlobalScale();
+    saveSettings();
+
+    tree.addListener (this);
+}
+
+std::unique_ptr<juce::XmlElement> SettingsFile::readXml (const juce::File& file) const
+{
+    return juce::parseXML (file.loadFileAsString());
+}
+
+bool SettingsFile::isValidSettingsXml (const juce::XmlElement* xml)
+{
+    if (xml == nullptr || xml->getTagName() != rootType.toString())
+        return false;
+
+    static const juce::Identifier required[] = { recentPathsType, BuiltInThemes::coloursType, activeThemesType };
+    size_t matched = 0;
+
+    for (auto* child : xml->getChildIterator())
+    {
+        const auto& tag = child->getTagName();
+        if (tag == advStateType.toString() || tag == midiInputPortsType.toString() || tag == midiOutputPortsType.toString())
+            continue;
+
+        if (matched >= std::size (required) || tag != required[matched].toString())
+            return false;
+        ++matched;
+    }
+
+    return matched == std::size (required);
+}
+
+bool SettingsFile::backupDamagedFile()
+{
+    const auto folder = settingsFile.getParentDirectory();
+    auto candidate = folder.getChildFile (".settings_damaged");
+    for (int n = 1; candidate.existsAsFile(); ++n)
+        candidate = folder.getChildFile (".settings_damaged_" + juce::String (n));
+
+    if (settingsFile.moveFileTo (candidate))
+    {
+        damagedFilePath = candidate.getFullPathName();
+        damagedFileAtTarget = false;
+        return true;
+    }
+
+    // The damaged file stays where it is and is not written over until it has been moved.
+    damagedFileAtTarget = true;
+    juce::Logger::writeToLog ("Could not move the damaged settings file " + settingsFile.getFullPathName()
+                              + " aside to " + candidate.getFullPathName());
+    return false;
+}
+
+void SettingsFile::applyDefaults()
+{
+    const std::pair<const juce::Identifier*, juce::var> defaults[] = {
+        { &viewModeKey, 0 },
+        { &viewScaleKey, 1.0 },
+        { &themeNameKey, "Default" },
+        { &defaultFontKey, "Inter" },
+        { &showAllRatesKey, true },
+    };
+
+    for (auto& [key, value] : defaults)
+        if (tree.getProperty (*key).toString().isEmpty())
+            tree.setProperty (*key, value, nullptr);
+
+    // A scale that is zero, negative, not a number or absurd never reaches the display.
+    if (! isUsableScale (tree.getProperty (viewScaleKey)))
+        tree.setProperty (viewScaleKey, 1.0, nullptr);
+    if (tree.hasProperty (globalScaleKey) && ! isUsableScale (tree.getProperty (globalScaleKey)))
+        tree.setProperty (globalScaleKey, 1.0, nullptr);
+}
+
+void SettingsFile::checkThemes()
+{
+    auto active = getActiveThemesTree();
+    if (! active.hasProperty (firstKey))
+        active.setProperty (firstKey, "Default", nullptr);
+    if (! active.hasProperty (secondKey))
+        active.setProperty (secondKey, "Dark", nullptr);
+
+    const auto first = active.getProperty (firstKey).toString();
+    const auto second = active.getProperty (secondKey).toString();
+
+    const auto themeName = getString (themeNameKey);
+    if (themeName != first && themeName != second)
+        tree.setProperty (themeNameKey, first, nullptr);
+
+    while (activeThemeNames.size() < 2)
+        activeThemeNames.add ({});
+    activeThemeNames.set (0, first);
+    activeThemeNames.set (1, second);
+
+    const auto builtIn = BuiltInThemes::createDefaultThemes();
+    auto colours = getColoursTree();
+
+    if (colours.getNumChildren() == 0)
+    {
+        colours.copyPropertiesFrom (builtIn, nullptr);
+        for (const auto& theme : builtIn)
+            colours.appendChild (theme.createCopy(), nullptr);
+        return;
+    }
+
+    const auto& nameId = BuiltInThemes::themeName;
+
+    for (const auto& theme : builtIn)
+        if (! colours.getChildWithProperty (nameId, theme.getProperty (nameId)).isValid())
+            colours.appendChild (theme.createCopy(), nullptr);
+
+    for (auto theme : colours)
+    {
+        const auto twin = builtIn.getChildWithProperty (nameId, theme.getProperty (nameId));
+
+        if (twin.isValid())
+        {
+            for (auto& entry : ThemeColourTable::getEntries())
+            {
+                const juce::Identifier id (entry.colourId);
+                const auto text = theme.getProperty (id).toString();
+                if (! theme.hasProperty (id) || text.isEmpty() || text == "00000000")
+                    theme.setProperty (id, twin.getProperty (id).toString(), nullptr);
+            }
+
+            for (auto& flag : BuiltInThemes::getThemeFlags())
+                if (! theme.hasProperty (flag.name))
+                    theme.setProperty (flag.name, twin.getProperty (flag.name), nullptr);
+        }
+        else
+        {
+            for (auto& flag : BuiltInThemes::getThemeFlags())
+                if (! theme.hasProperty (flag.name))
+                    theme.setProperty (flag.name, juce::String (flag.defaultValue), nullptr);
+        }
+    }
+}
+
+void SettingsFile::applyGlobalScale()
+{
+    const auto scale = getFloat (globalScaleKey, 1.0f);
+    juce::Desktop::getInstance().setGlobalScaleFactor (isUsableScale (scale) ? scale : 1.0f);
+}
+
+//==============================================================================
+float SettingsFile::getFloat (const juce::Identifier& name, float defaultValue)
+{
+    return (float) getDouble (name, (double) defaultValue);
+}
+
+double SettingsFile::getDouble (const juce::Identifier& name, double defaultValue)
+{
+    initialise();
+    return tree.hasProperty (name) ? (double) tree.getProperty (name) : defaultValue;
+}
+
+int SettingsFile::getInt (const juce::Identifier& name)
+{
+    initialise();
+    return tree.hasProperty (name) ? (int) tree.getProperty (name) : 0;
+}
+
+bool SettingsFile::getBool (const juce::Identifier& name)
+{
+    initialise();
+    return tree.hasProperty (name) ? (bool) tree.getProperty (name) : false;
+}
+
+juce::String SettingsFile::getString (const juce::Identifier& name)
+{
+    initialise();
+    return tree.getProperty (name).toString();
+}
+
+juce::var SettingsFile::getProperty (const juce::Identifier& name) const
+{
+    return tree.getProperty (name);
+}
+
+void SettingsFile::setProperty (const juce::Identifier& name, const juce::var& value)
+{
+    tree.setProperty (name, value, nullptr);
+}
+
+void SettingsFile::setDefaultsIfMissing (std::initializer_list<std::pair<juce::Identifier, juce::var>> defaults)
+{
+    bool anySet = false;
+    for (auto& [name, value] : defaults)
+    {
+        if (! tree.hasProperty (name))
+        {
+            tree.setProperty (name, value, nullptr);
+            anySet = true;
+        }
+    }
+
+    if (anySet)
+        saver.triggerAsyncUpdate();
+}
+
+juce::ValueTree SettingsFile::getColoursTree() const { return tree.getChildWithName (BuiltInThemes::coloursType); }
+
+juce::ValueTree SettingsFile::getActiveThemesTree() const { return tree.getChildWithName (activeThemesType); }
+
+juce::ValueTree SettingsFile::getTheme (const juce::String& themeName) const
+{
+    return getColoursTree().getChildWithProperty (BuiltInThemes::themeName, themeName);
+}
+
+void SettingsFile::setRecentPath (const juce::String& key, const juce::String& path)
+{
+    if (key.isEmpty())
+        return;
+    tree.getChildWithName (recentPathsType).setProperty (key, path, nullptr);
+}
+
+//==============================================================================
+void SettingsFile::addListener (Listener* listener)
+{
+    const juce::ScopedLock sl (listenerLock);
+    if (listener != nullptr)
+        listeners.add (listener);
+}
+
+void SettingsFile::removeListener (Listener* listener)
+{
+    const juce::ScopedLock sl (listenerLock);
+    listeners.remove (listener);
+}
+
+void SettingsFile::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
+{
+    const auto value = changedTree.getProperty (property);
+    listeners.call ([&] (Listener& l) { l.settingsChanged (property, value); });
+    changeSignal (property.toString());
+    noteChange();
+}
+
+void SettingsFile::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { noteChange(); }
+
+void SettingsFile::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { noteChange(); }
+
+void SettingsFile::noteChange()
+{
+    if (! reloading)
+        ownChange = true;
+    saver.triggerAsyncUpdate();
+}
+
+void SettingsFile::AsyncSettingsSaver::handleAsyncUpdate()
+{
+    cancelPendingUpdate();
+    if (owner.reloading)
+    {
+        owner.reloading = false;
+        return;
+    }
+    owner.saveSettings();
+}
+
+//==============================================================================
+bool SettingsFile::saveSettings()
+{
+    const auto fail = [this] (const juce::String& why)
+    {
+        juce::Logger::writeToLog ("Failed to save the settings file " + settingsFile.getFullPathName() + ": " + why);
+        return false;
+    };
+
+    if (damagedFileAtTarget && ! backupDamagedFile())
+        return fail ("the damaged file there could not be moved aside");
+
+    const auto text = withCrLfLineEnds (tree.toXmlString());
+
+    if (settingsFile.getParentDirectory().createDirectory().failed())
+        return fail ("its folder could not be created");
+
+    juce::TemporaryFile temp (settingsFile, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+        if (! out.openedOk())
+            return fail (out.getStatus().getErrorMessage());
+
+        out.writeText (text, false, false, nullptr);
+        out.flush();
+        if (out.getStatus().failed())
+            return fail (out.getStatus().getErrorMessage());
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return fail ("the temporary file could not replace it");
+
+    return true;
+}
+
+void SettingsFile::reloadSettings()
+{
+    if (ownChange)
+    {
+        ownChange = false;
+        return;
+    }
+
+    reloading = true;
+    const auto loadedXml = readXml (settingsFile);
+    const auto loaded = loadedXml != nullptr ? juce::ValueTree::fromXml (*loadedXml) : juce::ValueTree();
+
+    for (auto child : tree)
+    {
+        const auto source = loaded.getChildWithName (child.getType());
+        if (source.isValid())
+        {
+            child.copyPropertiesAndChildrenFrom (source, nullptr);
+        }
+        else
+        {
+            child.removeAllProperties (nullptr);
+            child.removeAllChildren (nullptr);
+        }
+    }
+
+    if (loaded.isValid())
+        tree.copyPropertiesFrom (loaded, nullptr);
+    else
+        tree.removeAllProperties (nullptr);
+
+    listeners.call ([] (Listener& l) { l.settingsFileReloaded(); });
+}
+} // namespace cmn

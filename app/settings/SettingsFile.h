@@ -1,0 +1,152 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+#include "platform/Signal.h"
+
+#include <forward_list>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+namespace cmn
+{
+/** How the settings were obtained when the file was loaded. */
+enum SettingsLoadState : juce::int32
+{
+    settingsLoaded = 0,      // the file was good, or there was none and it was created
+    settingsFromBackup = 1,  // the file was damaged; the tree comes from the backup copy
+    settingsDefaultsOnly = 2 // the file was damaged and no usable backup exists
+};
+
+/** The user settings shared by every instance of the product in a process, mirrored in a
+    value tree ("GlobalSettings") and kept in one XML file in the maker's folder. Loaded and
+    repaired once on construction; every change is reported to the listeners and to
+    changeSignal and saved asynchronously on the message thread. A pending change is
+    written when the object is destroyed. */
+class SettingsFile : public juce::ValueTree::Listener
+{
+public:
+    /** Receives every property change of the settings tree, on the thread that made it. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void settingsChanged (const juce::Identifier& name, const juce::var& value) = 0;
+        /** Called after the file was read back into the live tree. */
+        virtual void settingsFileReloaded() {}
+    };
+
+    /** The process-wide settings object; created and loaded when none is alive. Any thread. */
+    static std::shared_ptr<SettingsFile> getInstance();
+
+    /** Loads the file of the maker's folder. Prefer getInstance(): one object per process. */
+    SettingsFile();
+    ~SettingsFile() override;
+
+    /** The one load: validate, back up or set aside, defaults, theme repair, global scale, save.
+        Does nothing when already done. */
+    void initialise();
+
+    float getFloat (const juce::Identifier& name, float defaultValue);
+    double getDouble (const juce::Identifier& name, double defaultValue);
+    /** 0 when absent. */
+    int getInt (const juce::Identifier& name);
+    /** false when absent. */
+    bool getBool (const juce::Identifier& name);
+    /** Empty when absent. */
+    juce::String getString (const juce::Identifier& name);
+
+    /** The root property; void when absent. */
+    juce::var getProperty (const juce::Identifier& name) const;
+    /** Sets a root property; listeners and the save run only when the value changed. */
+    void setProperty (const juce::Identifier& name, const juce::var& value);
+    /** Sets each property the root lacks (a present empty value counts as present). */
+    void setDefaultsIfMissing (std::initializer_list<std::pair<juce::Identifier, juce::var>> defaults);
+
+    juce::ValueTree& getTree() noexcept { return tree; }
+    juce::ValueTree getColoursTree() const;
+    juce::ValueTree getActiveThemesTree() const;
+    /** The first stored theme of that name; an invalid tree when there is none. */
+    juce::ValueTree getTheme (const juce::String& themeName) const;
+    /** Remembers a folder under a key of "RecentPaths"; an empty key is ignored. */
+    void setRecentPath (const juce::String& key, const juce::String& path);
+
+    /** Null pointers and listeners already present are ignored. */
+    void addListener (Listener* listener);
+    /** A notification in progress skips the removed listener. */
+    void removeListener (Listener* listener);
+
+    /** Writes the file now, through a temporary file; false (and a log line) when it failed
+        or when a damaged file still lies at the target and could not be moved aside. */
+    bool saveSettings();
+    /** Reads the file back into the live tree without writing it. */
+    void reloadSettings();
+
+    /** The settings file. */
+    const juce::File& getFile() const noexcept { return settingsFile; }
+
+    /** True when the root is "GlobalSettings" with "RecentPaths", "Colours" and "ActiveThemes"
+        in this order; "AdvState" and the MIDI port lists may stand among them. */
+    static bool isValidSettingsXml (const juce::XmlElement* xml);
+
+    /** The path the damaged file was moved to; empty when none. */
+    juce::String damagedFilePath;
+    SettingsLoadState loadState = settingsLoaded;
+
+    /** Emitted with the name of every changed property, on the thread that changed it. */
+    kvb::Signal<juce::String> changeSignal;
+
+    /** A subscriber's connection to changeSignal, recorded under the key it cares about. */
+    struct KeySubscription
+    {
+        const void* subscriber = nullptr;
+        kvb::ScopedConnection connection;
+    };
+    /** Connections of changeSignal by key; released with the settings object. */
+    std::unordered_map<juce::String, std::forward_list<KeySubscription>> keySubscriptions;
+
+    static inline const juce::Identifier rootType { "GlobalSettings" };
+    static inline const juce::Identifier recentPathsType { "RecentPaths" };
+    static inline const juce::Identifier activeThemesType { "ActiveThemes" };
+    static inline const juce::Identifier advStateType { "AdvState" };
+    static inline const juce::Identifier midiInputPortsType { "EnabledMidiInputPorts" };
+    static inline const juce::Identifier midiOutputPortsType { "EnabledMidiOutputPorts" };
+
+private:
+    class AsyncSettingsSaver : public juce::AsyncUpdater
+    {
+    public:
+        explicit AsyncSettingsSaver (SettingsFile& o) : owner (o) {}
+        void handleAsyncUpdate() override;
+
+    private:
+        SettingsFile& owner;
+    };
+
+    void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void noteChange();
+
+    std::unique_ptr<juce::XmlElement> readXml (const juce::File& file) const;
+    bool backupDamagedFile();
+    void applyDefaults();
+    void checkThemes();
+    void applyGlobalScale();
+
+    bool initialised = false;
+    // Set while a damaged file lies at the target because moving it aside failed; nothing
+    // is written over it until it has been moved.
+    bool damagedFileAtTarget = false;
+    juce::CriticalSection listenerLock;
+    juce::ListenerList<Listener> listeners;
+    juce::File settingsFile;
+    juce::ValueTree tree { rootType };
+    bool ownChange = false;
+    bool reloading = false;
+    AsyncSettingsSaver saver { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
+};
+} // namespace cmn

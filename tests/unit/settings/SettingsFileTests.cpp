@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include "app/settings/AppDataFileOptions.h"
+#include "app/settings/SettingsFile.h"
+#include "tests/support/MessagePump.h"
+#include "tests/unit/settings/SettingsTestSupport.h"
+#include "ui/look/BuiltInThemes.h"
+#include "ui/look/ColourTable.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+juce::String settingsXml (const juce::String& children, const juce::String& rootAttributes = {},
+                          const juce::String& rootTag = "GlobalSettings")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootTag + " " + rootAttributes + ">" + children
+           + "</" + rootTag + ">\n";
+}
+
+const juce::String required = "<RecentPaths/><Colours/><ActiveThemes/>";
+
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    kztest::TempConfigFolder config;
+    juce::File settingsPath = config.getMakerFolder().getChildFile ("Korvane-Zembrik_plugin.config");
+    juce::File backupPath { settingsPath.getFullPathName() + "_bak" };
+
+    void writeSettings (const juce::String& text)
+    {
+        ASSERT_TRUE (config.getMakerFolder().createDirectory().wasOk());
+        ASSERT_TRUE (settingsPath.replaceWithText (text, false, false, nullptr));
+    }
+
+    std::unique_ptr<cmn::SettingsFile> load() { return std::make_unique<cmn::SettingsFile>(); }
+
+    juce::File damaged (int n) const
+    {
+        return config.getMakerFolder().getChildFile (n == 0 ? ".settings_damaged" : ".settings_damaged_" + juce::String (n));
+    }
+
+    bool fileOnDiskIsValid() const
+    {
+        auto xml = juce::parseXML (settingsPath);
+        return cmn::SettingsFile::isValidSettingsXml (xml.get());
+    }
+};
+} // namespace
+
+TEST_F (SettingsFileTest, FileLivesInTheMakersFolderOfTheConfigurationFolder)
+{
+    EXPECT_EQ (cmn::makeAppDataFileOptions ("_plugin", ".config").getDefaultFile(), settingsPath);
+    EXPECT_EQ (cmn::makeAppDataFileOptions ("_log", "log").getDefaultFile(),
+               config.getMakerFolder().getChildFile ("Korvane-Zembrik_log.log"));
+
+    auto settings = load();
+    EXPECT_EQ (settings->getFile(), settingsPath);
+    EXPECT_TRUE (settingsPath.existsAsFile());
+    EXPECT_EQ (settings->loadState, cmn::settingsLoaded);
+}
+
+// Each case is loaded twice after a good load has left a backup holding view_mode 7.
+TEST_F (SettingsFileTest, FileCheckDecidesBetweenFileBackupAndDamagedCopies)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool valid;
+    };
+
+    const Case cases[] = {
+        { "required children", settingsXml (required, "view_mode=\"3\""), true },
+        { "AdvState anywhere", settingsXml ("<RecentPaths/><AdvState/><Colours/><ActiveThemes/><AdvState/>", "view_mode=\"3\""), true },
+        { "MIDI port lists", settingsXml (required + "<EnabledMidiInputPorts><MidiPort Name=\"a\" Port=\"0\"/></EnabledMidiInputPorts>"
+                                              "<EnabledMidiOutputPorts/>", "view_mode=\"3\""), true },
+        { "Colours before RecentPaths", settingsXml ("<Colours/><RecentPaths/><ActiveThemes/>", "view_mode=\"3\""), false },
+        { "missing ActiveThemes", settingsXml ("<RecentPaths/><Colours/>", "view_mode=\"3\""), false },
+        { "root of different case", settingsXml (required, "view_mode=\"3\"", "globalSettings"), false },
+        { "extra child", settingsXml (required + "<Other/>", "view_mode=\"3\""), false },
+        { "unparsable", "<GlobalSettings view_mode=\"3\"><RecentPaths", false },
+        { "empty file", "", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        kztest::TempConfigFolder caseConfig;
+        settingsPath = caseConfig.getMakerFolder().getChildFile ("Korvane-Zembrik_plugin.config");
+        backupPath = juce::File (settingsPath.getFullPathName() + "_bak");
+        const auto folder = caseConfig.getMakerFolder();
+
+        const auto good = settingsXml (required, "view_mode=\"7\"");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_TRUE (settingsPath.replaceWithText (good, false, false, nullptr));
+        EXPECT_EQ (load()->loadState, cmn::settingsLoaded);
+        EXPECT_EQ (backupPath.loadFileAsString(), good);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE (round);
+            ASSERT_TRUE (settingsPath.replaceWithText (c.text, false, false, nullptr));
+            auto settings = load();
+
+            if (c.valid)
+            {
+                EXPECT_EQ (settings->loadState, cmn::settingsLoaded);
+                EXPECT_EQ (settings->getInt ("view_mode"), 3);
+                EXPECT_EQ (backupPath.loadFileAsString(), c.text);
+                EXPECT_TRUE (settings->damagedFilePath.isEmpty());
+                EXPECT_FALSE (folder.getChildFile (".settings_damaged").exists());
+            }
+            else
+            {
+                const auto expectedDamaged = folder.getChildFile (round == 0 ? ".settings_damaged" : ".settings_damaged_1");
+                EXPECT_EQ (settings->loadState, cmn::settingsFromBackup);
+                EXPECT_EQ (settings->getInt ("view_mode"), 7);
+                EXPECT_EQ (settings->damagedFilePath, expectedDamaged.getFullPathName());
+                EXPECT_EQ (expectedDamaged.loadFileAsString(), c.text);
+                EXPECT_EQ (backupPath.loadFileAsString(), good); // a damaged load never refreshes the backup
+            }
+
+            // Rewritten at once, in every case.
+            auto xml = juce::parseXML (settingsPath);
+            EXPECT_TRUE (cmn::SettingsFile::isValidSettingsXml (xml.get()));
+        }
+    }
+}
+
+TEST_F (SettingsFileTest, DamagedFileWithoutUsableBackupLeavesDefaults)
+{
+    struct Case
+    {
+        const char* name;
+        bool writeBackup;
+        juce::String backupText;
+    };
+    const Case cases[] = { { "no backup", false, {} },
+                           { "invalid backup", true, settingsXml ("<Colours/>", "view_mode=\"7\"") } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        backupPath.deleteFile();
+        damaged (0).deleteFile();
+        writeSettings (settingsXml ("<Wrong/>", "view_mode=\"3\""));
+        if (c.writeBackup)
+            ASSERT_TRUE (backupPath.replaceWithText (c.backupText, false, false, nullptr));
+
+        auto settings = load();
+        EXPECT_EQ (settings->loadState, cmn::settingsDefaultsOnly);
+        EXPECT_EQ (settings->getInt ("view_mode"), 0);
+        EXPECT_EQ (settings->getString ("theme_name"), "Default");
+        EXPECT_TRUE (damaged (0).existsAsFile());
+        EXPECT_TRUE (fileOnDiskIsValid());
+    }
+}
+
+TEST_F (SettingsFileTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    const auto damagedText = settingsXml ("<Wrong/>", "view_mode=\"3\"");
+    writeSettings (damagedText);
+    // A non-empty folder where the damaged copy would go makes the move fail.
+    ASSERT_TRUE (damaged (0).getChildFile ("occupied").create().wasOk());
+
+    kztest::CapturingLogger log;
+    auto settings = load();
+
+    EXPECT_EQ (settings->loadState, cmn::settingsDefaultsOnly);
+    EXPECT_EQ (settings->getString ("theme_name"), "Default");
+    EXPECT_EQ (settingsPath.loadFileAsString(), damagedText);
+    EXPECT_TRUE (log.contains ("Could not move the damaged settings file"));
+    EXPECT_TRUE (log.contains ("Failed to save the settings file"));
+
+    settings->setProperty ("view_mode", 5);
+    kztest::runMessageLoopFor (20);
+    EXPECT_EQ (settingsPath.loadFileAsString(), damagedText);
+
+    // Once the way is clear, the next save moves the damaged file aside first.
+    ASSERT_TRUE (damaged (0).deleteRecursively());
+    EXPECT_TRUE (settings->saveSettings());
+    EXPECT_EQ (damaged (0).loadFileAsString(), damagedText);
+    EXPECT_EQ (settings->damagedFilePath, damaged (0).getFullPathName());
+    EXPECT_TRUE (fileOnDiskIsValid());
+    EXPECT_EQ (load()->getInt ("view_mode"), 5);
+}
+
+TEST_F (SettingsFileTest, FailedSaveIsLogged)
+{
+    // The maker's folder is a plain file: nothing can be written inside it.
+    ASSERT_TRUE (config.getMakerFolder().replaceWithText ("not a folder", false, false, nullptr));
+
+    kztest::CapturingLogger log;
+    auto settings = load();
+    EXPECT_TRUE (log.contains ("Failed to save the settings file " + settingsPath.getFullPathName()));
+    EXPECT_FALSE (settings->saveSettings());
+    EXPECT_EQ (settings->getString ("default_font"), "Inter"); // the tree works all the same
+}
+
+TEST_F (SettingsFileTest, DefaultsFillMissingAndEmptyValuesButKeepStoredOnes)
+{
+    writeSettings (settingsXml (required, "theme_name=\"\" default_font=\"Mono\" view_mode=\"2\""));
+    auto settings = load();
+
+    EXPECT_EQ (settings->getInt ("view_mode"), 2);
+    EXPECT_EQ (settings->getDouble ("view_scale", 0.0), 1.0);
+    EXPECT_EQ (settings->getString ("theme_name"), "Default");
+    EXPECT_EQ (settings->getString ("default_font"), "Mono");
+    EXPECT_TRUE (settings->getBool ("show_all_audio_device_rates"));
+
+    // Getters never create keys.
+    EXPECT_FALSE (settings->getBool ("native_window"));
+    EXPECT_EQ (settings->getFloat ("pb", 4.5f), 4.5f);
+    EXPECT_FALSE (settings->getTree().hasProperty ("native_window"));
+    EXPECT_FALSE (settings->getTree().hasProperty ("pb"));
+
+    // setDefaultsIfMissing leaves a present empty value alone.
+    settings->setProperty ("lsdid", "");
+    settings->setDefaultsIfMissing ({ { "lsdid", "x" }, { "refresh_param_tree", true } });
+    EXPECT_EQ (settings->getString ("lsdid"), "");
+    EXPECT_TRUE (settings->getBool ("refresh_param_tree"));
+
+    // Written values read back typed.
+    kztest::runMessageLoopFor (20);
+    auto reread = load();
+    EXPECT_EQ (reread->getString ("view_scale"), "1.0");
+    EXPECT_EQ (reread->getString ("show_all_audio_device_rates"), "1");
+    EXPECT_TRUE (reread->getBool ("refresh_param_tree"));
+}
+
+TEST_F (SettingsFileTest, UnusableScalesNeverReachTheDisplay)
+{
+    const char* cases[] = { "0", "-2", "abc", "1e9", "0.1", "nan" };
+    for (auto* text : cases)
+    {
+        SCOPED_TRACE (text);
+        writeSettings (settingsXml (required, juce::String ("view_scale=\"") + text + "\" global_scale=\"" + text + "\""));
+        juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
+
+        auto settings = load();
+        EXPECT_EQ (settings->getFloat ("view_scale", 1.0f), 1.0f);
+        EXPECT_EQ (settings->getFloat ("global_scale", 1.0f), 1.0f);
+        EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+    }
+
+    writeSettings (settingsXml (required, "view_scale=\"1.5\" global_scale=\"1.25\""));
+    auto settings = load();
+    EXPECT_EQ (settings->getFloat ("view_scale", 1.0f), 1.5f);
+    EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.25f);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
+
+//==============================================================================
+TEST_F (SettingsFileTest, LoadingNotifiesNobodyAndTheFirstChangeNotifiesAndSaves)
+{
+    struct Recorder : cmn::SettingsFile::Listener
+    {
+        juce::StringArray names;
+        juce::var lastValue;
+        void settingsChanged (const juce::Identifier& name, const juce::var& value) override
+        {
+            names.add (name.toString());
+            lastValue = value;
+        }
+    };
+
+    writeSettings (settingsXml (required, "theme_name=\"\""));
+    auto settings = load();
+    Recorder recorder;
+    settings->addListener (&recorder);
+    settings->addListener (&recorder);
+    juce::StringArray signalled;
+    kvb::ScopedConnection connection = settings->changeSignal.connect ([&] (juce::String n) { signalled.add (n); });
+
+    ASSERT_TRUE (settingsPath.deleteFile());
+    kztest::runMessageLoopFor (20);
+    EXPECT_FALSE (settingsPath.exists()); // no save was scheduled by loading
+    EXPECT_TRUE (recorder.names.isEmpty());
+
+    settings->setProperty ("view_mode", 1);
+    settings->setProperty ("view_mode", 1); // unchanged: nobody hears of it
+    settings->getActiveThemesTree().setProperty ("second", "Light", nullptr);
+
+    EXPECT_EQ (recorder.names, juce::StringArray ({ "view_mode", "second" }));
+    EXPECT_EQ (recorder.lastValue.toString(), "Light");
+    EXPECT_EQ (signalled, juce::StringArray ({ "view_mode", "second" }));
+    EXPECT_FALSE (settingsPath.exists());
+
+    kztest::runMessageLoopFor (20);
+    EXPECT_EQ (load()->getInt ("view_mode"), 1);
+
+    settings->removeListener (&recorder);
+    settings->setProperty ("view_mode", 2);
+    EXPECT_EQ (recorder.names.size(), 2);
+}
+
+TEST_F (SettingsFileTest, ManyChangesInOneTurnGiveOneWriteWithCrLfLines)
+{
+    auto settings = load();
+    kztest::runMessageLoopFor (20);
+    const auto before = settingsPath.loadFileAsString();
+
+    for (int i = 1; i <= 10; ++i)
+        settings->setProperty ("view_mode", i);
+    settings->setRecentPath ("presets", "/some/folder");
+    settings->setRecentPath ({}, "/ignored");
+
+    EXPECT_EQ (settingsPath.loadFileAsString(), before); // nothing written synchronously
+
+    kztest::runMessageLoopFor (20);
+    EXPECT_EQ (load()->getInt ("view_mode"), 10);
+
+    // The one write covered every change: nothing is left pending.
+    ASSERT_TRUE (settingsPath.deleteFile());
+    kztest::runMessageLoopFor (20);
+    EXPECT_FALSE (settingsPath.exists());
+
+    ASSERT_TRUE (settings->saveSettings());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (settingsPath.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE (text.contains ("/some/folder"));
+    EXPECT_TRUE (text.endsWith ("\r\n"));
+    int lines = 0;
+    for (int i = 0; i < text.length(); ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ++lines;
+            EXPECT_EQ (text[i - 1], '\r') << "line " << lines;
+        }
+    }
+    EXPECT_GT (lines, 10); // wrapped: many lines
+
+    // No temporary files are left behind.
+    EXPECT_EQ (config.getMakerFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2);
+    EXPECT_EQ (config.getMakerFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+}
+
+TEST_F (SettingsFileTest, ChangeRightBeforeDestructionIsOnDisk)
+{
+    {
+        auto settings = cmn::SettingsFile::getInstance();
+        EXPECT_EQ (cmn::SettingsFile::getInstance(), settings); // one per process while alive
+        settings->setProperty ("view_scale", 1.75);
+        settings->getColoursTree().removeChild (0, nullptr);
+    }
+
+    auto settings = cmn::SettingsFile::getInstance(); // a fresh load
+    EXPECT_EQ (settings->getFloat ("view_scale", 1.0f), 1.75f);
+    EXPECT_EQ (settings->getColoursTree().getNumChildren(), 3); // the removed theme was restored on load
+}
+
+//==============================================================================
+namespace
+{
+juce::String themeXml (const juce::String& name, const juce::String& colours)
+{
+    return "<Theme theme_name=\"" + name + "\" " + colours + "/>";
+}
+
+juce::String builtInColour (const char* theme, ThemeColourId key)
+{
+    return cmn::BuiltInThemes::createDefaultThemes()
+        .getChildWithProperty ("theme_name", theme)
+        .getProperty (cmn::ThemeColourTable::find (key)->colourId)
+        .toString();
+}
+} // namespace
+
+TEST_F (SettingsFileTest, ThemeNameFollowsTheActiveThemes)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* activeThemes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "", "", "Default" },
+        { "Light", "", "Default" },
+        { "Dark", "", "Dark" },
+        { "Light", "first=\"Dark\" second=\"Light\"", "Light" },
+        { "Default", "first=\"Mine\" second=\"Light\"", "Mine" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.stored) + " / " + c.activeThemes);
+        writeSettings (settingsXml (juce::String ("<RecentPaths/><Colours/><ActiveThemes ") + c.activeThemes + "/>",
+                                    juce::String ("theme_name=\"") + c.stored + "\""));
+        auto settings = load();
+        EXPECT_EQ (settings->getString ("theme_name"), c.expected);
+
+        const auto active = settings->getActiveThemesTree();
+        EXPECT_EQ (cmn::activeThemeNames.size(), 2);
+        EXPECT_EQ (cmn::activeThemeNames[0], active["first"].toString());
+        EXPECT_EQ (cmn::activeThemeNames[1], active["second"].toString());
+    }
+}
+
+TEST_F (SettingsFileTest, StoredThemesAreCompletedFromTheirBuiltInTwins)
+{
+    writeSettings (settingsXml ("<RecentPaths/><Colours>"
+                                + themeXml ("Dark", "cr01=\"00000000\" cr02=\"\" cr04=\"ff123456\" connection_style=\"3\"")
+                                + themeXml ("Mine", "cr01=\"00000000\" highlight_syntax=\"0\"")
+                                + themeXml ("Default", "")
+                                + "</Colours><ActiveThemes/>"));
+    auto settings = load();
+    const auto colours = settings->getColoursTree();
+
+    // Stored themes keep their places; the missing built-in one is appended.
+    ASSERT_EQ (colours.getNumChildren(), 4);
+    EXPECT_EQ (colours.getChild (0)["theme_name"].toString(), "Dark");
+    EXPECT_EQ (colours.getChild (1)["theme_name"].toString(), "Mine");
+    EXPECT_EQ (colours.getChild (2)["theme_name"].toString(), "Default");
+    const auto light = colours.getChild (3);
+    EXPECT_EQ (light["theme_name"].toString(), "Light");
+    for (auto& entry : cmn::ThemeColourTable::getEntries())
+        EXPECT_EQ (light[entry.colourId].toString(), juce::String (entry.light)) << entry.colourId;
+
+    const auto dark = settings->getTheme ("Dark");
+    EXPECT_EQ (dark["cr01"].toString(), builtInColour ("Dark", ThemeColourId::toolbarBackground));
+    EXPECT_EQ (dark["cr02"].toString(), builtInColour ("Dark", ThemeColourId::outline));
+    EXPECT_EQ (dark["cr03"].toString(), builtInColour ("Dark", ThemeColourId::toolbarText));
+    EXPECT_EQ (dark["cr04"].toString(), "ff123456"); // the user's own colour survives
+    for (auto& entry : cmn::ThemeColourTable::getEntries())
+        EXPECT_TRUE (dark[entry.colourId].toString().isNotEmpty()) << entry.colourId;
+    // Built-in twins carry no flags: the missing ones exist with empty values; present ones stay.
+    EXPECT_EQ (dark["connection_style"].toString(), "3");
+    EXPECT_TRUE (dark.hasProperty ("straight_connections"));
+    EXPECT_EQ (dark["straight_connections"].toString(), "");
+
+    const auto mine = settings->getTheme ("Mine");
+    EXPECT_EQ (mine["cr01"].toString(), "00000000"); // no twin: colours are left alone
+    EXPECT_FALSE (mine.hasProperty ("cr02"));
+    EXPECT_FALSE ((bool) mine["straight_connections"]);
+    EXPECT_EQ (mine["connection_style"].toString(), "1");
+    EXPECT_FALSE ((bool) mine["square_iolets"]);
+    EXPECT_FALSE ((bool) mine["square_object_corners"]);
+    EXPECT_FALSE ((bool) mine["object_flag_outlined"]);
+    EXPECT_FALSE ((bool) mine["iolet_spacing_edge"]);
+    EXPECT_FALSE ((bool) mine["highlight_syntax"]); // stored "0" kept, not the default true
+
+    const auto defaults = settings->getTheme ("Default");
+    EXPECT_EQ (defaults["cr08"].toString(), "ff333333");
+    EXPECT_FALSE (settings->getTheme ("Nope").isValid());
+}
+
+TEST_F (SettingsFileTest, EmptyColoursReceiveEveryBuiltInTheme)
+{
+    writeSettings (settingsXml (required));
+    auto settings = load();
+    EXPECT_TRUE (settings->getColoursTree().isEquivalentTo (cmn::BuiltInThemes::createDefaultThemes()));
+}
