@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace cmn
+{
+/** A processor's register of MIDI devices: the system's MIDI inputs and outputs, the devices
+    enabled per port, and a collector per port for messages that arrive from enabled inputs.
+    The enabled ports are written into the shared settings tree. */
+class MidiDeviceManager : public juce::ChangeListener,
+                          public juce::AsyncUpdater,
+                          public juce::MidiInputCallback
+{
+public:
+    MidiDeviceManager();
+    ~MidiDeviceManager() override;
+
+    /** Re-reads the system's MIDI inputs and outputs. */
+    void refreshDeviceLists();
+
+    /** The system's MIDI inputs and outputs as last read, in the framework's order. */
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() const;
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() const;
+
+    /** Stores the rate for new collectors and resets every collector to it (from prepareToPlay). */
+    void setSampleRate (double newSampleRate);
+
+    /** The collector of a port; nullptr before its first message. */
+    juce::MidiMessageCollector* getCollector (int port) const;
+
+    /** Writes the enabled ports into the settings tree's port lists, where those exist. */
+    void saveEnabledPorts();
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void handleAsyncUpdate() override;
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+private:
+    double sampleRate = 44100.0;
+    // Collectors are created on the MIDI input thread and reset from prepareToPlay.
+    mutable std::mutex collectorsMutex;
+    std::map<int, std::unique_ptr<juce::MidiMessageCollector>> portCollectors;
+    std::map<int, std::vector<std::unique_ptr<juce::MidiInput>>> enabledInputs;
+    std::map<int, std::vector<std::unique_ptr<juce::MidiOutput>>> enabledOutputs;
+    mutable std::mutex deviceListMutex;
+    juce::Array<juce::MidiDeviceInfo> availableInputs;
+    juce::Array<juce::MidiDeviceInfo> availableOutputs;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDeviceManager)
+};
+} // namespace cmn

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "app/settings/MidiDeviceManager.h"
+#include "app/settings/SettingsFile.h"
+#include "tests/support/MessagePump.h"
+#include "tests/unit/settings/SettingsTestSupport.h"
+
+TEST (MidiDeviceManager, ListsTheSystemsPortsAndKeepsTheSettingsTreeValid)
+{
+    kztest::TempConfigFolder config;
+    auto settings = cmn::SettingsFile::getInstance();
+
+    {
+        cmn::MidiDeviceManager manager;
+        EXPECT_EQ (manager.getAvailableInputs(), juce::MidiInput::getAvailableDevices());
+        EXPECT_EQ (manager.getAvailableOutputs(), juce::MidiOutput::getAvailableDevices());
+
+        // A message from a device that belongs to no port is ignored.
+        manager.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, 0.5f));
+        EXPECT_EQ (manager.getCollector (0), nullptr);
+        manager.setSampleRate (48000.0);
+    }
+    // Without port lists in the tree, nothing is written.
+    EXPECT_FALSE (settings->getTree().getChildWithName (cmn::SettingsFile::midiInputPortsType).isValid());
+
+    // Existing port lists are emptied (no device is enabled) and stay valid children.
+    juce::ValueTree inputs (cmn::SettingsFile::midiInputPortsType);
+    inputs.appendChild (juce::ValueTree ("MidiPort", { { "Name", "gone" }, { "Port", 0 } }), nullptr);
+    settings->getTree().appendChild (inputs, nullptr);
+    settings->getTree().appendChild (juce::ValueTree (cmn::SettingsFile::midiOutputPortsType), nullptr);
+    {
+        cmn::MidiDeviceManager manager;
+    }
+    EXPECT_EQ (inputs.getNumChildren(), 0);
+
+    kztest::dispatchPendingMessages();
+    settings.reset();
+    settings = cmn::SettingsFile::getInstance();
+    EXPECT_EQ (settings->loadState, cmn::settingsLoaded);
+    EXPECT_TRUE (settings->getTree().getChildWithName (cmn::SettingsFile::midiInputPortsType).isValid());
+}
