@@ -1,31 +1,11 @@
 #include "core/AppAdapterImpl.h"
-#include "platform/SpinLock.h"
-
-namespace
-{
-// Holds the adapter weakly so a later request after the last owner went would make a new one;
-// getInstance keeps one strong owner until process exit.
-struct AdapterHolder
-{
-    kvb::SpinLock lock;
-    std::weak_ptr<AppAdapterImpl> weak;
-
-    std::shared_ptr<AppAdapterImpl> get()
-    {
-        const kvb::SpinLock::ScopedLock sl (lock);
-        if (auto live = weak.lock())
-            return live;
-        auto created = std::make_shared<AppAdapterImpl>();
-        weak = created;
-        return created;
-    }
-};
-} // namespace
+#include "platform/SharedInstanceHolder.h"
 
 AppAdapterImpl& AppAdapterImpl::getInstance()
 {
-    static AdapterHolder holder;
-    static const std::shared_ptr<AppAdapterImpl> instance = holder.get();
+    // getInstance keeps one strong owner until process exit.
+    static kvb::SharedInstanceHolder<AppAdapterImpl> holder;
+    static const std::shared_ptr<AppAdapterImpl> instance = holder.lockOrCreate();
     return *instance;
 }
 

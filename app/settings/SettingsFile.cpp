@@ -1,6 +1,6 @@
 #include "app/settings/SettingsFile.h"
 #include "app/settings/AppDataFileOptions.h"
-#include "platform/SpinLock.h"
+#include "platform/SharedInstanceHolder.h"
 #include "ui/look/BuiltInThemes.h"
 #include "ui/look/ColourTable.h"
 
@@ -42,28 +42,12 @@ namespace
         }
         return result;
     }
-
-    struct SharedHolder
-    {
-        kvb::SpinLock lock;
-        std::weak_ptr<SettingsFile> instance;
-
-        std::shared_ptr<SettingsFile> lockOrCreate()
-        {
-            const kvb::SpinLock::ScopedLock sl (lock);
-            if (auto live = instance.lock())
-                return live;
-            auto created = std::make_shared<SettingsFile>();
-            instance = created;
-            return created;
-        }
-    };
-}
+} // namespace
 
 //==============================================================================
 std::shared_ptr<SettingsFile> SettingsFile::getInstance()
 {
-    static SharedHolder holder;
+    static kvb::SharedInstanceHolder<SettingsFile> holder;
     return holder.lockOrCreate();
 }
 

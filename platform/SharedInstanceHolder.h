@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/SpinLock.h"
+#include <memory>
+
+namespace kvb
+{
+/** Holds a process-wide object weakly: the object lives as long as some strong reference
+    does, and a request after the last one went creates a fresh object. Safe from any
+    thread; the object is constructed while the holder's spin lock is held. */
+template <typename ObjectType>
+class SharedInstanceHolder
+{
+public:
+    /** The live object, or a new one when none is alive. */
+    std::shared_ptr<ObjectType> lockOrCreate()
+    {
+        const SpinLock::ScopedLock sl (lock);
+        if (auto live = instance.lock())
+            return live;
+        auto created = std::make_shared<ObjectType>();
+        instance = created;
+        return created;
+    }
+
+private:
+    SpinLock lock;
+    std::weak_ptr<ObjectType> instance;
+};
+} // namespace kvb
