@@ -1,4 +1,8 @@
 #include "core/PluginProcessor.h"
+#include "app/settings/AppDataFileOptions.h"
+#include "app/settings/InstanceLog.h"
+#include "app/settings/MidiDeviceManager.h"
+#include "app/settings/SettingsFile.h"
 #include "core/AppAdapterImpl.h"
 #include "core/ParamIds.h"
 #include "core/PeakAbsoluteValue.h"
@@ -8,6 +12,13 @@
 
 namespace cmn
 {
+static kvb::LoggerOptions createLogOptions()
+{
+    const auto makerFolder = makeAppDataFileOptions ("_log", ".log").getDefaultFile().getParentDirectory();
+    return kvb::LoggerOptions (makerFolder.getChildFile ("logs").getFullPathName(),
+                               AppAdapterImpl::getInstance().getProductName() + "_log_");
+}
+
 static juce::AudioProcessorValueTreeState::ParameterLayout createMainLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -21,6 +32,11 @@ PluginProcessor::PluginProcessor (Options)
                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
                   &undoManager, createMainLayout())
 {
+    instanceLog = std::make_unique<kvb::InstanceLog> (createLogOptions(),
+                                                      [this] (const juce::File& log) { crashLogFile = log.getFullPathName(); });
+    midiDevices = std::make_unique<MidiDeviceManager>();
+    settings = SettingsFile::getInstance();
+
     {
         auto& adapter = AppAdapterImpl::getInstance();
         const juce::ScopedLock sl (adapter.getLock());
@@ -28,6 +44,9 @@ PluginProcessor::PluginProcessor (Options)
     }
 
     juce::Logger::writeToLog (createEnvironmentReport());
+
+    setViewMode (settings->getInt ("view_mode"));
+    setViewScale (settings->getFloat ("view_scale", 1.0f));
 
     // Every main parameter gets a smoothing record; the first update maps them all.
     for (auto child : parameters.state)
@@ -58,6 +77,30 @@ PluginProcessor::~PluginProcessor()
     }
     for (auto& entry : smoothing)
         parameters.removeParameterListener (entry.first, this);
+
+    midiDevices.reset();
+    settings.reset();
+    instanceLog.reset(); // last, so everything above can still log
+}
+
+void PluginProcessor::setViewMode (int mode)
+{
+    viewMode = mode;
+    settings->setProperty ("view_mode", mode);
+}
+
+void PluginProcessor::setViewScale (float scale)
+{
+    const auto current = (double) getViewScale();
+    const auto wanted = (double) scale;
+    const auto same = (std::isfinite (current) && std::isfinite (wanted))
+                          ? std::abs (current - wanted) <= 0.001 * std::max (std::abs (current), std::abs (wanted))
+                          : current == wanted;
+    if (same)
+        return;
+
+    viewScale = wanted;
+    settings->setProperty ("view_scale", wanted);
 }
 
 const juce::String PluginProcessor::getName() const
@@ -111,6 +154,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
 
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+    midiDevices->setSampleRate (sampleRate);
     loadMeasurer.reset (sampleRate, samplesPerBlock);
 
     // Room for the largest block up front, so the block road never allocates.

@@ -4,8 +4,18 @@
 #include "core/FlaggedAsyncUpdater.h"
 #include "core/LevelMeasurer.h"
 
+#include <memory>
+
+namespace kvb
+{
+class InstanceLog;
+}
+
 namespace cmn
 {
+class MidiDeviceManager;
+class SettingsFile;
+
 namespace detail
 {
     // A base, so the undo manager exists before the parameter tree that reports to it.
@@ -100,6 +110,24 @@ public:
     /** The four-line report written to the log at construction. */
     juce::String createEnvironmentReport() const;
 
+    //==============================================================================
+    /** The view mode (0 by default); stored in the shared settings too. */
+    int getViewMode() const noexcept { return viewMode; }
+    void setViewMode (int mode);
+    /** The view scale (1.0 by default); stored in the shared settings too. */
+    float getViewScale() const noexcept { return (float) viewScale; }
+    /** Nothing is written when the scale differs from the current one by 0.1 % or less. */
+    void setViewScale (float scale);
+
+    /** The shared settings, held for the processor's whole life. */
+    SettingsFile& getSettingsFile() const noexcept { return *settings; }
+    /** This instance's log. */
+    kvb::InstanceLog& getInstanceLog() const noexcept { return *instanceLog; }
+    /** The MIDI devices of this instance. */
+    MidiDeviceManager& getMidiDeviceManager() const noexcept { return *midiDevices; }
+    /** The last log of a crashed run that the instance log reported; empty when none. */
+    const juce::String& getCrashLogFile() const noexcept { return crashLogFile; }
+
 protected:
     virtual void prepareProduct (double sampleRate, int blockSize) = 0;
     virtual void releaseProduct() = 0;
@@ -124,9 +152,15 @@ private:
     int maxBlockSize = 1024;
     std::map<juce::String, std::unique_ptr<SmoothedParameter>> smoothing;
     juce::String crashLogFile;
+    std::unique_ptr<kvb::InstanceLog> instanceLog;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioProcessLoadMeasurer loadMeasurer;
     std::atomic<double> lastTempo { 120.0 };
+    // Declared before the MIDI devices, which write their ports into it when they go.
+    std::shared_ptr<SettingsFile> settings;
+    std::unique_ptr<MidiDeviceManager> midiDevices;
+    int viewMode = 0;
+    double viewScale = 1.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -1,5 +1,6 @@
 #include "app/settings/MidiDeviceManager.h"
 #include "app/settings/SettingsFile.h"
+#include "core/AppAdapterImpl.h"
 
 namespace cmn
 {
@@ -12,11 +13,20 @@ namespace
 
 MidiDeviceManager::MidiDeviceManager()
 {
+    // Device-list changes of the standalone program's devices, when they are already open.
+    deviceManager = AppAdapterImpl::getInstance().getAudioDeviceManager();
+    if (deviceManager != nullptr)
+        deviceManager->addChangeListener (this);
+
     refreshDeviceLists();
 }
 
 MidiDeviceManager::~MidiDeviceManager()
 {
+    // Only while the program still publishes it is the device manager known to be alive.
+    if (deviceManager != nullptr && deviceManager == AppAdapterImpl::getInstance().getAudioDeviceManager())
+        deviceManager->removeChangeListener (this);
+
     cancelPendingUpdate();
     saveEnabledPorts();
 }

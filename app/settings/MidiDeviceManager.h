@@ -41,6 +41,7 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
 private:
+    juce::AudioDeviceManager* deviceManager = nullptr;
     double sampleRate = 44100.0;
     // Collectors are created on the MIDI input thread and reset from prepareToPlay.
     mutable std::mutex collectorsMutex;

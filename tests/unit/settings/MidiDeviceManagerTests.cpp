@@ -33,7 +33,7 @@ TEST (MidiDeviceManager, ListsTheSystemsPortsAndKeepsTheSettingsTreeValid)
     }
     EXPECT_EQ (inputs.getNumChildren(), 0);
 
-    kztest::dispatchPendingMessages();
+    kztest::runMessageLoopFor (20);
     settings.reset();
     settings = cmn::SettingsFile::getInstance();
     EXPECT_EQ (settings->loadState, cmn::settingsLoaded);
