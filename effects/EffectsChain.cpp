@@ -1,0 +1,453 @@
+#include "effects/EffectsChain.h"
+#include "core/PresetManager.h"
+
+namespace zbd
+{
+EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
+                            std::unique_ptr<kvb::PresetManager>& presetManagerSlot,
+                            LatencyCallback latencyCallback)
+    : stage (mainTree, std::move (latencyCallback)),
+      undoManager (mainTree.undoManager),
+      inputNode (mainTree.undoManager),
+      outputNode (mainTree.undoManager),
+      presetManager (presetManagerSlot)
+{
+    effects.ensureStorageAllocated (100);
+    inputNode.tempo = &tempo;
+    outputNode.tempo = &tempo;
+}
+
+EffectsChain::~EffectsChain()
+{
+    for (auto* node : effects)
+        listenTo (*node, false);
+}
+
+bool EffectsChain::contains (const EffectBase* node) const noexcept
+{
+    return node == &inputNode || node == &outputNode || effects.contains (node);
+}
+
+//==============================================================================
+void EffectsChain::prepare (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = juce::jmax (1, newBlockSize);
+
+    const auto maxFactor = stage.getMaxOversamplingFactor();
+    workBuffer.setSize (2, maxFactor * blockSize);
+    bypassCopy.setSize (2, blockSize);
+    bypassDelay.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+
+    stage.prepare (sampleRate, blockSize);
+
+    oversampledMidi.clear();
+    oversampledMidi.ensureSize (256);
+
+    const kvb::SpinLock::ScopedLock sl (graphLock);
+    prepareNodeForAllFactors (inputNode);
+    prepareNodeForAllFactors (outputNode);
+    for (int i = effects.size(); --i >= 0;)
+        prepareNodeForAllFactors (*effects.getUnchecked (i));
+}
+
+void EffectsChain::prepareNodeForAllFactors (EffectBase& node)
+{
+    // Sized once for the largest factor, so re-preparing on the audio thread after a
+    // factor change keeps the storage.
+    const auto maxFactor = stage.getMaxOversamplingFactor();
+    node.prepareNode (sampleRate * maxFactor, blockSize * maxFactor);
+
+    const auto factor = stage.isPrepared() ? stage.getOversamplingFactor() : 1;
+    if (factor != maxFactor)
+        node.prepareNode (sampleRate * factor, blockSize * factor);
+}
+
+void EffectsChain::prepareEffects()
+{
+    const auto factor = stage.isPrepared() ? stage.getOversamplingFactor() : 1;
+    const auto rate = sampleRate * factor;
+    const auto block = blockSize * factor;
+
+    inputNode.prepareNode (rate, block);
+    outputNode.prepareNode (rate, block);
+    for (int i = effects.size(); --i >= 0;)
+        effects.getUnchecked (i)->prepareNode (rate, block);
+}
+
+//==============================================================================
+void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
+{
+    if (! graphLock.tryLock())
+        return;
+
+    if (stage.isPrepared())
+    {
+        const auto total = host.getNumSamples();
+        if (total <= blockSize)
+        {
+            processChunk (host, midi, inputCallback);
+        }
+        else
+        {
+            // A block longer than announced is taken in pieces the buffers were sized for.
+            for (int start = 0; start < total; start += blockSize)
+            {
+                juce::AudioBuffer<float> piece (host.getArrayOfWritePointers(), host.getNumChannels(),
+                                                start, juce::jmin (blockSize, total - start));
+                processChunk (piece, start == 0 ? midi : emptyMidi, inputCallback);
+            }
+        }
+    }
+
+    graphLock.unlock();
+}
+
+void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
+{
+    const bool bypassed = stage.isBypassed();
+
+    bool oversamplerChanged = false;
+    auto block = stage.processInput (host, oversamplerChanged, inputCallback);
+    if (oversamplerChanged)
+        prepareEffects();
+
+    delayForBypass (host);
+
+    const auto numChannels = (int) block.getNumChannels();
+    const auto numSamples = (int) block.getNumSamples();
+    workBuffer.setSize (juce::jmax (1, numChannels), numSamples, false, false, true);
+    for (int ch = 0; ch < numChannels; ++ch)
+        workBuffer.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
+
+    auto* nodeMidi = &midi;
+    const auto factor = stage.getOversamplingFactor();
+    if (! midi.isEmpty() && factor != 1)
+    {
+        oversampledMidi.clear();
+        for (const auto meta : midi)
+            oversampledMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition * factor);
+        nodeMidi = &oversampledMidi;
+    }
+
+    // Published only by this block's walk: no earlier result is read by mistake.
+    outputNode.setOutputBuffer (0, nullptr);
+    bool outputReached = false;
+
+    if (bypassed)
+    {
+        processFrom (outputNode, workBuffer, outputReached);
+    }
+    else
+    {
+        for (auto* node : effects)
+        {
+            node->midiBuffer = nodeMidi;
+            if (node->getCategory() != EffectCategory::modulation || ! node->incoming.empty())
+                continue;
+
+            bool feedsModulation = false;
+            for (int port = 0; port < node->numOutputPorts && ! feedsModulation; ++port)
+                feedsModulation = node->outputTypes[(size_t) port] == PortType::Modulation
+                               && ! node->outputPorts[(size_t) port].isEmpty();
+            if (feedsModulation)
+                processFrom (*node, workBuffer, outputReached);
+        }
+
+        processFrom (inputNode, workBuffer, outputReached);
+
+        for (auto* node : effects)
+        {
+            node->midiBuffer = nullptr;
+            node->arrivalCount = 0;
+        }
+        outputNode.arrivalCount = 0;
+    }
+
+    auto* result = outputNode.getOutputBuffer (0);
+    if (outputReached && result != nullptr)
+    {
+        stage.processOutput (*result, host);
+    }
+    else
+    {
+        if (! workBuffer.hasBeenCleared())
+            workBuffer.clear();
+        stage.processOutput (workBuffer, host);
+    }
+
+    if (bypassed)
+    {
+        const auto chans = juce::jmin (host.getNumChannels(), bypassCopy.getNumChannels());
+        for (int ch = 0; ch < chans; ++ch)
+            host.copyFrom (ch, 0, bypassCopy, ch, 0, host.getNumSamples());
+    }
+}
+
+void EffectsChain::delayForBypass (const juce::AudioBuffer<float>& host) noexcept
+{
+    // Fed every block, so switching bypass on plays the input at the latency the host
+    // compensates, without a gap.
+    const auto chans = juce::jmin (host.getNumChannels(), bypassCopy.getNumChannels());
+    const auto n = juce::jmin (host.getNumSamples(), bypassCopy.getNumSamples());
+    if (chans == 0 || n == 0)
+        return;
+
+    for (int ch = 0; ch < chans; ++ch)
+        bypassCopy.copyFrom (ch, 0, host, ch, 0, n);
+
+    bypassDelay.setDelay ((float) stage.getLatencySamples());
+    auto block = juce::dsp::AudioBlock<float> (bypassCopy).getSubsetChannelBlock (0, (size_t) chans).getSubBlock (0, (size_t) n);
+    bypassDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void EffectsChain::processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached)
+{
+    if (&node == &outputNode)
+    {
+        node.processNode (buffer);
+        outputReached = true;
+        return;
+    }
+
+    if (node.numOutputPorts == 0)
+    {
+        node.processNode (buffer);
+        return;
+    }
+
+    int total = 0;
+    bool hasAudioOutput = false;
+    for (int port = 0; port < node.numOutputPorts; ++port)
+    {
+        total += node.outputPorts[(size_t) port].size();
+        hasAudioOutput = hasAudioOutput || node.outputTypes[(size_t) port] == PortType::Audio;
+    }
+
+    if (total == 0 && hasAudioOutput)
+        return; // a dead end does not run
+
+    node.processNode (buffer);
+
+    auto remaining = total;
+    for (int port = 0; port < node.numOutputPorts; ++port)
+    {
+        auto* published = node.outputBuffers[(size_t) port];
+        auto& portBuffer = published != nullptr ? *published : buffer;
+        const auto& connections = node.outputPorts[(size_t) port];
+
+        for (int i = connections.size(); --i >= 0;)
+        {
+            const auto& c = connections.getReference (i);
+            auto& target = *c.target;
+
+            if (target.numInputPorts == 1)
+            {
+                if (remaining == 1)
+                {
+                    processFrom (target, portBuffer, outputReached);
+                }
+                else
+                {
+                    auto& copy = target.inputBuffers[0];
+                    copy.makeCopyOf (portBuffer, true);
+                    processFrom (target, copy, outputReached);
+                }
+            }
+            else
+            {
+                auto& in = target.inputBuffers[(size_t) c.targetPort];
+                in.makeCopyOf (portBuffer, true);
+                if (++target.arrivalCount >= (int) target.incoming.size())
+                    processFrom (target, in, outputReached);
+            }
+            --remaining;
+        }
+    }
+}
+
+//==============================================================================
+void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
+{
+    if (node == nullptr)
+        return;
+
+    if (node->instanceNumber < 0)
+    {
+        const auto uid = node->getUid();
+        int number = 0;
+        for (bool taken = true; taken; )
+        {
+            taken = false;
+            for (auto* other : effects)
+                if (other->instanceNumber == number && other->getUid() == uid)
+                {
+                    taken = true;
+                    ++number;
+                    break;
+                }
+        }
+        node->instanceNumber = number;
+    }
+
+    node->tempo = &tempo;
+    prepareNodeForAllFactors (*node);
+
+    auto* raw = node.get();
+    {
+        const kvb::SpinLock::ScopedLock sl (graphLock);
+        effects.add (node.release());
+    }
+
+    listenTo (*raw, true);
+    effectAdded (raw);
+}
+
+void EffectsChain::removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& ownerSlot)
+{
+    auto previousContent = std::move (ownerSlot); // destroyed outside the lock
+    if (node == nullptr || ! effects.contains (node))
+        return;
+
+    // No connection may still lead into or out of a node that leaves the graph.
+    for (int port = 0; port < node->numOutputPorts; ++port)
+        while (! node->outputPorts[(size_t) port].isEmpty())
+            removeConnection (node->outputPorts[(size_t) port].getLast());
+
+    auto dropConnectionsInto = [this, node] (EffectBase& source)
+    {
+        for (int port = 0; port < source.numOutputPorts; ++port)
+            for (int i = source.outputPorts[(size_t) port].size(); --i >= 0;)
+                if (source.outputPorts[(size_t) port].getReference (i).target == node)
+                    removeConnection (source.outputPorts[(size_t) port].getReference (i));
+    };
+    dropConnectionsInto (inputNode);
+    for (auto* other : effects)
+        if (other != node)
+            dropConnectionsInto (*other);
+
+    effectRemoved (node);
+    listenTo (*node, false);
+
+    {
+        const kvb::SpinLock::ScopedLock sl (graphLock);
+        node->instanceNumber = -1;
+        node->tempo = nullptr;
+        node->midiBuffer = nullptr;
+        node->arrivalCount = 0;
+        const auto index = effects.indexOf (node);
+        ownerSlot.reset (effects.removeAndReturn (index));
+    }
+
+    node->releaseNode();
+}
+
+bool EffectsChain::canConnect (const ConnectionInfo& c) const
+{
+    return refusalReason (c) == nullptr;
+}
+
+const char* EffectsChain::refusalReason (const ConnectionInfo& c) const
+{
+    if (c.source == nullptr || c.target == nullptr || ! contains (c.source) || ! contains (c.target)
+        || ! juce::isPositiveAndBelow (c.sourcePort, c.source->numOutputPorts)
+        || ! juce::isPositiveAndBelow (c.targetPort, c.target->numInputPorts))
+        return "Refused an invalid connection: ";
+
+    if (c.source == c.target || reaches (*c.target, *c.source))
+        return "Refused a connection that would close a cycle: ";
+
+    return nullptr;
+}
+
+bool EffectsChain::reaches (const EffectBase& from, const EffectBase& to) const
+{
+    juce::Array<const EffectBase*> pending { &from }, visited;
+    while (! pending.isEmpty())
+    {
+        auto* node = pending.removeAndReturn (pending.size() - 1);
+        if (node == &to)
+            return true;
+        if (visited.contains (node))
+            continue;
+        visited.add (node);
+
+        for (auto& port : node->outputPorts)
+            for (auto& c : port)
+                pending.add (c.target);
+    }
+    return false;
+}
+
+bool EffectsChain::addConnection (const ConnectionInfo& c)
+{
+    if (auto* reason = refusalReason (c))
+    {
+        const auto describe = [this] (const EffectBase* n)
+        {
+            if (n == &inputNode) return juce::String ("input");
+            if (n == &outputNode) return juce::String ("output");
+            const auto index = effects.indexOf (n);
+            return index >= 0 ? "node " + juce::String (index) : juce::String ("a node outside the graph");
+        };
+        juce::Logger::writeToLog (reason + describe (c.source) + " port " + juce::String (c.sourcePort) + " -> "
+                                  + describe (c.target) + " port " + juce::String (c.targetPort));
+        return false;
+    }
+
+    {
+        const kvb::SpinLock::ScopedLock sl (graphLock);
+        c.source->addOutputConnection (c);
+    }
+    connectionAdded (c);
+    return true;
+}
+
+bool EffectsChain::removeConnection (const ConnectionInfo& c)
+{
+    if (c.source == nullptr || ! juce::isPositiveAndBelow (c.sourcePort, c.source->numOutputPorts))
+        return false;
+
+    bool exists = false;
+    for (auto& existing : c.source->outputPorts[(size_t) c.sourcePort])
+        exists = exists || (existing.target == c.target && existing.targetPort == c.targetPort);
+    if (! exists)
+        return false;
+
+    const auto removed = c; // c may refer into the array that changes below
+    {
+        const kvb::SpinLock::ScopedLock sl (graphLock);
+        removed.source->removeOutputConnection (removed);
+    }
+    connectionRemoved (removed);
+    return true;
+}
+
+//==============================================================================
+void EffectsChain::listenTo (EffectBase& node, bool shouldListen)
+{
+    auto& tree = node.getParameters();
+    for (auto* p : node.getParameters().processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            if (shouldListen)
+                tree.addParameterListener (ranged->paramID, this);
+            else
+                tree.removeParameterListener (ranged->paramID, this);
+        }
+}
+
+void EffectsChain::parameterChanged (const juce::String&, float)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        markPresetDirty();
+    else
+        deferred.post ([this] { markPresetDirty(); });
+}
+
+void EffectsChain::markPresetDirty()
+{
+    if (presetManager != nullptr)
+        presetManager->markDirty();
+}
+} // namespace zbd
