@@ -425,6 +425,7 @@ void SettingsFile::reloadSettings()
         return;
     }
 
+    const auto savePending = saver.isUpdatePending();
     reloading = true;
     const auto loadedXml = readXml (settingsFile);
     const auto loaded = loadedXml != nullptr ? juce::ValueTree::fromXml (*loadedXml) : juce::ValueTree();
@@ -447,6 +448,13 @@ void SettingsFile::reloadSettings()
         tree.copyPropertiesFrom (loaded, nullptr);
     else
         tree.removeAllProperties (nullptr);
+
+    // What was read is never written back. The flag is cleared here rather than by the next
+    // save: a reload that changed nothing schedules no save, and the flag would then swallow
+    // the next real change.
+    reloading = false;
+    if (! savePending)
+        saver.cancelPendingUpdate();
 
     listeners.call ([] (Listener& l) { l.settingsFileReloaded(); });
 }

@@ -455,3 +455,44 @@ TEST_F (SettingsFileTest, EmptyColoursReceiveEveryBuiltInTheme)
     auto settings = load();
     EXPECT_TRUE (settings->getColoursTree().isEquivalentTo (cmn::BuiltInThemes::createDefaultThemes()));
 }
+
+TEST_F (SettingsFileTest, ReloadReadsTheFileWithoutWritingItBack)
+{
+    struct Recorder : cmn::SettingsFile::Listener
+    {
+        juce::StringArray names;
+        int reloads = 0;
+        void settingsChanged (const juce::Identifier& name, const juce::var&) override { names.add (name.toString()); }
+        void settingsFileReloaded() override { ++reloads; }
+    };
+
+    auto settings = load();
+    Recorder recorder;
+    settings->addListener (&recorder);
+
+    const auto edited = settingsXml ("<RecentPaths/><Colours/><ActiveThemes first=\"Light\"/>", "view_mode=\"4\"");
+    ASSERT_TRUE (settingsPath.replaceWithText (edited, false, false, nullptr));
+    settings->reloadSettings();
+    EXPECT_EQ (settings->getInt ("view_mode"), 4);
+    EXPECT_FALSE (settings->getTree().hasProperty ("theme_name"));
+    EXPECT_EQ (settings->getActiveThemesTree()["first"].toString(), "Light");
+    EXPECT_TRUE (recorder.names.contains ("view_mode"));
+    EXPECT_EQ (recorder.reloads, 1);
+    kztest::runMessageLoopFor (20);
+    EXPECT_EQ (settingsPath.loadFileAsString(), edited);
+
+    // A reload that changes nothing must not swallow the next real change.
+    settings->reloadSettings();
+    settings->setProperty ("view_mode", 6);
+    kztest::runMessageLoopFor (20);
+    EXPECT_EQ (load()->getInt ("view_mode"), 6);
+
+    // The first reload after an own change is the echo of that change's write: it reads nothing.
+    ASSERT_TRUE (settingsPath.replaceWithText (edited, false, false, nullptr));
+    settings->reloadSettings();
+    EXPECT_EQ (settings->getInt ("view_mode"), 6);
+    settings->reloadSettings();
+    EXPECT_EQ (settings->getInt ("view_mode"), 4);
+
+    settings->removeListener (&recorder);
+}
