@@ -26,7 +26,7 @@ static juce::AudioProcessorValueTreeState::ParameterLayout createMainLayout()
     return layout;
 }
 
-PluginProcessor::PluginProcessor (Options)
+PluginProcessor::PluginProcessor (Options options)
     : PluginBase (BusesProperties()
                       .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
@@ -44,6 +44,9 @@ PluginProcessor::PluginProcessor (Options)
     }
 
     juce::Logger::writeToLog (createEnvironmentReport());
+
+    if (options.createForwardingManager)
+        forwardingManager = options.createForwardingManager (*this);
 
     setViewMode (settings->getInt ("view_mode"));
     setViewScale (settings->getFloat ("view_scale", 1.0f));

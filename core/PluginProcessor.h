@@ -3,6 +3,8 @@
 #include "core/PluginBase.h"
 #include "core/FlaggedAsyncUpdater.h"
 #include "core/LevelMeasurer.h"
+#include "core/ForwardingParametersManager.h"
+#include <functional>
 
 #include <memory>
 
@@ -49,6 +51,8 @@ public:
     /** What the product passes to the common processor. */
     struct Options
     {
+        /** Makes the forwarding manager; called once the graph exists. The processor owns the result. */
+        std::function<std::unique_ptr<kvb::ForwardingParametersManager> (PluginProcessor&)> createForwardingManager;
     };
 
     explicit PluginProcessor (Options options = {});
@@ -100,6 +104,8 @@ public:
     LevelMeasurer& getInputLevelMeasurer() noexcept { return *inputLevel; }
     LevelMeasurer& getOutputLevelMeasurer() noexcept { return *outputLevel; }
     juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return loadMeasurer; }
+    /** The forwarded host controls; null when the product supplies none. */
+    kvb::ForwardingParametersManager* getForwardingManager() const noexcept { return forwardingManager.get(); }
 
     /** The smoothing record of a main parameter, or null. */
     const SmoothedParameter* getSmoothedParameter (const juce::String& id) const;
@@ -153,6 +159,7 @@ private:
     std::map<juce::String, std::unique_ptr<SmoothedParameter>> smoothing;
     juce::String crashLogFile;
     std::unique_ptr<kvb::InstanceLog> instanceLog;
+    std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioProcessLoadMeasurer loadMeasurer;
     std::atomic<double> lastTempo { 120.0 };

@@ -2,14 +2,33 @@
 
 #include "core/PluginProcessor.h"
 
-/** This product's processor. Its product hooks are empty: everything runs in the common road. */
+/** This product's processor. Its product hooks are empty: everything runs in the common road.
+    It forwards three pedal controls to the host and looks their ids up first when controls
+    ask for attachments. */
 class ZembrikProcessor : public cmn::PluginProcessor
 {
 public:
+    /** One forwarded host control: which node parameter it stands for and how the host sees it. */
+    struct ForwardedParameterInfo
+    {
+        juce::String effectUid;
+        int instance;
+        juce::String targetParameterId;
+        juce::String forwardingId;
+        juce::String hostName;
+        int versionHint;
+    };
+
+    /** The forwarded controls; a row's index is its forwarding parameter's index. */
+    static const std::vector<ForwardedParameterInfo>& forwardedParameterTable();
+
     ZembrikProcessor();
     ~ZembrikProcessor() override;
 
     juce::AudioProcessorEditor* createEditor() override;
+
+    juce::AudioProcessorValueTreeState::SliderAttachment* createSliderAttachment (const juce::String& id, juce::Slider&) override;
+    juce::AudioProcessorValueTreeState::ButtonAttachment* createButtonAttachment (const juce::String& id, juce::Button&) override;
 
 protected:
     void prepareProduct (double, int) override {}
@@ -17,5 +36,7 @@ protected:
     void processProduct (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
 
 private:
+    static Options createOptions();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZembrikProcessor)
 };

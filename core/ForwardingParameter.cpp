@@ -1,0 +1,212 @@
+#include "core/ForwardingParameter.h"
+#include <thread>
+
+namespace kvb
+{
+//==============================================================================
+ForwardingParameter::ForwardingAttachment::ForwardingAttachment (juce::RangedAudioParameter& targetToUse,
+                                                                 ForwardingParameter& proxy)
+    : target (targetToUse), forwardingParameter (proxy)
+{
+    target.addListener (this);
+}
+
+ForwardingParameter::ForwardingAttachment::~ForwardingAttachment()
+{
+    // Removing the listener waits for a change that is being reported on another thread.
+    target.removeListener (this);
+    cancelPendingUpdate();
+}
+
+void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalisedValue)
+{
+    pendingValue.store (normalisedValue);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+    else
+    {
+        // The framework clears the trigger again when the message cannot be posted.
+        triggerAsyncUpdate();
+    }
+}
+
+void ForwardingParameter::ForwardingAttachment::handleAsyncUpdate()
+{
+    const auto wasIgnoring = ignoreCallbacks.exchange (true);
+    const auto value = pendingValue.load();
+    target.setValue (value);
+    target.sendValueChangedMessageToListeners (value);
+    ignoreCallbacks.store (wasIgnoring);
+}
+
+void ForwardingParameter::ForwardingAttachment::parameterValueChanged (int, float newValue)
+{
+    if (! ignoreCallbacks.load())
+        forwardingParameter.sendValueChangedMessageToListeners (newValue);
+}
+
+void ForwardingParameter::ForwardingAttachment::parameterGestureChanged (int, bool gestureIsStarting)
+{
+    if (gestureIsStarting)
+        forwardingParameter.beginChangeGesture();
+    else
+        forwardingParameter.endChangeGesture();
+}
+
+//==============================================================================
+void ForwardingParameter::ReaderGate::waitForReaders() noexcept
+{
+    for (int phase = 0; phase < 2; ++phase)
+    {
+        const auto left = (size_t) (epoch.fetch_add (1) & 1u);
+        while (readers[left].load() != 0)
+            std::this_thread::yield();
+    }
+}
+
+//==============================================================================
+ForwardingParameter::ForwardingParameter (const juce::ParameterID& parameterId, juce::AudioProcessor* processorToTell,
+                                          const juce::String& defaultNameToUse)
+    : juce::RangedAudioParameter (parameterId, defaultNameToUse),
+      processor (processorToTell),
+      defaultName (defaultNameToUse)
+{
+}
+
+ForwardingParameter::~ForwardingParameter()
+{
+    attachment.reset();
+    delete binding.exchange (nullptr);
+}
+
+juce::RangedAudioParameter* ForwardingParameter::getTarget() const noexcept
+{
+    const auto* b = binding.load();
+    return b != nullptr ? b->target : nullptr;
+}
+
+void ForwardingParameter::sendHostUpdate()
+{
+    if (processor != nullptr)
+        processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
+}
+
+void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, const juce::String& hostName,
+                                     bool deferHostNotification)
+{
+    const SpinLock::ScopedLock sl (lock);
+
+    attachment.reset();
+
+    std::unique_ptr<Binding> next;
+    if (newTarget != nullptr)
+        next.reset (new Binding { newTarget, dynamic_cast<ParamUtils::ModParameterMixin*> (newTarget), hostName });
+
+    // Once no reader can still see the old binding, its target may go away at any time.
+    std::unique_ptr<Binding> old (binding.exchange (next.release()));
+    gate.waitForReaders();
+    old.reset();
+
+    if (! deferHostNotification)
+        sendHostUpdate();
+
+    if (newTarget != nullptr)
+    {
+        sendValueChangedMessageToListeners (newTarget->getValue());
+        attachment = std::make_unique<ForwardingAttachment> (*newTarget, *this);
+    }
+}
+
+//==============================================================================
+float ForwardingParameter::getValue() const
+{
+    const ReadScope scope (*this);
+    return scope.target() != nullptr ? scope.target()->getValue() : 0.0f;
+}
+
+void ForwardingParameter::setValue (float newValue)
+{
+    // A value that arrives while the binding changes is dropped.
+    if (! lock.tryLock())
+        return;
+
+    if (auto* target = getTarget(); target != nullptr && attachment != nullptr)
+        if (! juce::approximatelyEqual (newValue, target->getValue()))
+            attachment->forwardHostValue (newValue);
+
+    lock.unlock();
+}
+
+float ForwardingParameter::getDefaultValue() const
+{
+    const ReadScope scope (*this);
+    return scope.target() != nullptr ? scope.target()->getDefaultValue() : 0.0f;
+}
+
+juce::String ForwardingParameter::getName (int maximumStringLength) const
+{
+    const ReadScope scope (*this);
+    if (scope.target() == nullptr)
+        return defaultName;
+    if (scope.get()->customName.isNotEmpty())
+        return scope.get()->customName;
+    return scope.target()->getName (maximumStringLength);
+}
+
+int ForwardingParameter::getNumSteps() const
+{
+    const ReadScope scope (*this);
+    const auto& range = scope.target() != nullptr ? scope.target()->getNormalisableRange() : unboundRange;
+    if (range.interval > 0.0f)
+        return (int) ((range.end - range.start) / range.interval) + 1;
+    return juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+juce::String ForwardingParameter::getText (float normalisedValue, int maximumStringLength) const
+{
+    const ReadScope scope (*this);
+    return scope.target() != nullptr ? scope.target()->getText (normalisedValue, maximumStringLength) : juce::String();
+}
+
+float ForwardingParameter::getValueForText (const juce::String& text) const
+{
+    const ReadScope scope (*this);
+    return scope.target() != nullptr ? scope.target()->getValueForText (text) : 0.0f;
+}
+
+const juce::NormalisableRange<float>& ForwardingParameter::getNormalisableRange() const
+{
+    const ReadScope scope (*this);
+    return scope.target() != nullptr ? scope.target()->getNormalisableRange() : unboundRange;
+}
+
+//==============================================================================
+bool ForwardingParameter::supportsModulation() const
+{
+    const ReadScope scope (*this);
+    return scope.get() != nullptr && scope.get()->targetMixin != nullptr && scope.get()->targetMixin->supportsModulation();
+}
+
+bool ForwardingParameter::supportsSecondaryModulation() const
+{
+    const ReadScope scope (*this);
+    return scope.get() != nullptr && scope.get()->targetMixin != nullptr && scope.get()->targetMixin->supportsSecondaryModulation();
+}
+
+void ForwardingParameter::setModulationOffset (double offset)
+{
+    const ReadScope scope (*this);
+    if (scope.get() != nullptr && scope.get()->targetMixin != nullptr)
+        scope.get()->targetMixin->setModulationOffset (offset);
+}
+
+void ForwardingParameter::applySecondaryModulation (double amount)
+{
+    const ReadScope scope (*this);
+    if (scope.get() != nullptr && scope.get()->targetMixin != nullptr)
+        scope.get()->targetMixin->applySecondaryModulation (amount);
+}
+} // namespace kvb
