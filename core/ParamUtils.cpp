@@ -58,13 +58,19 @@ float percentFromText (const juce::String& text)
     return floatFromText (text) / 100.0f;
 }
 
-TimeMsParameter* addTimeMsParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
-                                     juce::NormalisableRange<float> range, float defaultMs)
+template <typename Param, typename... Args>
+static Param* append (ParameterList& list, Args&&... args)
 {
-    auto p = std::make_unique<TimeMsParameter> (id, name, range, defaultMs, timeMsToText, timeMsFromText);
+    auto p = std::make_unique<Param> (std::forward<Args> (args)...);
     auto* raw = p.get();
     list.push_back (std::move (p));
     return raw;
+}
+
+TimeMsParameter* addTimeMsParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
+                                     juce::NormalisableRange<float> range, float defaultMs)
+{
+    return append<TimeMsParameter> (list, id, name, range, defaultMs, timeMsToText, timeMsFromText);
 }
 
 GainDBParameter* addGainDBParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
@@ -72,19 +78,13 @@ GainDBParameter* addGainDBParameter (ParameterList& list, const juce::ParameterI
 {
     juce::NormalisableRange<float> range (minDb, maxDb, 0.0f,
                                           centreDb > -1000.0f ? centreSkew (minDb, maxDb, centreDb) : 1.0f);
-    auto p = std::make_unique<GainDBParameter> (id, name, range, defaultDb, gainDbToText, floatFromText);
-    auto* raw = p.get();
-    list.push_back (std::move (p));
-    return raw;
+    return append<GainDBParameter> (list, id, name, range, defaultDb, gainDbToText, floatFromText);
 }
 
 FreqHzParameter* addFreqHzParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
                                      float minHz, float maxHz, float centreHz, float defaultHz)
 {
     juce::NormalisableRange<float> range (minHz, maxHz, 0.0f, centreSkew (minHz, maxHz, centreHz));
-    auto p = std::make_unique<FreqHzParameter> (id, name, range, defaultHz, freqHzToText, freqHzFromText);
-    auto* raw = p.get();
-    list.push_back (std::move (p));
-    return raw;
+    return append<FreqHzParameter> (list, id, name, range, defaultHz, freqHzToText, freqHzFromText);
 }
 } // namespace kvb::ParamUtils
