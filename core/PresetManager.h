@@ -1,14 +1,22 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "core/Preset.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <map>
+#include <memory>
 
 namespace kvb
 {
-/** Preset list, current preset, dirty flag and A/B snapshots of one processor. */
-class PresetManager
+/** Preset list, current preset, dirty flag and A/B snapshots of one processor. Presets are
+    loaded as undoable actions on the main tree's undo manager. Message thread, except
+    createPresetStateXml (any thread) and restorePresetState (under the message-thread lock). */
+class PresetManager : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    /** Told about changes of the list, the dirty flag and the current preset. */
+    using PresetPtr = std::shared_ptr<const Preset>;
+
+    /** Told about list, dirty-flag and current-preset changes, on the notifying thread. */
     class Listener
     {
     public:
@@ -18,28 +26,140 @@ public:
         virtual void currentPresetChanged() {}
     };
 
-    virtual ~PresetManager() = default;
+    /** Registers as listener of every ranged parameter of the tree's processor. */
+    explicit PresetManager (juce::AudioProcessorValueTreeState& mainTree);
+    ~PresetManager() override;
 
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** The extension of preset files, with its dot. */
+    virtual juce::String getPresetFileExtension() const { return ".kv_preset"; }
+
+    /** Loads a preset: undoable on the given (else the main tree's) undo manager once a
+        preset is current, otherwise at once. */
+    virtual bool loadPreset (PresetPtr preset, juce::UndoManager* undoManager);
+
+    /** The folder of user preset files. */
+    virtual juce::File getPresetsFolder() { return {}; }
+
+    /** Rebuilds the user part of the list from a folder. */
+    virtual void rescanPresetsFolder (const juce::File&) { listeners.call ([] (Listener& l) { l.presetsListChanged(); }); }
+
+    virtual void setUserVendor (const juce::String& vendorName) { userVendor = vendorName; }
+
+    /** The current graph state in preset form. */
+    virtual std::unique_ptr<juce::XmlElement> getState() { return nullptr; }
+
+    /** Applies a preset's graph state, recording the edits on the given undo manager. */
+    virtual void setState (const juce::XmlElement*, juce::UndoManager*) {}
+
+    virtual Preset createPresetFromFile (const juce::File& file) { return Preset::loadFromFile (file); }
+
+    /** Shows what the user must know about a failed preset operation; nothing in the base. */
+    virtual void showPresetMessage (const juce::String& title, const juce::String& text, juce::Component* component);
+
+    //==============================================================================
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
 
-    /** True when the sound changed since the current preset was loaded. */
-    bool isDirty() const noexcept { return dirty; }
-    /** Stores the flag and tells the listeners. Message thread. */
-    void setDirty (bool shouldBeDirty)
-    {
-        dirty = shouldBeDirty;
-        listeners.call ([] (Listener& l) { l.presetDirtyStateChanged(); });
-    }
-    /** Sets the flag when it is clear; nothing when it is already set. Message thread. */
-    void markDirty()
-    {
-        if (! dirty)
-            setDirty (true);
-    }
+    /** The current preset: a list entry, or a preset loaded from outside the list. Safe to
+        call from any thread; the record stays alive while the caller holds it. */
+    PresetPtr getCurrentPreset() const { return std::atomic_load (&currentPreset); }
+    PresetPtr getDefaultPreset() const { return defaultPreset; }
+    bool isDirty() const noexcept { return dirty.load(); }
+    bool isBStateActive() const noexcept { return bActive; }
+
+    int getNumPresets() const noexcept { return static_cast<int> (presets.size()); }
+    PresetPtr getPresetAt (int index) const;
+    int getCurrentPresetIndex() const;
+
+    /** The first list entry with the uid, else the default preset (possibly null). */
+    PresetPtr findPresetByUid (const juce::String& uid) const;
+
+    /** Adds a preset under the next free key of its vendor's range. */
+    PresetPtr addPreset (Preset preset);
+
+    void setDirty (bool isNowDirty);
+    void markDirty();
+
+    /** Loads the next or previous list entry, wrapping around. */
+    void selectAdjacentPreset (bool next);
+
+    /** The current preset with the current graph state, or null without a current preset. */
+    std::unique_ptr<Preset> snapshotCurrentState();
+
+    void switchABStates();
+    void syncABStates();
+
+    /** Restores the preset part of a plug-in state; without one the default preset loads. */
+    void restorePresetState (const juce::XmlElement* element);
+
+    /** "Preset_State" with the dirty flag and the current preset, or null. Any thread. */
+    std::unique_ptr<juce::XmlElement> createPresetStateXml() const;
+
+    /** Makes another folder the user presets folder through the pointer file and rescans.
+        False (and reported) when the folder cannot be used. */
+    bool setUserPresetFolder (const juce::String& path, juce::Component* component = nullptr);
+
+    /** Saves the current state as a user preset named after the file. */
+    bool savePresetAs (const juce::File& file);
+
+    const juce::String& getUserVendor() const noexcept { return userVendor; }
+
+    /** Where the presets folder or its pointer file stands. */
+    void setFolderLocation (const juce::String& location) { folderLocation = location; }
+    const juce::String& getFolderLocation() const noexcept { return folderLocation; }
+
+    /** The pointer file's place: the folder location resolved against the app-data folder. */
+    juce::File getPointerFileLocation() const;
+
+    /** Base keys of vendors in the list; "User" starts at 1000000. */
+    static constexpr int userVendorBaseKey = 1000000;
+
+    class LoadPresetAction;
+    class SwitchABStatesAction;
+    class SyncABStatesAction;
 
 protected:
+    /** Removes the list entries not kept by the predicate; current and default are found
+        again by uid afterwards. */
+    void removePresets (const std::function<bool (int key, const Preset&)>& shouldRemove);
+
+    /** Finds the current and default presets in the list again by uid. */
+    void refindCurrentAndDefault();
+
+    void setDefaultPreset (PresetPtr p) { defaultPreset = std::move (p); }
+    void setCurrentPreset (PresetPtr p) { std::atomic_store (&currentPreset, std::move (p)); }
+    void setExternalPreset (std::shared_ptr<Preset> p) { externalPreset = std::move (p); }
+    std::shared_ptr<Preset> getExternalPreset() const { return externalPreset; }
+    void notifyPresetsListChanged() { listeners.call ([] (Listener& l) { l.presetsListChanged(); }); }
+    void notifyDirtyStateChanged() { listeners.call ([] (Listener& l) { l.presetDirtyStateChanged(); }); }
+    void notifyCurrentPresetChanged() { listeners.call ([] (Listener& l) { l.currentPresetChanged(); }); }
+    void refreshHost();
+
+    /** The list entry with the uid, or null. */
+    PresetPtr findListEntry (const juce::String& uid) const;
+
+    const std::map<int, PresetPtr>& getPresetList() const noexcept { return presets; }
+
+    juce::AudioProcessorValueTreeState& tree;
+    juce::AudioProcessor& processor;
+
+private:
+    void performDirectlyOrUndoable (std::unique_ptr<juce::UndoableAction> action, bool undoable, juce::UndoManager* um);
+
+    bool bActive = false;
+    std::unique_ptr<Preset> aSnapshot, bSnapshot;
+    std::map<int, PresetPtr> presets;
+    std::map<juce::String, int> vendorOrder { { "User", userVendorBaseKey } };
+    juce::String userVendor { "User" };
+    std::shared_ptr<Preset> externalPreset;
+    PresetPtr currentPreset;
     juce::ListenerList<Listener> listeners;
-    bool dirty = false;
+    std::atomic<bool> dirty { false };
+    PresetPtr defaultPreset;
+    juce::String folderLocation;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };
 } // namespace kvb

@@ -295,7 +295,7 @@ TEST (EffectsChain, AddingAndRemovingNodes)
 TEST (EffectsChain, NodeParameterChangesMarkThePresetDirty)
 {
     ChainFixture f;
-    f.presets = std::make_unique<kvb::PresetManager>();
+    f.presets = std::make_unique<kvb::PresetManager> (f.main.tree);
     struct Counter : kvb::PresetManager::Listener
     {
         void presetDirtyStateChanged() override { ++calls; }

@@ -1,0 +1,141 @@
+#include "core/PluginStateManager.h"
+#include "core/StateBlob.h"
+
+namespace cmn
+{
+static bool locksMessageThread (int wrapperType)
+{
+    return wrapperType != juce::AudioProcessor::wrapperType_AAX;
+}
+
+PluginStateManager::PluginStateManager (juce::AudioProcessorValueTreeState& tree, zbd::IChainState& g,
+                                        kvb::PresetManager& pm)
+    : mainTree (tree),
+      graph (g),
+      presetManager (pm),
+      uiState (std::make_unique<kvb::UIState> (uiTree, 1024, 800)),
+      wrapperType (tree.processor.wrapperType)
+{
+}
+
+PluginStateManager::~PluginStateManager() = default;
+
+std::unique_ptr<juce::XmlElement> PluginStateManager::createStateXml()
+{
+    auto root = std::make_unique<juce::XmlElement> ("state");
+
+    if (auto ui = uiTree.copyState().createXml())
+        root->addChildElement (ui.release());
+
+    if (auto params = mainTree.copyState().createXml())
+        root->addChildElement (params.release());
+
+    if (auto chain = graph.createStateXml (false))
+        root->addChildElement (chain.release());
+
+    if (auto presetState = presetManager.createPresetStateXml())
+        root->addChildElement (presetState.release());
+
+    stampStateVersion (*root);
+    return root;
+}
+
+void PluginStateManager::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (auto state = createStateXml())
+        kvb::writeStateBlob (*state, destination);
+}
+
+bool PluginStateManager::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return false;
+
+    const juce::MemoryBlock copy (data, static_cast<size_t> (sizeInBytes));
+    const auto element = juce::parseXML (kvb::readStateText (copy.getData(), copy.getSize()));
+    if (element == nullptr)
+        return false;
+
+    restoreUIState (*element);
+
+    bool dirty = false;
+    if (! restoreStateXml (*element, dirty))
+        return false;
+
+    presetManager.setDirty (dirty);
+    if (mainTree.undoManager != nullptr)
+        mainTree.undoManager->clearUndoHistory();
+    return true;
+}
+
+void PluginStateManager::restoreUIState (const juce::XmlElement& state)
+{
+    if (auto* ui = state.getChildByName ("ui_state"))
+        uiTree.replaceState (juce::ValueTree::fromXml (*ui));
+}
+
+bool PluginStateManager::restoreStateXml (const juce::XmlElement& state, bool& dirty)
+{
+    auto* params = state.getChildByName (mainTree.state.getType());
+    auto* chainState = state.getChildByName ("effect_chain");
+    if (params == nullptr || chainState == nullptr)
+        return false;
+
+    const bool lock = locksMessageThread (wrapperType);
+    bool rememberedDirty = false;
+    const auto version = readStateVersion (state);
+
+    {
+        std::unique_ptr<juce::MessageManagerLock> mml;
+        if (lock)
+            mml = std::make_unique<juce::MessageManagerLock>();
+
+        presetManager.restorePresetState (state.getChildByName ("Preset_State"));
+        rememberedDirty = presetManager.isDirty();
+        mainTree.replaceState (juce::ValueTree::fromXml (*params));
+    }
+
+    // The waiter is shared with the posted restore, which may run after the wait gave up.
+    auto waiter = lock ? std::make_shared<zbd::IChainState::RestoreWaiter>() : nullptr;
+    const bool restored = graph.setState (mainTree.undoManager, chainState, version, false, nullptr, waiter);
+
+    if (! restored)
+    {
+        juce::Logger::writeToLog ("Restoring the effect chain failed");
+        return false;
+    }
+
+    if (waiter != nullptr)
+        waiter->waitFor (graphRestoreTimeoutMs);
+
+    if (lock)
+    {
+        const juce::MessageManagerLock mml;
+        dirty = rememberedDirty;
+    }
+    else
+    {
+        dirty = rememberedDirty;
+    }
+
+    return true;
+}
+
+void PluginStateManager::setUIStateValue (const juce::Identifier& key, const juce::var& value)
+{
+    if (uiState != nullptr)
+        uiState->setValue (key, value);
+}
+
+VersionNumber PluginStateManager::readStateVersion (const juce::XmlElement& element)
+{
+    if (! element.hasAttribute ("state_version"))
+        return {};
+    return VersionNumber::fromString (element.getStringAttribute ("state_version"));
+}
+
+void PluginStateManager::stampStateVersion (juce::XmlElement& element)
+{
+    element.setAttribute ("state_version", VersionNumber().toString());
+}
+} // namespace cmn

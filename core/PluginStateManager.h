@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/PresetManager.h"
+#include "core/UIState.h"
+#include "core/VersionNumber.h"
+#include "effects/IChainState.h"
+
+namespace cmn
+{
+/** Builds and restores the plug-in state document "state" (UI state, main parameters,
+    effect chain, current preset) and owns the UI state. */
+class PluginStateManager
+{
+public:
+    /** How long a state restore waits for the graph rebuild on the message thread. */
+    static constexpr int graphRestoreTimeoutMs = 5000;
+
+    PluginStateManager (juce::AudioProcessorValueTreeState& mainTree, zbd::IChainState& graph,
+                        kvb::PresetManager& presetManager);
+    ~PluginStateManager();
+
+    /** A new "state" element; the caller owns it. Any thread. */
+    std::unique_ptr<juce::XmlElement> createStateXml();
+
+    /** Appends the state blob of the current state. */
+    void getStateInformation (juce::MemoryBlock& destination);
+
+    /** Restores from a blob or plain XML text; data that does not parse changes nothing.
+        True when parameters, preset and graph were restored. */
+    bool setStateInformation (const void* data, int sizeInBytes);
+
+    /** Replaces the UI tree from the state's "ui_state" child, when it has one. */
+    void restoreUIState (const juce::XmlElement& state);
+
+    /** Restores preset state, parameters and graph; false when the document lacks
+        "Parameters" or "effect_chain" (nothing changed then) or the graph restore failed. */
+    bool restoreStateXml (const juce::XmlElement& state, bool& dirty);
+
+    /** Sets a UI value; listeners hear of it only when it changed. */
+    void setUIStateValue (const juce::Identifier& key, const juce::var& value);
+
+    kvb::UIState& getUIState() noexcept { return *uiState; }
+    kvb::NonParamsValueTreeState& getUITree() noexcept { return uiTree; }
+
+    /** The element's "state_version", 1.0.0 when it has none. */
+    static VersionNumber readStateVersion (const juce::XmlElement& element);
+
+    /** Sets the element's "state_version" to the version this code writes. */
+    static void stampStateVersion (juce::XmlElement& element);
+
+private:
+    juce::AudioProcessorValueTreeState& mainTree;
+    kvb::NonParamsValueTreeState uiTree { "ui_state" };
+    zbd::IChainState& graph;
+    kvb::PresetManager& presetManager;
+    std::unique_ptr<kvb::UIState> uiState;
+    const int wrapperType;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginStateManager)
+};
+} // namespace cmn

@@ -1,0 +1,435 @@
+#include "core/PresetManager.h"
+#include "platform/AppFolders.h"
+
+namespace kvb
+{
+//==============================================================================
+class PresetManager::LoadPresetAction : public juce::UndoableAction
+{
+public:
+    LoadPresetAction (PresetManager& m, PresetPtr loaded, PresetPtr previous)
+        : manager (m),
+          state (loaded->hasState() ? std::make_unique<juce::XmlElement> (*loaded->getState()) : nullptr),
+          previousUid (previous != nullptr ? previous->uid : juce::String()),
+          loadedUid (loaded->uid),
+          loadedRecord (std::move (loaded)),
+          previousRecord (std::move (previous))
+    {
+    }
+
+    bool perform() override
+    {
+        previousDirty = manager.isDirty();
+        manager.setCurrentPreset (foundOr (loadedUid, loadedRecord));
+
+        if (innerUndoManager == nullptr)
+        {
+            innerUndoManager = std::make_unique<juce::UndoManager> (30000, 30);
+            manager.setState (state.get(), innerUndoManager.get());
+        }
+        else
+        {
+            innerUndoManager->redo();
+        }
+
+        manager.dirty = false;
+        manager.notifyDirtyStateChanged();
+        manager.notifyCurrentPresetChanged();
+        manager.refreshHost();
+        return true;
+    }
+
+    bool undo() override
+    {
+        manager.setCurrentPreset (foundOr (previousUid, previousRecord));
+        manager.dirty = previousDirty;
+        manager.notifyDirtyStateChanged();
+
+        if (innerUndoManager != nullptr)
+            innerUndoManager->undo();
+
+        manager.notifyCurrentPresetChanged();
+        manager.refreshHost();
+        return true;
+    }
+
+    int getSizeInUnits() override { return 500; }
+
+private:
+    // A preset from outside the list stays current under its own name.
+    PresetPtr foundOr (const juce::String& uid, const PresetPtr& record) const
+    {
+        if (auto entry = manager.findListEntry (uid))
+            return entry;
+        return record;
+    }
+
+    PresetManager& manager;
+    std::unique_ptr<juce::XmlElement> state;
+    std::unique_ptr<juce::UndoManager> innerUndoManager;
+    bool previousDirty = false;
+    juce::String previousUid, loadedUid;
+    PresetPtr loadedRecord, previousRecord;
+};
+
+//==============================================================================
+class PresetManager::SwitchABStatesAction : public juce::UndoableAction
+{
+public:
+    explicit SwitchABStatesAction (PresetManager& m)
+        : manager (m), wasB (m.bActive)
+    {
+        auto& active = wasB ? manager.bSnapshot : manager.aSnapshot;
+        auto& other = wasB ? manager.aSnapshot : manager.bSnapshot;
+
+        active = manager.snapshotCurrentState();
+        if (active == nullptr)
+            return;
+
+        sourceCopy = std::make_shared<Preset> (*active);
+        if (other == nullptr)
+            other = std::make_unique<Preset> (active->clone());
+        targetCopy = std::make_shared<Preset> (*other);
+    }
+
+    bool perform() override
+    {
+        if (targetCopy == nullptr || sourceCopy == nullptr)
+            return false;
+
+        if (innerUndoManager == nullptr)
+        {
+            innerUndoManager = std::make_unique<juce::UndoManager> (30000, 30);
+            manager.loadPreset (targetCopy, innerUndoManager.get());
+        }
+        else
+        {
+            innerUndoManager->redo();
+        }
+
+        manager.bActive = ! wasB;
+        return true;
+    }
+
+    bool undo() override
+    {
+        if (innerUndoManager == nullptr || targetCopy == nullptr || sourceCopy == nullptr)
+            return false;
+
+        innerUndoManager->undo();
+        manager.bActive = wasB;
+        return true;
+    }
+
+private:
+    PresetManager& manager;
+    const bool wasB;
+    std::unique_ptr<juce::UndoManager> innerUndoManager;
+    PresetPtr targetCopy, sourceCopy;
+};
+
+//==============================================================================
+class PresetManager::SyncABStatesAction : public juce::UndoableAction
+{
+public:
+    explicit SyncABStatesAction (PresetManager& m)
+    {
+        auto& active = m.bActive ? m.bSnapshot : m.aSnapshot;
+        auto& other = m.bActive ? m.aSnapshot : m.bSnapshot;
+
+        active = m.snapshotCurrentState();
+        if (active == nullptr)
+            return;
+
+        if (other == nullptr)
+            other = std::make_unique<Preset> (active->clone());
+
+        target = &other;
+        oldCopy = std::make_unique<Preset> (*other);
+        newCopy = std::make_unique<Preset> (*active);
+    }
+
+    bool perform() override
+    {
+        if (target == nullptr)
+            return false;
+        *target = std::make_unique<Preset> (newCopy->clone());
+        return true;
+    }
+
+    bool undo() override
+    {
+        if (target == nullptr)
+            return false;
+        *target = std::make_unique<Preset> (oldCopy->clone());
+        return true;
+    }
+
+private:
+    std::unique_ptr<Preset>* target = nullptr;
+    std::unique_ptr<Preset> newCopy, oldCopy;
+};
+
+//==============================================================================
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& mainTree)
+    : tree (mainTree), processor (mainTree.processor)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            tree.addParameterListener (ranged->paramID, this);
+}
+
+PresetManager::~PresetManager()
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            tree.removeParameterListener (ranged->paramID, this);
+}
+
+void PresetManager::parameterChanged (const juce::String&, float) {}
+
+void PresetManager::showPresetMessage (const juce::String&, const juce::String&, juce::Component*) {}
+
+bool PresetManager::loadPreset (PresetPtr preset, juce::UndoManager* undoManager)
+{
+    if (preset == nullptr)
+        return false;
+
+    if (undoManager == nullptr)
+        undoManager = tree.undoManager;
+
+    const bool undoable = undoManager != nullptr && getCurrentPreset() != nullptr;
+    performDirectlyOrUndoable (std::make_unique<LoadPresetAction> (*this, std::move (preset), getCurrentPreset()),
+                               undoable, undoManager);
+    return true;
+}
+
+void PresetManager::performDirectlyOrUndoable (std::unique_ptr<juce::UndoableAction> action, bool undoable,
+                                               juce::UndoManager* um)
+{
+    if (undoable && um != nullptr)
+    {
+        um->beginNewTransaction();
+        um->perform (action.release());
+    }
+    else
+    {
+        action->perform();
+    }
+}
+
+PresetManager::PresetPtr PresetManager::getPresetAt (int index) const
+{
+    if (index < 0 || index >= getNumPresets())
+        return nullptr;
+    return std::next (presets.begin(), index)->second;
+}
+
+int PresetManager::getCurrentPresetIndex() const
+{
+    const auto current = getCurrentPreset();
+    if (current == nullptr)
+        return 0;
+
+    int index = 0;
+    for (const auto& [key, p] : presets)
+    {
+        if (p->uid == current->uid)
+            return index;
+        ++index;
+    }
+    return 0;
+}
+
+PresetManager::PresetPtr PresetManager::findListEntry (const juce::String& uid) const
+{
+    for (const auto& [key, p] : presets)
+        if (p->uid == uid)
+            return p;
+    return nullptr;
+}
+
+PresetManager::PresetPtr PresetManager::findPresetByUid (const juce::String& uid) const
+{
+    if (auto p = findListEntry (uid))
+        return p;
+    return defaultPreset;
+}
+
+PresetManager::PresetPtr PresetManager::addPreset (Preset preset)
+{
+    const auto found = vendorOrder.find (preset.vendor);
+    const int base = found != vendorOrder.end() ? found->second : 0;
+
+    int key = base;
+    while (presets.count (key) != 0)
+        ++key;
+
+    auto entry = std::make_shared<const Preset> (std::move (preset));
+    presets.emplace (key, entry);
+    return entry;
+}
+
+void PresetManager::removePresets (const std::function<bool (int, const Preset&)>& shouldRemove)
+{
+    for (auto it = presets.begin(); it != presets.end();)
+        it = shouldRemove (it->first, *it->second) ? presets.erase (it) : std::next (it);
+}
+
+void PresetManager::refindCurrentAndDefault()
+{
+    if (defaultPreset != nullptr)
+        if (auto entry = findListEntry (defaultPreset->uid))
+            defaultPreset = entry;
+
+    if (auto current = getCurrentPreset())
+        if (auto entry = findListEntry (current->uid))
+            setCurrentPreset (entry);
+}
+
+void PresetManager::setDirty (bool isNowDirty)
+{
+    dirty = isNowDirty;
+    notifyDirtyStateChanged();
+}
+
+void PresetManager::markDirty()
+{
+    if (! dirty)
+        setDirty (true);
+}
+
+void PresetManager::refreshHost()
+{
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3 && juce::PluginHostType().isAbletonLive())
+        return;
+
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+}
+
+void PresetManager::selectAdjacentPreset (bool next)
+{
+    const int size = getNumPresets();
+    if (size == 0)
+        return;
+
+    const int currentIndex = getCurrentPresetIndex();
+    int i = currentIndex + (next ? 1 : -1);
+    while (i < 0)
+        i += size;
+    while (i >= size)
+        i -= size;
+
+    if (getCurrentPreset() != nullptr && i == currentIndex)
+        return;
+
+    loadPreset (getPresetAt (i), nullptr);
+}
+
+std::unique_ptr<Preset> PresetManager::snapshotCurrentState()
+{
+    const auto current = getCurrentPreset();
+    if (current == nullptr)
+        return nullptr;
+
+    auto snapshot = std::make_unique<Preset> (current->clone());
+    snapshot->setState (getState());
+    return snapshot;
+}
+
+void PresetManager::switchABStates()
+{
+    performDirectlyOrUndoable (std::make_unique<SwitchABStatesAction> (*this),
+                               getCurrentPreset() != nullptr, tree.undoManager);
+}
+
+void PresetManager::syncABStates()
+{
+    performDirectlyOrUndoable (std::make_unique<SyncABStatesAction> (*this), true, tree.undoManager);
+}
+
+void PresetManager::restorePresetState (const juce::XmlElement* element)
+{
+    if (element == nullptr || ! element->hasTagName ("Preset_State"))
+    {
+        if (defaultPreset != nullptr)
+            loadPreset (defaultPreset, nullptr);
+        return;
+    }
+
+    auto record = std::make_shared<Preset>();
+    record->readXml (element->getChildByName ("Preset"), true);
+    externalPreset = record;
+
+    if (record->hasState())
+        loadPreset (record, nullptr);
+
+    dirty = element->getIntAttribute ("preset_dirty", 0) != 0;
+    notifyDirtyStateChanged();
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::createPresetStateXml() const
+{
+    const auto current = getCurrentPreset();
+    if (current == nullptr)
+        return nullptr;
+
+    auto e = std::make_unique<juce::XmlElement> ("Preset_State");
+    e->setAttribute ("preset_dirty", isDirty() ? 1 : 0);
+    if (auto presetXml = current->createXml())
+        e->addChildElement (presetXml.release());
+    return e;
+}
+
+juce::File PresetManager::getPointerFileLocation() const
+{
+    if (folderLocation.isEmpty())
+        return {};
+    return AppFolders::getMakerAppDataFolder().getParentDirectory().getChildFile (folderLocation);
+}
+
+bool PresetManager::setUserPresetFolder (const juce::String& path, juce::Component* component)
+{
+    if (path.isEmpty())
+        return false;
+
+    const auto pointer = getPointerFileLocation();
+    const juce::File chosen (juce::File::isAbsolutePath (path) ? path : juce::String());
+
+    // Choosing the default folder itself removes the pointer: it must never point at itself.
+    if (chosen != juce::File() && chosen == pointer && pointer.existsAsFile())
+        pointer.deleteFile();
+
+    if (chosen == juce::File() || chosen.existsAsFile() || ! chosen.createDirectory().wasOk())
+    {
+        showPresetMessage ("Presets Folder", "The folder \"" + path + "\" cannot be used for presets!", component);
+        return false;
+    }
+
+    if (pointer != juce::File() && chosen != pointer)
+    {
+        if (pointer.existsAsFile() || (pointer.isDirectory() && pointer.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0))
+            pointer.deleteRecursively();
+
+        if (! pointer.exists() && pointer.create().wasOk())
+            pointer.replaceWithText (path, false, false, "\r\n");
+    }
+
+    rescanPresetsFolder (chosen);
+    return true;
+}
+
+bool PresetManager::savePresetAs (const juce::File& target)
+{
+    auto state = getState();
+    auto preset = std::make_shared<Preset> (target.getFileNameWithoutExtension(), userVendor, state.get(),
+                                            juce::String(), juce::File());
+    if (! preset->writeToFile (target))
+        return false;
+
+    externalPreset = preset;
+    loadPreset (preset, nullptr);
+    rescanPresetsFolder (getPresetsFolder());
+    return true;
+}
+} // namespace kvb

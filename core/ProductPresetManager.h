@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/IMessageDialog.h"
+#include "core/PresetManager.h"
+#include "effects/IChainState.h"
+#include <functional>
+#include <vector>
+
+namespace zbd
+{
+/** The product's preset manager: factory presets, the chain state as preset state, the
+    user presets folder with its pointer file, the folder scan, saving and external loads. */
+class PresetManager : public kvb::PresetManager
+{
+public:
+    /** Appends the product's factory presets to the list; false when it has none. */
+    using FactoryPresetSource = std::function<bool (std::vector<kvb::Preset>&)>;
+
+    /** Fills the list with the factory presets, loads the default preset and scans the user
+        presets folder. */
+    PresetManager (IChainState& chain, juce::AudioProcessorValueTreeState& mainTree,
+                   FactoryPresetSource factoryPresets = {});
+    ~PresetManager() override;
+
+    void parameterChanged (const juce::String&, float) override {}
+    juce::String getPresetFileExtension() const override { return ".zembrik_preset"; }
+    bool loadPreset (PresetPtr preset, juce::UndoManager* undoManager) override;
+    juce::File getPresetsFolder() override;
+    void rescanPresetsFolder (const juce::File& folder) override;
+    std::unique_ptr<juce::XmlElement> getState() override;
+    void setState (const juce::XmlElement* element, juce::UndoManager* undoManager) override;
+
+    /** Shows the title and text in the editor's message box with the button "Okay";
+        nothing without a component or a dialog host. */
+    void showPresetMessage (const juce::String& title, const juce::String& text, juce::Component* component) override;
+
+    /** The factory presets (or the built-in default preset), vendor "Korvane", valid and sorted. */
+    std::vector<kvb::Preset> collectFactoryPresets();
+
+    /** Saves the current state as a user preset and loads it; a failure is reported over the
+        component and changes nothing. */
+    bool saveUserPreset (const juce::String& name, const juce::String& category, juce::Component* component = nullptr);
+
+    /** Where a preset of these fields lives below the presets folder; an invalid file when
+        the fields cannot name a file there. */
+    juce::File getPresetFile (const juce::String& vendor, const juce::String& category, const juce::String& name);
+
+    /** Loads a preset read from a file or pasted, or reports that it cannot. */
+    void loadExternalPreset (std::unique_ptr<kvb::Preset> preset, juce::Component* component);
+
+    /** Installs the editor's dialog host (null when the editor goes). */
+    void setMessageDialog (cmn::IMessageDialog* dialog) noexcept { messageDialog = dialog; }
+
+    /** The preset order: vendor, category, then name (descending for presets without category). */
+    static bool comparePresets (const kvb::Preset& a, const kvb::Preset& b);
+
+    /** The vendor of the product's factory presets. */
+    static constexpr const char* factoryVendor = "Korvane";
+
+private:
+    void keepValidSorted (std::vector<kvb::Preset>& list);
+
+    IChainState& chain;
+    FactoryPresetSource factoryPresetSource;
+    cmn::IMessageDialog* messageDialog = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};
+} // namespace zbd

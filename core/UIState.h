@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace kvb
+{
+/** A processor that does nothing; it only carries a value tree state that has no
+    parameters. */
+class DummyProcessor : public juce::AudioProcessor
+{
+public:
+    DummyProcessor() = default;
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+namespace detail
+{
+    struct DummyProcessorHolder
+    {
+        DummyProcessor dummyProcessor;
+    };
+} // namespace detail
+
+/** A value tree with the framework's locked copy and replace, but no parameters and no
+    undo: named values that are not host parameters. */
+class NonParamsValueTreeState : private detail::DummyProcessorHolder,
+                                public juce::AudioProcessorValueTreeState
+{
+public:
+    explicit NonParamsValueTreeState (const juce::Identifier& type)
+        : juce::AudioProcessorValueTreeState (dummyProcessor, nullptr, type, {})
+    {
+    }
+};
+
+/** Typed reads of the "ui_state" tree: view mode, view scale, window size and the
+    editor's own keys. The tree belongs to its owner. */
+class UIState : public juce::ComponentListener
+{
+public:
+    /** Makes an empty "ui_state" tree the owner's state when it has none yet. */
+    UIState (NonParamsValueTreeState& owner, int defaultWidth, int defaultHeight);
+
+    int getInt (const juce::Identifier& key, int defaultValue) const;
+    float getDouble (const juce::Identifier& key, float defaultValue) const;
+    bool getBool (const juce::Identifier& key, bool defaultValue) const;
+
+    /** Sets a value; the tree's listeners hear of it only when it changed. */
+    void setValue (const juce::Identifier& key, const juce::var& value);
+
+    int getDefaultWidth() const noexcept { return defaultWidth; }
+    int getDefaultHeight() const noexcept { return defaultHeight; }
+
+private:
+    const juce::var* find (const juce::Identifier& key) const;
+
+    NonParamsValueTreeState& owner;
+    const int defaultWidth, defaultHeight;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UIState)
+};
+} // namespace kvb

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/VersionNumber.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace zbd
+{
+/** What presets and the plug-in state need of the effect graph: its chain state as XML,
+    the validity check and the restores. The graph implements it. */
+class IChainState
+{
+public:
+    /** Signalled once a posted graph restore has run. Shared by the waiting thread and the
+        posted restore, so a restore that runs after the wait timed out still finds it. */
+    class RestoreWaiter
+    {
+    public:
+        /** Marks the restore done and wakes every waiting thread. */
+        void signal()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                done = true;
+            }
+            condition.notify_all();
+        }
+
+        /** Waits until signalled or until the time is up; true when signalled. */
+        bool waitFor (int milliseconds)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            return condition.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return done; });
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool done = false;
+    };
+
+    virtual ~IChainState() = default;
+
+    /** A new "effect_chain" element; the preset form leaves out the forwarding slots. */
+    virtual std::unique_ptr<juce::XmlElement> createStateXml (bool presetForm) = 0;
+
+    /** True for an "effect_chain" element; logs why anything else is refused. */
+    virtual bool isValidState (const juce::XmlElement* element) = 0;
+
+    /** Rebuilds the graph from a chain state on the message thread, recording the edits on
+        the given undo manager. False when the restore could not be completed. */
+    virtual bool restoreState (juce::UndoManager* undoManager, const juce::XmlElement& element,
+                               cmn::VersionNumber version, bool keepTransaction) = 0;
+
+    /** The state restore's entry: restores at once on the message thread, else posts the
+        restore there and signals the waiter after it ran. False when it cannot be done. */
+    virtual bool setState (juce::UndoManager* undoManager, const juce::XmlElement* element,
+                           cmn::VersionNumber version, bool synchronous, juce::Component* component,
+                           std::shared_ptr<RestoreWaiter> waiter) = 0;
+};
+} // namespace zbd
