@@ -1,4 +1,6 @@
 #include "core/AppAdapterImpl.h"
+#include "assets/FactoryPresets.h"
+#include "core/Preset.h"
 #include "platform/SharedInstanceHolder.h"
 
 AppAdapterImpl& AppAdapterImpl::getInstance()
@@ -12,4 +14,15 @@ AppAdapterImpl& AppAdapterImpl::getInstance()
 juce::String AppAdapterImpl::getLegalNotice() const
 {
     return "Copyright (c) " + juce::String (juce::Time::getCurrentTime().getYear()) + " Korvane. All rights reserved.";
+}
+
+bool AppAdapterImpl::getFactoryPresets (juce::OwnedArray<kvb::Preset>& list)
+{
+    juce::MemoryInputStream stored (kz::assets::factoryPresetData, (size_t) kz::assets::factoryPresetStoredSize, false);
+    juce::GZIPDecompressorInputStream inflater (&stored, false, juce::GZIPDecompressorInputStream::zlibFormat);
+    juce::MemoryBlock text;
+    inflater.readIntoMemoryBlock (text);
+
+    list.add (new kvb::Preset (kvb::Preset::loadFromMemory (text.getData(), text.getSize())));
+    return true;
 }

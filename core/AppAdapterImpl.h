@@ -15,4 +15,6 @@ public:
     int getAboutImageResourceId() const override { return 12; }
     int getLicenseAgreementResourceId() const override { return 8; }
     juce::String getPresetFileExtension() const override { return ".zembrik_preset"; }
+    /** The one factory preset, read from product resource 1. */
+    bool getFactoryPresets (juce::OwnedArray<kvb::Preset>& list) override;
 };

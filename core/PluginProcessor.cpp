@@ -6,9 +6,11 @@
 #include "core/AppAdapterImpl.h"
 #include "core/ParamIds.h"
 #include "core/PeakAbsoluteValue.h"
-#include "core/PresetManager.h"
+#include "core/PluginStateManager.h"
+#include "core/ProductPresetManager.h"
 #include "core/FloatParameter.h"
 #include "effects/ChainIOStage.h"
+#include "effects/StoredChainState.h"
 
 namespace cmn
 {
@@ -48,6 +50,11 @@ PluginProcessor::PluginProcessor (Options options)
     if (options.createForwardingManager)
         forwardingManager = options.createForwardingManager (*this);
 
+    chainState = std::make_unique<zbd::StoredChainState>();
+    presetManager = std::make_unique<zbd::PresetManager> (*chainState, parameters, [] (juce::OwnedArray<kvb::Preset>& list)
+                                                          { return AppAdapterImpl::getInstance().getFactoryPresets (list); });
+    stateManager = std::make_unique<PluginStateManager> (parameters, *chainState, *presetManager);
+
     setViewMode (settings->getInt ("view_mode"));
     setViewScale (settings->getFloat ("view_scale", 1.0f));
 
@@ -81,14 +88,26 @@ PluginProcessor::~PluginProcessor()
     for (auto& entry : smoothing)
         parameters.removeParameterListener (entry.first, this);
 
+    stateManager.reset();
+    chainState.reset();
     midiDevices.reset();
     settings.reset();
     instanceLog.reset(); // last, so everything above can still log
 }
 
+int PluginProcessor::getViewMode() const
+{
+    return stateManager != nullptr ? stateManager->getUIState().getInt ("view_mode", 0) : 0;
+}
+
+float PluginProcessor::getViewScale() const
+{
+    return stateManager != nullptr ? stateManager->getUIState().getDouble ("view_scale", 1.0f) : 1.0f;
+}
+
 void PluginProcessor::setViewMode (int mode)
 {
-    viewMode = mode;
+    stateManager->setUIStateValue ("view_mode", mode);
     settings->setProperty ("view_mode", mode);
 }
 
@@ -102,7 +121,7 @@ void PluginProcessor::setViewScale (float scale)
     if (same)
         return;
 
-    viewScale = wanted;
+    stateManager->setUIStateValue ("view_scale", wanted);
     settings->setProperty ("view_scale", wanted);
 }
 
@@ -314,14 +333,11 @@ juce::AudioProcessorValueTreeState::ButtonAttachment* PluginProcessor::createBut
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    stateManager->getStateInformation (destData);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int size)
 {
-    if (auto xml = getXmlFromBinary (data, size))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    stateManager->setStateInformation (data, size);
 }
 } // namespace cmn

@@ -13,9 +13,15 @@ namespace kvb
 class InstanceLog;
 }
 
+namespace zbd
+{
+class IChainState;
+}
+
 namespace cmn
 {
 class MidiDeviceManager;
+class PluginStateManager;
 class SettingsFile;
 
 namespace detail
@@ -117,13 +123,16 @@ public:
     juce::String createEnvironmentReport() const;
 
     //==============================================================================
-    /** The view mode (0 by default); stored in the shared settings too. */
-    int getViewMode() const noexcept { return viewMode; }
+    /** The view mode (0 by default), kept in the UI state; stored in the shared settings too. */
+    int getViewMode() const;
     void setViewMode (int mode);
-    /** The view scale (1.0 by default); stored in the shared settings too. */
-    float getViewScale() const noexcept { return (float) viewScale; }
+    /** The view scale (1.0 by default), kept in the UI state; stored in the shared settings too. */
+    float getViewScale() const;
     /** Nothing is written when the scale differs from the current one by 0.1 % or less. */
     void setViewScale (float scale);
+
+    /** Builds and restores the state document; owns the UI state. */
+    PluginStateManager& getStateManager() const noexcept { return *stateManager; }
 
     /** The shared settings, held for the processor's whole life. */
     SettingsFile& getSettingsFile() const noexcept { return *settings; }
@@ -166,8 +175,9 @@ private:
     // Declared before the MIDI devices, which write their ports into it when they go.
     std::shared_ptr<SettingsFile> settings;
     std::unique_ptr<MidiDeviceManager> midiDevices;
-    int viewMode = 0;
-    double viewScale = 1.0;
+    // Presets and the plug-in state read and restore the graph through this.
+    std::unique_ptr<zbd::IChainState> chainState;
+    std::unique_ptr<PluginStateManager> stateManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

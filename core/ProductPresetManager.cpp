@@ -87,10 +87,18 @@ void PresetManager::keepValidSorted (std::vector<kvb::Preset>& list)
 std::vector<kvb::Preset> PresetManager::collectFactoryPresets()
 {
     std::vector<kvb::Preset> list;
+    juce::OwnedArray<kvb::Preset> supplied;
 
-    if (factoryPresetSource == nullptr || ! factoryPresetSource (list))
+    if (factoryPresetSource != nullptr && factoryPresetSource (supplied))
+    {
+        for (auto* p : supplied)
+            list.push_back (std::move (*p));
+    }
+    else
+    {
         list.push_back (kvb::Preset::loadFromMemory (kz::assets::builtInDefaultPreset,
                                                      static_cast<size_t> (kz::assets::builtInDefaultPresetSize)));
+    }
 
     for (auto& p : list)
         p.vendor = factoryVendor;

@@ -14,7 +14,7 @@ class PresetManager : public kvb::PresetManager
 {
 public:
     /** Appends the product's factory presets to the list; false when it has none. */
-    using FactoryPresetSource = std::function<bool (std::vector<kvb::Preset>&)>;
+    using FactoryPresetSource = std::function<bool (juce::OwnedArray<kvb::Preset>&)>;
 
     /** Fills the list with the factory presets, loads the default preset and scans the user
         presets folder. */

@@ -1,4 +1,5 @@
 #include "core/ZembrikProcessor.h"
+#include "core/PluginStateManager.h"
 
 const std::vector<ZembrikProcessor::ForwardedParameterInfo>& ZembrikProcessor::forwardedParameterTable()
 {
@@ -29,6 +30,12 @@ ZembrikProcessor::ZembrikProcessor()
 }
 
 ZembrikProcessor::~ZembrikProcessor() = default;
+
+juce::Point<int> ZembrikProcessor::getSavedWindowSize() const
+{
+    const auto& ui = getStateManager().getUIState();
+    return { ui.getInt ("wnd_width", -1), ui.getInt ("wnd_height", -1) };
+}
 
 juce::AudioProcessorEditor* ZembrikProcessor::createEditor()
 {

@@ -27,6 +27,9 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** The editor size saved in the UI state ("wnd_width", "wnd_height"), -1 each when none. */
+    juce::Point<int> getSavedWindowSize() const;
+
     juce::AudioProcessorValueTreeState::SliderAttachment* createSliderAttachment (const juce::String& id, juce::Slider&) override;
     juce::AudioProcessorValueTreeState::ButtonAttachment* createButtonAttachment (const juce::String& id, juce::Button&) override;
 
