@@ -24,10 +24,10 @@ struct Instance
 {
     Instance()
     {
-        presets = std::make_unique<zbd::PresetManager> (chain, proc.tree, [] (std::vector<kvb::Preset>& list)
+        presets = std::make_unique<zbd::PresetManager> (chain, proc.tree, [] (juce::OwnedArray<kvb::Preset>& list)
                                                         {
                                                             const auto state = kztest::FakeChain::makeState (0.25);
-                                                            list.emplace_back ("Default", "Korvane", state.get(), juce::String(), juce::File());
+                                                            list.add (new kvb::Preset ("Default", "Korvane", state.get(), juce::String(), juce::File()));
                                                             return true;
                                                         });
         chain.presetManager = presets.get();

@@ -33,9 +33,9 @@ protected:
 
     static zbd::PresetManager::FactoryPresetSource defaultSource()
     {
-        return [] (std::vector<kvb::Preset>& list)
+        return [] (juce::OwnedArray<kvb::Preset>& list)
         {
-            list.push_back (factoryPreset ("Default", 0.25));
+            list.add (new kvb::Preset (factoryPreset ("Default", 0.25)));
             return true;
         };
     }
@@ -100,12 +100,12 @@ TEST_F (PresetManagerTest, WithoutFactoryPresetsTheBuiltInPassThroughIsTheDefaul
 
 TEST_F (PresetManagerTest, InvalidFactoryStatesAreDropped)
 {
-    make ([] (std::vector<kvb::Preset>& list)
+    make ([] (juce::OwnedArray<kvb::Preset>& list)
           {
-              list.push_back (factoryPreset ("Good", 0.1));
+              list.add (new kvb::Preset (factoryPreset ("Good", 0.1)));
               auto bad = factoryPreset ("Bad", 0.2);
               bad.setState (std::make_unique<juce::XmlElement> ("Preset"));
-              list.push_back (std::move (bad));
+              list.add (new kvb::Preset (std::move (bad)));
               return true;
           });
     EXPECT_EQ (listNames(), juce::StringArray ({ "/Good" }));

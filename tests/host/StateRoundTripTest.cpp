@@ -1,0 +1,127 @@
+#include "core/StateBlob.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The whole plug-in state through the loaded VST3: parameters, UI state, effect chain and
+// the current preset come back in a new instance.
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> load()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, KZ_VST3_BUNDLE_PATH);
+    if (types.size() != 1)
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+// The host keeps the plug-in's component state base64-encoded in "IComponent".
+std::unique_ptr<juce::XmlElement> readDocument (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+    return juce::parseXML (kvb::readStateText (component.getData(), component.getSize()));
+}
+
+void writeDocument (juce::AudioPluginInstance& plugin, const juce::XmlElement& document)
+{
+    juce::MemoryBlock blob;
+    kvb::writeStateBlob (document, blob);
+
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (head, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+const juce::XmlElement* effectOfType (const juce::XmlElement& chain, const juce::String& uid)
+{
+    for (auto* fx : chain.getChildWithTagNameIterator ("effect"))
+        if (fx->getStringAttribute ("uid") == uid)
+            return fx;
+    return nullptr;
+}
+} // namespace
+
+TEST (Vst3HostState, EverythingComesBackInANewInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    parameterNamed (*first, "Out Gain")->setValueNotifyingHost (0.3f);
+
+    auto document = readDocument (*first);
+    ASSERT_NE (document, nullptr);
+    ASSERT_EQ (document->getTagName(), "state");
+    ASSERT_NE (document->getChildByName ("Preset_State"), nullptr);
+    EXPECT_EQ (document->getChildByName ("Preset_State")->getChildByName ("Preset")->getStringAttribute ("name"), "Default");
+
+    // Change what the host cannot reach directly: UI state, graph and preset.
+    auto* ui = document->getChildByName ("ui_state");
+    ui->setAttribute ("wnd_width", 1111);
+    ui->setAttribute ("view_mode", 1);
+
+    auto* chain = document->getChildByName ("effect_chain");
+    const juce::String cleanGain ("2014CA72-561A-4B6C-8063-1AE49A46906F");
+    auto* fx = new juce::XmlElement ("effect");
+    fx->setAttribute ("uid", cleanGain);
+    fx->setAttribute ("inst", 0);
+    fx->setAttribute ("name", "");
+    auto* params = fx->createNewChildElement ("Parameters");
+    auto* gain = params->createNewChildElement ("PARAM");
+    gain->setAttribute ("id", "gain");
+    gain->setAttribute ("value", 4.5);
+    chain->insertChildElement (fx, 0);
+
+    auto* presetState = document->getChildByName ("Preset_State");
+    auto* preset = presetState->getChildByName ("Preset");
+    preset->setAttribute ("uid", "{11111111-2222-3333-4444-555555555555}");
+    preset->setAttribute ("name", "Brought Along");
+    preset->setAttribute ("vendor", "Elsewhere");
+    presetState->setAttribute ("preset_dirty", 1);
+
+    writeDocument (*first, *document);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    EXPECT_NEAR (parameterNamed (*second, "Out Gain")->getValue(), 0.3f, 1e-6f);
+
+    const auto restored = readDocument (*second);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getChildByName ("ui_state")->getIntAttribute ("wnd_width"), 1111);
+    EXPECT_EQ (restored->getChildByName ("ui_state")->getIntAttribute ("view_mode"), 1);
+
+    const auto* restoredFx = effectOfType (*restored->getChildByName ("effect_chain"), cleanGain);
+    ASSERT_NE (restoredFx, nullptr);
+    bool gainFound = false;
+    for (auto* p : restoredFx->getChildByName ("Parameters")->getChildWithTagNameIterator ("PARAM"))
+        if (p->getStringAttribute ("id") == "gain")
+            gainFound = std::abs (p->getDoubleAttribute ("value") - 4.5) < 1e-6;
+    EXPECT_TRUE (gainFound);
+
+    const auto* restoredPreset = restored->getChildByName ("Preset_State");
+    ASSERT_NE (restoredPreset, nullptr);
+    EXPECT_EQ (restoredPreset->getStringAttribute ("preset_dirty"), "1");
+    EXPECT_EQ (restoredPreset->getChildByName ("Preset")->getStringAttribute ("name"), "Brought Along");
+}

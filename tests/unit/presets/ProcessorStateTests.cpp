@@ -1,0 +1,75 @@
+#include "app/settings/SettingsFile.h"
+#include "core/PluginStateManager.h"
+#include "core/ProductPresetManager.h"
+#include "core/ZembrikProcessor.h"
+
+#include <gtest/gtest.h>
+
+TEST (ProcessorState, FactoryPresetIsTheDefaultAndLoadedAtConstruction)
+{
+    ZembrikProcessor processor;
+    auto* presets = dynamic_cast<zbd::PresetManager*> (processor.getPresetManager());
+    ASSERT_NE (presets, nullptr);
+    ASSERT_GE (presets->getNumPresets(), 1);
+    const auto first = presets->getPresetAt (0);
+    EXPECT_EQ (first->name, "Default");
+    EXPECT_EQ (first->vendor, "Korvane");
+    EXPECT_EQ (presets->getDefaultPreset(), first);
+    EXPECT_EQ (presets->getCurrentPreset(), first);
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+}
+
+TEST (ProcessorState, RoundTripThroughTheProcessorLeavesNoUndoHistory)
+{
+    juce::MemoryBlock blob;
+    {
+        ZembrikProcessor a;
+        a.getParameterTree().getParameter ("dry_wet")->setValueNotifyingHost (0.25f);
+        a.getStateManager().setUIStateValue ("wnd_width", 900);
+        a.getStateManager().setUIStateValue ("wnd_height", 700);
+        a.getPresetManager()->setDirty (true);
+        a.getStateInformation (blob);
+    }
+
+    ZembrikProcessor b;
+    b.getParameterTree().getParameter ("dry_wet")->setValueNotifyingHost (0.75f);
+    b.getPresetManager()->syncABStates(); // something to undo
+    ASSERT_TRUE (b.getUndoManager().canUndo());
+
+    b.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_NEAR (b.getParameterTree().getParameter ("dry_wet")->getValue(), 0.25f, 1e-6f);
+    EXPECT_EQ (b.getSavedWindowSize(), juce::Point<int> (900, 700));
+    EXPECT_TRUE (b.getPresetManager()->isDirty());
+    EXPECT_FALSE (b.getUndoManager().canUndo());
+}
+
+TEST (ProcessorState, ViewSettingsLiveInTheUiStateAndTheSettings)
+{
+    ZembrikProcessor p;
+    EXPECT_EQ (p.getSavedWindowSize(), juce::Point<int> (-1, -1));
+
+    p.setViewScale (1.0f);
+    auto& ui = p.getStateManager().getUITree().state;
+    const bool hadScale = ui.hasProperty ("view_scale");
+
+    p.setViewScale (1.0005f * p.getViewScale());
+    EXPECT_EQ (ui.hasProperty ("view_scale"), hadScale);
+
+    p.setViewScale (1.25f);
+    EXPECT_FLOAT_EQ (p.getViewScale(), 1.25f);
+    EXPECT_DOUBLE_EQ ((double) ui.getProperty ("view_scale"), 1.25);
+    EXPECT_FLOAT_EQ (p.getSettingsFile().getFloat ("view_scale", 0.0f), 1.25f);
+
+    p.setViewMode (1);
+    EXPECT_EQ (p.getViewMode(), 1);
+    EXPECT_EQ ((int) ui.getProperty ("view_mode"), 1);
+
+    // A restored state's UI values win over the settings.
+    const juce::String doc ("<state><ui_state view_mode=\"0\" view_scale=\"2.0\"/></state>");
+    p.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8());
+    EXPECT_EQ (p.getViewMode(), 0);
+    EXPECT_FLOAT_EQ (p.getViewScale(), 2.0f);
+
+    p.setViewMode (0);
+    p.setViewScale (1.0f);
+}
