@@ -9,8 +9,8 @@
 #include "core/PluginStateManager.h"
 #include "core/ProductPresetManager.h"
 #include "core/FloatParameter.h"
-#include "effects/ChainIOStage.h"
 #include "effects/StoredChainState.h"
+#include "effects/EffectsChain.h"
 
 namespace cmn
 {
@@ -46,6 +46,9 @@ PluginProcessor::PluginProcessor (Options options)
     }
 
     juce::Logger::writeToLog (createEnvironmentReport());
+
+    chain = std::make_unique<zbd::EffectsChain> (parameters, presetManager,
+                                                 [this] (int latency) { latencyChanged (latency); });
 
     if (options.createForwardingManager)
         forwardingManager = options.createForwardingManager (*this);
@@ -88,8 +91,10 @@ PluginProcessor::~PluginProcessor()
     for (auto& entry : smoothing)
         parameters.removeParameterListener (entry.first, this);
 
+    forwardingManager.reset(); // it may hold on to effect nodes of the graph
     stateManager.reset();
     chainState.reset();
+    chain.reset();
     midiDevices.reset();
     settings.reset();
     instanceLog.reset(); // last, so everything above can still log
@@ -177,9 +182,11 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
     midiDevices->setSampleRate (sampleRate);
+    chain->prepare (sampleRate, samplesPerBlock);
     loadMeasurer.reset (sampleRate, samplesPerBlock);
 
     // Room for the largest block up front, so the block road never allocates.
+    dryDelay.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 2 });
     dryBuffer.setSize (2, samplesPerBlock, false, true, false);
 
     prepareProduct (sampleRate, samplesPerBlock);
@@ -201,7 +208,15 @@ void PluginProcessor::memoryWarningReceived()
 
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 {
-    return parameters.getParameter (ParamIds::bypass);
+    return chain != nullptr ? chain->getStage().getBypassParameter() : nullptr;
+}
+
+void PluginProcessor::latencyChanged (int newLatency)
+{
+    // Always on the message thread; setLatencySamples tells the host when it changed.
+    if (newLatency != getLatencySamples())
+        setLatencySamples (newLatency);
+    dryDelay.setDelay ((float) newLatency);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -246,13 +261,20 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const auto numSamples = buffer.getNumSamples();
 
     lastTempo.store (readHostTempo());
+    chain->setTempo (lastTempo.load());
 
+    // The delayed copy is not read here: the line keeps its history for the bypassed road.
     dryBuffer.makeCopyOf (buffer, true);
+    juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
+    dryDelay.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
 
-    inputLevel->measure (buffer, numSamples);
+    chain->process (buffer, midi, [this] (juce::AudioBuffer<float>& input) { inputLevel->measure (input, input.getNumSamples()); });
 
     if (blockFailsSafetyCheck (buffer))
+    {
         buffer.clear();
+        chain->getStage().reset();
+    }
 
     processProduct (buffer, midi);
 
@@ -263,6 +285,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::dsp::AudioBlock<float> block (buffer);
+    dryDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
     processProductBypassed (buffer, midi);
     registerLoad (start, buffer.getNumSamples());
 }

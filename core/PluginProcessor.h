@@ -5,6 +5,7 @@
 #include "core/LevelMeasurer.h"
 #include "core/ForwardingParametersManager.h"
 #include <functional>
+#include "effects/DelayLine.h"
 
 #include <memory>
 
@@ -16,6 +17,7 @@ class InstanceLog;
 namespace zbd
 {
 class IChainState;
+class EffectsChain;
 }
 
 namespace cmn
@@ -116,6 +118,9 @@ public:
     /** The smoothing record of a main parameter, or null. */
     const SmoothedParameter* getSmoothedParameter (const juce::String& id) const;
 
+    /** The effect graph with its input/output stage. */
+    zbd::EffectsChain& getEffectsChain() const noexcept { return *chain; }
+
     /** Tempo handed to the effects for the last block (120 without a host tempo). */
     double getLastTempo() const noexcept { return lastTempo.load(); }
 
@@ -161,6 +166,7 @@ protected:
 private:
     double readHostTempo();
     void registerLoad (double startMs, int numSamples);
+    void latencyChanged (int newLatency);
 
     LevelMeasurer::Ptr inputLevel, outputLevel;
     double currentSampleRate = 0.0;
@@ -169,7 +175,9 @@ private:
     juce::String crashLogFile;
     std::unique_ptr<kvb::InstanceLog> instanceLog;
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
+    std::unique_ptr<zbd::EffectsChain> chain;
     juce::AudioBuffer<float> dryBuffer;
+    kvb::DelayLine dryDelay;
     juce::AudioProcessLoadMeasurer loadMeasurer;
     std::atomic<double> lastTempo { 120.0 };
     // Declared before the MIDI devices, which write their ports into it when they go.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "support/MessagePump.h"
 
 // Loads the built VST3 bundle through the framework's VST3 hosting, as a DAW would.
 namespace
@@ -23,6 +24,13 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
         if (p->getName (100) == name)
             return p;
     return nullptr;
+}
+
+/** An empty graph is silent when fully wet; all dry, the input passes. */
+void playDryOnly (juce::AudioPluginInstance& plugin)
+{
+    if (auto* mix = findParameter (plugin, "Dry/Wet Proportion"))
+        mix->setValueNotifyingHost (0.0f);
 }
 
 void fillSine (juce::AudioBuffer<float>& b, double sampleRate, int offset)
@@ -92,6 +100,7 @@ TEST (Vst3Host, ProcessesAtCommonRates)
     {
         auto plugin = loadPlugin (rate, 512);
         ASSERT_NE (plugin, nullptr);
+        playDryOnly (*plugin); // a new instance's graph is empty
         plugin->prepareToPlay (rate, 512);
 
         juce::MidiBuffer midi;
@@ -117,6 +126,7 @@ TEST (Vst3Host, NaNBlockIsSilencedAndTheNextCleanBlockPasses)
 {
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
+    playDryOnly (*plugin);
     plugin->prepareToPlay (48000.0, 512);
     juce::MidiBuffer midi;
 
@@ -172,4 +182,62 @@ TEST (Vst3Host, StateRoundTrips)
         garbage[i] = (char) (i * 37);
     second->setStateInformation (garbage.getData(), (int) garbage.getSize());
     EXPECT_NEAR (findParameter (*second, "Out Gain")->getValue(), 0.5f, 1e-6f);
+}
+
+TEST (Vst3Host, ReportsTheOversamplingLatency)
+{
+    // This window-less host gives the plug-in no run loop, so the plug-in tells it about a new
+    // latency from the plug-in's own message thread, and the framework's host side asserts on
+    // that thread. Those assertions are collected here; any other message still fails the test.
+    struct AssertionFilter : juce::Logger
+    {
+        AssertionFilter() { juce::Logger::setCurrentLogger (this); }
+        ~AssertionFilter() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& m) override
+        {
+            if (m.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
+                ++restartsFromAnotherThread;
+            else
+                std::cerr << m << std::endl;
+        }
+        std::atomic<int> restartsFromAnotherThread { 0 };
+    } filter;
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto* factor = findParameter (*plugin, "Oversampling Factor");
+    auto* mode = findParameter (*plugin, "Oversampling Mode");
+    ASSERT_TRUE (factor != nullptr && mode != nullptr);
+    playDryOnly (*plugin);
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+    struct Case { float mode, factor; int latency; };
+    const Case cases[] = {
+        { 1.0f, 0.25f, 49 }, // linear phase 2x
+        { 1.0f, 1.0f, 67 },  // linear phase 16x
+        { 0.0f, 0.5f, 6 },   // minimum phase 4x
+        { 0.0f, 0.0f, 0 },   // off
+    };
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 512);
+    for (auto& c : cases)
+    {
+        // The change reaches the plug-in with the next block, which switches the oversampler.
+        mode->setValueNotifyingHost (c.mode);
+        factor->setValueNotifyingHost (c.factor);
+        block.clear();
+        plugin->processBlock (block, midi);
+
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return plugin->getLatencySamples() == c.latency; }, 3000))
+            << "expected " << c.latency << ", the host sees " << plugin->getLatencySamples();
+
+        // The input comes out late by exactly that latency.
+        block.clear();
+        block.setSample (0, 0, 1.0f);
+        plugin->processBlock (block, midi);
+        EXPECT_NEAR (block.getSample (0, c.latency), 1.0f, 1e-4f) << c.latency;
+    }
+    plugin->releaseResources();
+    EXPECT_LE (filter.restartsFromAnotherThread.load(), 4);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/ZembrikProcessor.h"
+#include "effects/EffectsChain.h"
 #include "core/AppAdapterImpl.h"
 #include "core/ParamIds.h"
 #include "core/PeakAbsoluteValue.h"
@@ -23,7 +24,13 @@ struct FixedPlayHead : juce::AudioPlayHead
 class ProcessorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { processor.prepareToPlay (48000.0, 256); }
+    void SetUp() override
+    {
+        processor.prepareToPlay (48000.0, 256);
+        // A graph that passes its input: an empty one plays only the dry share.
+        auto& chain = processor.getEffectsChain();
+        chain.addConnection ({ &chain.getInputNode(), 0, &chain.getOutputNode(), 0 });
+    }
 
     void process (juce::AudioBuffer<float>& b)
     {
@@ -214,4 +221,46 @@ TEST (PeakAbsoluteValue, MatchesAPlainScanAtEveryLengthAndAlignment)
             EXPECT_EQ (cmn::peakAbsoluteValue (data + offset, count, 0.25f), expected) << offset << "/" << count;
         }
     }
+}
+
+TEST_F (ProcessorTest, OversamplingLatencyReachesTheProcessorAndTheBypassedRoad)
+{
+    auto& tree = processor.getParameterTree();
+    auto* factor = tree.getParameter (cmn::ParamIds::osFactor);
+    auto* mode = tree.getParameter (cmn::ParamIds::osMode);
+    mode->setValueNotifyingHost (1.0f);
+    factor->setValueNotifyingHost (factor->convertTo0to1 (1.0f)); // 2x linear phase
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    process (block); // the block that switches reports the latency (here: the message thread)
+    const auto latency = processor.getLatencySamples();
+    EXPECT_EQ (latency, processor.getEffectsChain().getStage().getLatencySamples());
+    EXPECT_GT (latency, 0);
+
+    // The host's own bypass plays the input through the processor's dry delay.
+    juce::AudioBuffer<float> bypassed (2, 256);
+    for (int i = 0; i < 256; ++i)
+        bypassed.setSample (0, i, (float) (i + 1));
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed (bypassed, midi);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (bypassed.getSample (0, i), i < latency ? 0.0f : (float) (i + 1 - latency)) << i;
+}
+
+TEST_F (ProcessorTest, BypassParameterIsTheStagesAndTempoReachesTheNodes)
+{
+    EXPECT_EQ (processor.getBypassParameter(), processor.getEffectsChain().getStage().getBypassParameter());
+    EXPECT_EQ (processor.getBypassParameter()->getName (100), "Bypass");
+
+    FixedPlayHead head;
+    head.info = juce::AudioPlayHead::PositionInfo();
+    head.info->setBpm (141.0);
+    processor.setPlayHead (&head);
+    juce::AudioBuffer<float> block (2, 64);
+    process (block);
+    EXPECT_EQ (processor.getEffectsChain().getTempo(), 141.0);
+    processor.setPlayHead (nullptr);
+    process (block);
+    EXPECT_EQ (processor.getEffectsChain().getTempo(), 120.0);
 }
