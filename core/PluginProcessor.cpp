@@ -216,7 +216,7 @@ void PluginProcessor::latencyChanged (int newLatency)
     // Always on the message thread; setLatencySamples tells the host when it changed.
     if (newLatency != getLatencySamples())
         setLatencySamples (newLatency);
-    dryDelay.setDelay ((float) newLatency);
+    dryDelayLength.store (newLatency);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -265,6 +265,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     // The delayed copy is not read here: the line keeps its history for the bypassed road.
     dryBuffer.makeCopyOf (buffer, true);
+    dryDelay.setDelay ((float) dryDelayLength.load());
     juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
     dryDelay.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
 
@@ -286,6 +287,7 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
     juce::dsp::AudioBlock<float> block (buffer);
+    dryDelay.setDelay ((float) dryDelayLength.load());
     dryDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
     processProductBypassed (buffer, midi);
     registerLoad (start, buffer.getNumSamples());

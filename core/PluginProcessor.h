@@ -178,6 +178,7 @@ private:
     std::unique_ptr<zbd::EffectsChain> chain;
     juce::AudioBuffer<float> dryBuffer;
     kvb::DelayLine dryDelay;
+    std::atomic<int> dryDelayLength { 0 }; // set on the message thread, applied on the audio thread
     juce::AudioProcessLoadMeasurer loadMeasurer;
     std::atomic<double> lastTempo { 120.0 };
     // Declared before the MIDI devices, which write their ports into it when they go.

@@ -90,7 +90,8 @@ void OversamplingControl::prepare (double newSampleRate, int blockSize)
     }
 
     sampleRate = (float) newSampleRate;
-    currentIndex = previousIndex = computeIndex();
+    previousIndex = computeIndex();
+    currentIndex = previousIndex;
     changed();
 }
 
@@ -115,7 +116,8 @@ bool OversamplingControl::update() noexcept
     if (index == previousIndex)
         return false;
 
-    previousIndex = currentIndex = index;
+    previousIndex = index;
+    currentIndex = index;
     if (auto* os = getCurrent())
         os->reset();
     return true;
@@ -123,7 +125,7 @@ bool OversamplingControl::update() noexcept
 
 juce::dsp::Oversampling<float>* OversamplingControl::getCurrent() const noexcept
 {
-    return oversamplers[currentIndex];
+    return oversamplers[currentIndex.load (std::memory_order_relaxed)];
 }
 
 int OversamplingControl::getFactor() const noexcept

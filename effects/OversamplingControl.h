@@ -48,7 +48,7 @@ public:
     /** Latency of the oversampler in use in base-rate samples, truncated; 0 before prepare. */
     int getLatencySamples() const noexcept;
 
-    int getCurrentIndex() const noexcept { return currentIndex; }
+    int getCurrentIndex() const noexcept { return currentIndex.load (std::memory_order_relaxed); }
     int getNumOversamplers() const noexcept { return oversamplers.size(); }
     juce::dsp::Oversampling<float>* getOversampler (int index) const noexcept { return oversamplers[index]; }
 
@@ -67,7 +67,9 @@ private:
     juce::AudioParameterChoice* renderMode = nullptr;
     juce::AudioParameterBool* renderSame = nullptr;
     float sampleRate = 48000.0f;
-    int currentIndex = 0, previousIndex = 0;
+    // Read by latency reports on the message thread while the audio thread switches.
+    std::atomic<int> currentIndex { 0 };
+    int previousIndex = 0;
     int numFactorChoices = 1;
     int maxFactor = 1;
     juce::OwnedArray<juce::dsp::Oversampling<float>> oversamplers;
