@@ -1,0 +1,144 @@
+#include "platform/LanczosResampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kvb
+{
+namespace
+{
+constexpr double lobes = 3.0;
+constexpr double pi = 3.14159265358979323846;
+
+double lanczos (double x)
+{
+    x = std::abs (x);
+
+    if (x < 1.0e-9)
+        return 1.0;
+
+    if (x >= lobes)
+        return 0.0;
+
+    const auto px = pi * x;
+    return lobes * std::sin (px) * std::sin (px / lobes) / (px * px);
+}
+
+/** Normalised filter taps of every output position along one axis. */
+struct Taps
+{
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<float> weights;
+    int maxTaps = 0;
+
+    Taps (int srcSize, int dstSize)
+    {
+        const auto scale = (double) srcSize / (double) dstSize;
+        const auto stretch = std::max (1.0, scale);
+        const auto support = lobes * stretch;
+        maxTaps = (int) std::ceil (support * 2.0) + 1;
+        first.resize ((size_t) dstSize);
+        count.resize ((size_t) dstSize);
+        weights.assign ((size_t) dstSize * (size_t) maxTaps, 0.0f);
+
+        for (int i = 0; i < dstSize; ++i)
+        {
+            const auto centre = (i + 0.5) * scale - 0.5;
+            const auto lo = std::max (0, (int) std::ceil (centre - support));
+            const auto hi = std::min (srcSize - 1, (int) std::floor (centre + support));
+            auto* w = weights.data() + (size_t) i * (size_t) maxTaps;
+            double sum = 0.0;
+            int n = 0;
+
+            for (int j = lo; j <= hi && n < maxTaps; ++j, ++n)
+            {
+                w[n] = (float) lanczos ((j - centre) / stretch);
+                sum += w[n];
+            }
+
+            if (n == 0) // a source narrower than the kernel's reach: take the nearest pixel
+            {
+                first[(size_t) i] = std::clamp ((int) std::lround (centre), 0, srcSize - 1);
+                count[(size_t) i] = 1;
+                w[0] = 1.0f;
+                continue;
+            }
+
+            for (int k = 0; k < n; ++k)
+                w[k] = (float) (w[k] / sum);
+
+            first[(size_t) i] = lo;
+            count[(size_t) i] = n;
+        }
+    }
+};
+} // namespace
+
+void LanczosResampler::resample (const std::uint8_t* src, int srcWidth, int srcHeight,
+                                 std::uint8_t* dst, int dstWidth, int dstHeight,
+                                 int channels, int alphaIndex)
+{
+    if (src == nullptr || dst == nullptr || srcWidth < 1 || srcHeight < 1 || dstWidth < 1 || dstHeight < 1 || channels < 1)
+        return;
+
+    const Taps horizontal (srcWidth, dstWidth);
+    const Taps vertical (srcHeight, dstHeight);
+    const auto rowLength = (size_t) dstWidth * (size_t) channels;
+    std::vector<float> rows ((size_t) srcHeight * rowLength);
+
+    for (int y = 0; y < srcHeight; ++y)
+    {
+        const auto* in = src + (size_t) y * (size_t) srcWidth * (size_t) channels;
+        auto* out = rows.data() + (size_t) y * rowLength;
+
+        for (int x = 0; x < dstWidth; ++x)
+        {
+            const auto* w = horizontal.weights.data() + (size_t) x * (size_t) horizontal.maxTaps;
+            const auto* p = in + (size_t) horizontal.first[(size_t) x] * (size_t) channels;
+
+            for (int c = 0; c < channels; ++c)
+            {
+                float sum = 0.0f;
+
+                for (int k = 0; k < horizontal.count[(size_t) x]; ++k)
+                    sum += w[k] * p[(size_t) k * (size_t) channels + (size_t) c];
+
+                out[(size_t) x * (size_t) channels + (size_t) c] = sum;
+            }
+        }
+    }
+
+    std::vector<float> column (rowLength);
+
+    for (int y = 0; y < dstHeight; ++y)
+    {
+        std::fill (column.begin(), column.end(), 0.0f);
+        const auto* w = vertical.weights.data() + (size_t) y * (size_t) vertical.maxTaps;
+
+        for (int k = 0; k < vertical.count[(size_t) y]; ++k)
+        {
+            const auto* row = rows.data() + (size_t) (vertical.first[(size_t) y] + k) * rowLength;
+
+            for (size_t i = 0; i < rowLength; ++i)
+                column[i] += w[k] * row[i];
+        }
+
+        auto* out = dst + (size_t) y * rowLength;
+
+        for (int x = 0; x < dstWidth; ++x)
+        {
+            auto* px = out + (size_t) x * (size_t) channels;
+            const auto* v = column.data() + (size_t) x * (size_t) channels;
+            const auto alpha = alphaIndex >= 0 ? std::clamp (std::lround (v[alphaIndex]), 0L, 255L) : 255L;
+
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto limit = (alphaIndex >= 0 && c != alphaIndex) ? alpha : 255L;
+                px[c] = (std::uint8_t) std::clamp (std::lround (v[c]), 0L, limit);
+            }
+        }
+    }
+}
+} // namespace kvb

@@ -1,0 +1,51 @@
+#include "ui/look/ImageResize.h"
+
+#include "platform/LanczosResampler.h"
+
+#include <vector>
+
+namespace cmn
+{
+juce::Image resizeImageHighQuality (const juce::Image& image, int width, int height)
+{
+    if (! image.isValid() || width < 1 || height < 1)
+        return {};
+
+    const auto format = image.getFormat();
+    const int bytesPerPixel = format == juce::Image::ARGB ? 4
+                            : format == juce::Image::RGB ? 3
+                            : format == juce::Image::SingleChannel ? 1 : 0;
+
+    if (bytesPerPixel == 0)
+        return {};
+
+    const auto srcWidth = image.getWidth();
+    const auto srcHeight = image.getHeight();
+    std::vector<std::uint8_t> src ((size_t) srcWidth * (size_t) srcHeight * (size_t) bytesPerPixel);
+    std::vector<std::uint8_t> dst ((size_t) width * (size_t) height * (size_t) bytesPerPixel);
+
+    {
+        const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < srcHeight; ++y)
+            for (int x = 0; x < srcWidth; ++x)
+                std::memcpy (src.data() + ((size_t) y * (size_t) srcWidth + (size_t) x) * (size_t) bytesPerPixel,
+                             in.getPixelPointer (x, y), (size_t) bytesPerPixel);
+    }
+
+    // ARGB pixels are premultiplied: colour must stay at or below alpha.
+    kvb::LanczosResampler::resample (src.data(), srcWidth, srcHeight, dst.data(), width, height, bytesPerPixel,
+                                     format == juce::Image::ARGB ? (int) juce::PixelARGB::indexA : -1);
+
+    juce::Image result (format, width, height, true);
+    const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy (out.getPixelPointer (x, y),
+                         dst.data() + ((size_t) y * (size_t) width + (size_t) x) * (size_t) bytesPerPixel,
+                         (size_t) bytesPerPixel);
+
+    return result;
+}
+} // namespace cmn
