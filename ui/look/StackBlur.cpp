@@ -1,0 +1,62 @@
+#include "ui/look/StackBlur.h"
+
+#include <vector>
+
+namespace cmn
+{
+namespace
+{
+/** Blurs one line of n pixels, `step` bytes apart, using running sums (exact integers). */
+void blurLine (std::uint8_t* pixels, int n, int step, int r, std::vector<std::uint8_t>& line)
+{
+    for (int i = 0; i < n; ++i)
+        line[(size_t) i] = pixels[(size_t) i * (size_t) step];
+
+    const auto at = [&line, n] (int i) { return (std::uint32_t) line[(size_t) juce::jlimit (0, n - 1, i)]; };
+    const auto divisor = (std::uint32_t) ((r + 1) * (r + 1));
+
+    // For position 0: `outgoing` holds pixels -r..0, `incoming` pixels 1..r, `total` the weighted sum.
+    std::uint32_t outgoing = 0, incoming = 0, total = 0;
+
+    for (int k = -r; k <= 0; ++k)
+    {
+        outgoing += at (k);
+        total += at (k) * (std::uint32_t) (r + 1 + k);
+    }
+
+    for (int k = 1; k <= r; ++k)
+    {
+        incoming += at (k);
+        total += at (k) * (std::uint32_t) (r + 1 - k);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        pixels[(size_t) i * (size_t) step] = (std::uint8_t) (total / divisor);
+
+        const auto entering = at (i + 1 + r);
+        total = total - outgoing + incoming + entering;
+        outgoing = outgoing - at (i - r) + at (i + 1);
+        incoming = incoming + entering - at (i + 1);
+    }
+}
+} // namespace
+
+void stackBlurSingleChannel (juce::Image& image, int radius)
+{
+    if (! image.isValid() || image.getFormat() != juce::Image::SingleChannel)
+        return;
+
+    const auto r = juce::jlimit (1, 254, radius);
+    const auto w = image.getWidth();
+    const auto h = image.getHeight();
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    std::vector<std::uint8_t> line ((size_t) juce::jmax (w, h));
+
+    for (int y = 0; y < h; ++y)
+        blurLine (data.getLinePointer (y), w, data.pixelStride, r, line);
+
+    for (int x = 0; x < w; ++x)
+        blurLine (data.getPixelPointer (x, 0), h, data.lineStride, r, line);
+}
+} // namespace cmn
