@@ -26,10 +26,10 @@ KZ_EMBED_FILE (kz_embedded_p05_knob_png, "p05_knob.png", "bffe39aa03c6d8458cdad6
 KZ_EMBED_FILE (kz_embedded_p06_rack_jpg, "p06_rack.jpg", "650f7ec7de23fa4dcef1e8aed4844fe3fefb618d3552965536d20dec10ae1d95")
 KZ_EMBED_FILE (kz_embedded_p07_licence_txt_z, "p07_licence.txt.z", "457685b7b071e870456c6e1c8cf9641aec54d2bb21b916a9df637fd06f1dd6e3")
 KZ_EMBED_FILE (kz_embedded_p08_agreement_txt_z, "p08_agreement.txt.z", "f502e9a5024633b5799e559c47e39b9a3fa361d3477fc2113d7e0d13886573c4")
-KZ_EMBED_FILE (kz_embedded_p09_icons_ttf_z, "p09_icons.ttf.z", "15ffdfbe2de24b369d062497c25884a3c9b332c67990a63b4d4bb9228f2df91c")
+KZ_EMBED_FILE (kz_embedded_p09_icons_ttf_z, "p09_icons.ttf.z", "fab178a244cec172dbea6de07cdcae8344abbffb18ad75f75bf8f0d8cf162082")
 KZ_EMBED_FILE (kz_embedded_p10_dial_png, "p10_dial.png", "a387394c8d784e62dc84af27c5087d26e0d4c82dbb823f3f8835e3c7b36fb862")
 KZ_EMBED_FILE (kz_embedded_p11_pedal_png, "p11_pedal.png", "ffb9c09e6bcda71b526959f15cceb926d2fb1f5c8f9115f2b8ee55ad27a9247d")
-KZ_EMBED_FILE (kz_embedded_p12_logo_png, "p12_logo.png", "05d1962657efbea2733a32114a236273b25add080f3ca942c393500b931f94d8")
+KZ_EMBED_FILE (kz_embedded_p12_logo_png, "p12_logo.png", "f9d9f34892c9f7f4fc70dbca981a049018ccd0d2deec1bff09a2bc146a4fd604")
 KZ_EMBED_FILE (kz_embedded_m64008_svg_z, "m64008.svg.z", "87cf7742c806ec8e61237e857feb7ed2bba4410267c78e7fd070e1c32dc2ee68")
 KZ_EMBED_FILE (kz_embedded_m64009_svg_z, "m64009.svg.z", "61b1bab5c4564b38eb55fb86c4ffac47116ef055fbb9f7f6d12e75bb018c5335")
 KZ_EMBED_FILE (kz_embedded_m64010_svg_z, "m64010.svg.z", "d7e6e72827e0034357821a16964cf2b94d148ef93809e3d928b0ef7dd1eaacf4")
@@ -140,10 +140,10 @@ const Blob productResources[] = {
     { 6, kz_embedded_p06_rack_jpg, 65594, 65594 },
     { 7, kz_embedded_p07_licence_txt_z, 1955, 4419 },
     { 8, kz_embedded_p08_agreement_txt_z, 2360, 5172 },
-    { 9, kz_embedded_p09_icons_ttf_z, 11055, 42184 },
+    { 9, kz_embedded_p09_icons_ttf_z, 11074, 42468 },
     { 10, kz_embedded_p10_dial_png, 60964, 60964 },
     { 11, kz_embedded_p11_pedal_png, 88256, 88256 },
-    { 12, kz_embedded_p12_logo_png, 55506, 55506 },
+    { 12, kz_embedded_p12_logo_png, 53406, 53406 },
 };
 const int numProductResources = 11;
 

@@ -348,7 +348,8 @@ def logo(size=512):
     t = np.clip((c.y - cy + 212 * s) / (424 * s), 0, 1)[..., None]
     disc = np.array([0.55, 0.08, 0.10]) * (1 - t) + np.array([0.28, 0.03, 0.05]) * t
     c.over(disc, cover(inner))
-    bolt = [(290, 78), (150, 276), (238, 276), (204, 434), (366, 222), (274, 222), (322, 78)]
+    bolt = [(256 + (x - 258) * 0.74, 64 + (y - 78) * 0.74)
+            for x, y in [(290, 78), (150, 276), (238, 276), (204, 434), (366, 222), (274, 222), (322, 78)]]
     mask = np.zeros((size, size))
     from PIL import ImageDraw
     img = Image.new("L", (size * 4, size * 4), 0)
@@ -356,7 +357,7 @@ def logo(size=512):
     mask = np.asarray(img.resize((size, size), Image.LANCZOS)) / 255.0
     c.over((0, 0, 0), blur(shifted(mask, 0, int(6 * s)), 5 * s) * 0.5)
     c.over(CREAM, mask)
-    c.over((0.94, 0.89, 0.77), text_mask(c, "ZEMBRIK", cx, cy + 150 * s, "Black", int(46 * s), spacing=5 * s))
+    c.over((0.94, 0.89, 0.77), text_mask(c, "ZEMBRIK", cx, cy + 136 * s, "Black", int(48 * s), spacing=5 * s))
     return c.image()
 
 

@@ -120,13 +120,17 @@ def boxed(shape):
 
 
 def sync_right():
-    top = arc(50, 56, 26, 200, 340, W - 1) + arrow_head(50 + 26 * math.cos(math.radians(340)) + 4,
-                                                        56 + 26 * math.sin(math.radians(340)) + 9, 75, 16, 18)
-    return top + line(18, 74, 82, 74, W - 1) + arrow_head(92, 74, 0, 16, 20)
+    """Two arrows chasing each other clockwise: copy the settings one way."""
+    return loop()
 
 
 def sync_left():
-    return transform(sync_right(), mirror=True)
+    return transform(loop(), mirror=True)
+
+
+def shuffle():
+    return (line(14, 30, 34, 30, W) + line(34, 30, 62, 70, W) + line(62, 70, 74, 70, W) + arrow_head(90, 70, 0, 18, 24) +
+            line(14, 70, 34, 70, W) + line(34, 70, 62, 30, W) + line(62, 30, 74, 30, W) + arrow_head(90, 30, 0, 18, 24))
 
 
 def scale():
@@ -440,7 +444,7 @@ def icon_shapes():
     }
     extras = [
         gear(), heart(), star(), check(), plus(), minus(), circled(cross(22)), play(), pause(), stop(),
-        record(), loop(), lock(), lock(True), eye(), bell(), home(), grid(), list_icon(), arrow(0),
+        record(), shuffle(), lock(), lock(True), eye(), bell(), home(), grid(), list_icon(), arrow(0),
         arrow(90), arrow(180), arrow(270), chevron_up(), transform(chevron_up(), rotate=180),
         double_chevron_right(), transform(double_chevron_right(), mirror=True), mic(), mic_muted(),
         headphones(), note(), waveform(), envelope(), clock(), cloud(), download(), upload(), user(),
