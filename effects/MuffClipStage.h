@@ -1,0 +1,62 @@
+#pragma once
+
+#include "effects/FirstOrderFilter.h"
+
+namespace zbd
+{
+/** One clipping stage of the transistor fuzz: an inverting gain stage with a diode pair and a
+    capacitor in its feedback path, solved per sample by a fixed number of Newton steps.
+    Holds the state of two channels.
+
+    The solve never leaves the stage non-finite: each Newton iterate is kept inside the window
+    where the diode exponentials stay finite, which changes nothing wherever the plain solve
+    stays finite.
+*/
+class MuffClipStage
+{
+public:
+    /** Diode law and solver settings for one run over a block. */
+    struct Controls
+    {
+        /** True for the fixed symmetric law (thermal voltage 0.02585 V); false for the kp/kn law. */
+        bool symmetric = true;
+        /** Newton steps per sample. */
+        int iterations = 4;
+        /** 2 C fs of the feedback capacitor. */
+        float d = 0.0f;
+        /** Slopes of the positive and negative diode exponentials (1/V) of the asymmetric law. */
+        float kp = 0.0f, kn = 0.0f;
+        /** Per-sample values for the run, used instead of the constants when not null. */
+        const float* dPerSample = nullptr;
+        const float* kpPerSample = nullptr;
+        const float* knPerSample = nullptr;
+    };
+
+    static constexpr float thermalVoltage = 0.02585f;
+
+    /** Designs the coupling filters for the rate and clears the state. */
+    void prepare (double sampleRate) noexcept;
+    /** Clears the coupling filters and the output and capacitor histories. */
+    void reset() noexcept;
+    /** Clears the state if any part of it is not finite (after non-finite input); true when it did. */
+    bool resetIfNotFinite() noexcept;
+
+    /** Runs this stage over one or two channels in place. */
+    void process (float* const* channels, int numChannels, int numSamples, const Controls& controls) noexcept;
+
+    /** Runs several stages in cascade over one or two channels in place. The result equals
+        running them one after another, but the stages and channels are solved side by side. */
+    static void processCascade (MuffClipStage* const* stages, int numStages, float* const* channels,
+                                int numChannels, int numSamples, const Controls& controls) noexcept;
+
+    /** Last output and capacitor history of a channel. */
+    float getOutputHistory (int channel) const noexcept { return yPrev[channel]; }
+    float getCapacitorHistory (int channel) const noexcept { return c[channel]; }
+
+private:
+    float sampleRate = 48000.0f;
+    kvb::FirstOrderFilter coupling[2];
+    float yPrev[2] {};
+    float c[2] {};
+};
+} // namespace zbd

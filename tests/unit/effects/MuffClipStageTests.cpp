@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <random>
+#include <vector>
+#include "effects/MuffClipStage.h"
+
+namespace
+{
+/** The stage exactly as the circuit equations state it, one channel, plain float maths. */
+struct PlainStage
+{
+    kvb::FirstOrderFilter coupling;
+    float yPrev = 0.0f, c = 0.0f;
+
+    explicit PlainStage (float fs) { coupling.setCouplingNetwork (fs); }
+
+    float step (float x, float d, float kp, float kn, bool symmetric, int iterations)
+    {
+        auto u = coupling.processSample (x);
+        auto y = yPrev;
+
+        for (int i = 0; i < iterations; ++i)
+        {
+            auto v = y - 0.7f;
+            float diode, slope;
+
+            if (symmetric)
+            {
+                auto e = std::exp (v / 0.02585f);
+                diode = (e - 1.0f / e) * 0.5f;
+                slope = 1.9497098e-7f * (e + 1.0f / e) * 0.5f;
+            }
+            else
+            {
+                auto ep = std::exp (kp * v), en = std::exp (-kn * v);
+                diode = 0.5f * ep - 0.5f * en;
+                slope = 5.04e-9f * (kp * 0.5f * ep + kn * 0.5f * en);
+            }
+
+            auto current = 5.04e-9f * diode + v / 470000.0f + d * v - c;
+            auto f = -66.666664f * (100000.0f * current + u) - y;
+            auto fp = -66.666664f * 100000.0f * (slope + 2.1276596e-6f + d) - 1.0f;
+            y = y - f / fp;
+        }
+
+        yPrev = y;
+        c = 2.0f * (y - 0.7f) * d - c;
+        return y;
+    }
+};
+
+std::vector<float> sine (int n, float amplitude, float hz, float fs)
+{
+    std::vector<float> v (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<size_t> (i)] = amplitude * std::sin (6.2831853f * hz * static_cast<float> (i) / fs);
+    return v;
+}
+
+constexpr float fs = 48000.0f;
+const float dDrive = 4.7e-10f * 2.0f * fs;
+} // namespace
+
+TEST (MuffClipStage, FollowsThePlainSolveForBothLawsAndIterationCounts)
+{
+    struct Case { bool symmetric; float kp, kn; int iterations; float amplitude; };
+    const Case cases[] = {
+        { true, 0, 0, 4, 0.3f }, { true, 0, 0, 8, 1.0f },
+        { false, 1.0f / 0.02585f, 1.0f / 0.02585f, 4, 0.5f },
+        { false, 2.0f / 0.02585f, 0.5f / 0.02585f, 8, 0.8f },
+        { false, 0.0f, 1.0f / 0.02585f, 4, 0.5f },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "symmetric " << k.symmetric << " kp " << k.kp << " N " << k.iterations);
+        auto signal = sine (4800, k.amplitude, 220.0f, fs);
+        zbd::MuffClipStage stage;
+        stage.prepare (fs);
+        PlainStage plain (fs);
+
+        zbd::MuffClipStage::Controls controls;
+        controls.symmetric = k.symmetric;
+        controls.iterations = k.iterations;
+        controls.d = dDrive;
+        controls.kp = k.kp;
+        controls.kn = k.kn;
+
+        auto out = signal;
+        float* channels[] = { out.data() };
+        stage.process (channels, 1, static_cast<int> (out.size()), controls);
+
+        auto worst = 0.0f;
+        for (size_t i = 0; i < signal.size(); ++i)
+        {
+            auto expected = plain.step (signal[i], dDrive, k.kp, k.kn, k.symmetric, k.iterations);
+            ASSERT_TRUE (std::isfinite (expected));
+            worst = std::max (worst, std::abs (out[i] - expected) / std::max (1.0f, std::abs (expected)));
+        }
+        EXPECT_LT (worst, 2.0e-5f);
+    }
+}
+
+TEST (MuffClipStage, CascadeEqualsStagesRunOneAfterAnother)
+{
+    for (int numChannels : { 1, 2 })
+        for (int numStages = 1; numStages <= 4; ++numStages)
+            for (int blockSize : { 1, 3, 64 })
+            {
+                SCOPED_TRACE (::testing::Message() << numChannels << " ch, " << numStages << " stages, block " << blockSize);
+                zbd::MuffClipStage a[4], b[4];
+                zbd::MuffClipStage* cascade[4];
+                for (int s = 0; s < 4; ++s)
+                {
+                    a[s].prepare (fs);
+                    b[s].prepare (fs);
+                    cascade[s] = &a[s];
+                }
+
+                zbd::MuffClipStage::Controls controls;
+                controls.d = dDrive;
+                auto left = sine (640, 0.7f, 330.0f, fs), right = sine (640, 0.4f, 97.0f, fs);
+                auto left2 = left, right2 = right;
+
+                for (int start = 0; start < 640; start += blockSize)
+                {
+                    auto n = std::min (blockSize, 640 - start);
+                    float* one[] = { left.data() + start, right.data() + start };
+                    float* two[] = { left2.data() + start, right2.data() + start };
+                    zbd::MuffClipStage::processCascade (cascade, numStages, one, numChannels, n, controls);
+                    for (int s = 0; s < numStages; ++s)
+                        b[s].process (two, numChannels, n, controls);
+                }
+
+                EXPECT_EQ (left, left2);
+                EXPECT_EQ (right, right2);
+            }
+}
+
+TEST (MuffClipStage, EveryStageInvertsItsInput)
+{
+    zbd::MuffClipStage stage;
+    stage.prepare (fs);
+    zbd::MuffClipStage::Controls controls;
+    controls.d = dDrive;
+
+    // Let the bias settle, then compare the output's swing against a slow input swing.
+    std::vector<float> silence (48000, 0.0f);
+    float* ch[] = { silence.data() };
+    stage.process (ch, 1, 48000, controls);
+    auto rest = silence.back();
+
+    std::vector<float> step (480, 0.001f);
+    float* st[] = { step.data() };
+    stage.process (st, 1, 480, controls);
+    EXPECT_LT (step[0] - rest, 0.0f);
+}
+
+TEST (MuffClipStage, HugeAndNonFiniteInputsLeaveAFiniteStage)
+{
+    const float levels[] = { 16.0f, 1.0e4f, 1.0e20f, 3.0e38f, INFINITY, NAN };
+
+    for (auto symmetric : { true, false })
+        for (auto level : levels)
+        {
+            SCOPED_TRACE (::testing::Message() << "level " << level << " symmetric " << symmetric);
+            zbd::MuffClipStage stage;
+            stage.prepare (fs);
+            zbd::MuffClipStage::Controls controls;
+            controls.symmetric = symmetric;
+            controls.d = dDrive;
+            controls.kp = 2.0f / 0.02585f;
+            controls.kn = 0.0f;
+
+            std::vector<float> block (256);
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = (i / 16) % 2 == 0 ? level : -level;
+            float* ch[] = { block.data() };
+            stage.process (ch, 1, 256, controls);
+
+            if (std::isfinite (level))
+                for (auto x : block)
+                    ASSERT_TRUE (std::isfinite (x));
+
+            stage.resetIfNotFinite();
+            std::vector<float> quiet (4800, 0.0f);
+            float* q[] = { quiet.data() };
+            stage.process (q, 1, 4800, controls);
+            EXPECT_TRUE (std::isfinite (quiet.back()));
+            EXPECT_TRUE (std::isfinite (stage.getOutputHistory (0)));
+            EXPECT_TRUE (std::isfinite (stage.getCapacitorHistory (0)));
+        }
+}
