@@ -43,6 +43,14 @@ public:
         a1 = (1.0f - v) * n;
     }
 
+    /** Takes another filter's coefficients, keeping this filter's state. */
+    void copyDesignFrom (const FirstOrderFilter& other) noexcept
+    {
+        a1 = other.a1;
+        b0 = other.b0;
+        b1 = other.b1;
+    }
+
     float processSample (float x) noexcept
     {
         auto y = b0 * x + z;

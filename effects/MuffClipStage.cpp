@@ -55,7 +55,7 @@ inline Vec exp2 (Vec t) noexcept
     return mul (poly, pow2Int (n));
 }
 
-/** 2^t and 2^-t from one range reduction, for |t| <= 126. */
+/** 2^t and 2^-t from one range reduction, for |t| < 127.5. */
 inline void exp2Pair (Vec t, Vec& pos, Vec& neg) noexcept
 {
     auto n = _mm_cvtps_epi32 (t);
@@ -108,7 +108,8 @@ inline Vec solve (Vec y, Vec p, const LaneConstants& k, int iterations) noexcept
         if constexpr (symmetric)
         {
             Vec ep, en;
-            exp2Pair (clampTo (mul (v, k.kpl), negExpLimit, expLimit), ep, en);
+            // The window on y already keeps |t| below 127 for the fixed slope.
+            exp2Pair (mul (v, k.kpl), ep, en);
             diff = sub (ep, en);
             slope = mul (k.akp, add (ep, en));
         }

@@ -7,11 +7,6 @@ SmoothedParamSource::SmoothedParamSource (kvb::FloatParameter& parameterToFollow
 {
 }
 
-void SmoothedParamSource::setMapping (Mapping newMapping)
-{
-    mapping = std::move (newMapping);
-}
-
 void SmoothedParamSource::prepare (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
@@ -22,14 +17,14 @@ void SmoothedParamSource::prepare (double newSampleRate, int blockSize)
 
 void SmoothedParamSource::jump() noexcept
 {
-    current = target = mapping (parameter.getModulatedValue());
+    current = target = mapping (parameter.getModulatedValue(), sampleRate);
     stepsLeft = 0;
     ramping = false;
 }
 
 void SmoothedParamSource::nextBlock (int numSamples) noexcept
 {
-    auto newTarget = mapping (parameter.getModulatedValue());
+    auto newTarget = mapping (parameter.getModulatedValue(), sampleRate);
 
     if (newTarget != target)
     {

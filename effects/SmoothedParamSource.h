@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 #include "core/FloatParameter.h"
 
@@ -11,16 +10,17 @@ namespace zbd
 class SmoothedParamSource
 {
 public:
-    using Mapping = std::function<float (float)>;
+    /** Maps a parameter value to the control quantity at the given sample rate. */
+    using Mapping = float (*) (float value, double sampleRate);
 
     explicit SmoothedParamSource (kvb::FloatParameter& parameterToFollow);
 
-    /** Installs the value-to-control mapping (identity until then). Not for the audio thread. */
-    void setMapping (Mapping newMapping);
+    /** Installs the value-to-control mapping (identity until then). */
+    void setMapping (Mapping newMapping) noexcept { mapping = newMapping; }
     /** Ramp length in seconds, used from the next prepare on. */
     void setRampTime (double seconds) noexcept { rampSeconds = seconds; }
 
-    /** Sizes the value buffer and jumps to the parameter's current control value. */
+    /** Sizes the value buffer (keeping its storage when it shrinks) and jumps to the parameter's current control value. */
     void prepare (double sampleRate, int blockSize);
     /** Jumps to the parameter's current control value. */
     void jump() noexcept;
@@ -39,7 +39,7 @@ public:
 
 private:
     kvb::FloatParameter& parameter;
-    Mapping mapping { [] (float v) { return v; } };
+    Mapping mapping = [] (float v, double) { return v; };
     double rampSeconds = 0.05;
     double sampleRate = 48000.0;
     int rampSteps = 0;
