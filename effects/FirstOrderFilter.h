@@ -4,9 +4,13 @@
 
 namespace kvb
 {
-/** A first-order IIR section (a0 = 1) in transposed direct form, with the three bilinear
+/** A first-order IIR section (a0 = 1), y = b0 x + b1 x[-1] - a1 y[-1], with the three bilinear
     designs the fuzz models use: a pre-warped low-pass, the stage coupling network and a
-    pre-warped 16 Hz high-pass. */
+    pre-warped 16 Hz high-pass.
+
+    Direct form I rather than the transposed form: with b1 = -b0 a constant input cancels
+    exactly, so a high-pass fed DC decays to zero instead of sticking at a small offset that
+    float rounding cannot leave (worst at high sample rates, where the pole is close to 1). */
 class FirstOrderFilter
 {
 public:
@@ -53,8 +57,9 @@ public:
 
     float processSample (float x) noexcept
     {
-        auto y = b0 * x + z;
-        z = b1 * x - a1 * y;
+        auto y = b0 * x + b1 * x1 - a1 * y1;
+        x1 = x;
+        y1 = y;
         return y;
     }
 
@@ -65,26 +70,32 @@ public:
     }
 
     /** Clears the state. */
-    void reset() noexcept { z = 0.0f; }
+    void reset() noexcept { x1 = y1 = 0.0f; }
 
     /** Clears a state that a non-finite input has spoiled; true when it did. */
     bool resetIfNotFinite() noexcept
     {
-        if (std::isfinite (z))
+        if (std::isfinite (x1) && std::isfinite (y1))
             return false;
-        z = 0.0f;
+        reset();
         return true;
     }
 
     float getB0() const noexcept { return b0; }
     float getB1() const noexcept { return b1; }
     float getA1() const noexcept { return a1; }
-    float getState() const noexcept { return z; }
-    void setState (float newState) noexcept { z = newState; }
+    /** The previous input and output. */
+    float getInputHistory() const noexcept { return x1; }
+    float getOutputHistory() const noexcept { return y1; }
+    void setHistory (float previousInput, float previousOutput) noexcept
+    {
+        x1 = previousInput;
+        y1 = previousOutput;
+    }
 
 private:
     static constexpr float piFloat = 3.14159265358979f;
     float a1 = 0.0f, b0 = 1.0f, b1 = 0.0f;
-    float z = 0.0f;
+    float x1 = 0.0f, y1 = 0.0f;
 };
 } // namespace kvb

@@ -133,7 +133,8 @@ struct Lanes
 {
     alignas (16) float y[8];
     alignas (16) float c[8];
-    alignas (16) float z[8];
+    alignas (16) float x1[8]; // coupling filter: previous input and output
+    alignas (16) float u1[8];
 };
 
 template <int numChannels, size_t numVecs, bool symmetric, bool perSample>
@@ -143,13 +144,14 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
     static_assert (! perSample || numVecs == 1);
     constexpr size_t numLanes = 4 * numVecs;
 
-    Vec y[numVecs], cap[numVecs], z[numVecs], out[numVecs];
+    Vec y[numVecs], cap[numVecs], x1[numVecs], u1[numVecs], out[numVecs];
 
     for (size_t v = 0; v < numVecs; ++v)
     {
         y[v] = _mm_load_ps (lanes.y + 4 * v);
         cap[v] = _mm_load_ps (lanes.c + 4 * v);
-        z[v] = _mm_load_ps (lanes.z + 4 * v);
+        x1[v] = _mm_load_ps (lanes.x1 + 4 * v);
+        u1[v] = _mm_load_ps (lanes.u1 + 4 * v);
         out[v] = _mm_setzero_ps();
     }
 
@@ -184,17 +186,17 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
 
         // Stage 0 takes the block's input; every other stage the previous stage's last output.
         auto inside = t < numSamples;
-        auto x0 = inside ? channels[0][t] : 0.0f;
+        auto xLeft = inside ? channels[0][t] : 0.0f;
         Vec x[numVecs];
 
         if constexpr (numChannels == 1)
         {
-            x[0] = _mm_move_ss (_mm_shuffle_ps (out[0], out[0], _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (x0));
+            x[0] = _mm_move_ss (_mm_shuffle_ps (out[0], out[0], _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (xLeft));
         }
         else
         {
-            auto x1 = inside ? channels[1][t] : 0.0f;
-            x[0] = _mm_movelh_ps (_mm_setr_ps (x0, x1, 0.0f, 0.0f), out[0]);
+            auto xRight = inside ? channels[1][t] : 0.0f;
+            x[0] = _mm_movelh_ps (_mm_setr_ps (xLeft, xRight, 0.0f, 0.0f), out[0]);
 
             if constexpr (numVecs == 2)
                 x[1] = _mm_shuffle_ps (out[0], out[1], _MM_SHUFFLE (1, 0, 3, 2));
@@ -205,8 +207,7 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
 
         for (size_t v = 0; v < numVecs; ++v)
         {
-            auto u = add (mul (b0, x[v]), z[v]);
-            auto newZ = sub (mul (b1, x[v]), mul (a1, u));
+            auto u = sub (add (mul (b0, x[v]), mul (b1, x1[v])), mul (a1, u1[v]));
             auto p = add (mul (splat (kInput), u), mul (splat (-kCurrent), cap[v]));
             auto newY = solve<symmetric> (y[v], p, k, controls.iterations);
             auto newC = sub (mul (k.twoD, sub (newY, splat (vBias))), cap[v]);
@@ -218,13 +219,15 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
                 auto mask = _mm_and_ps (_mm_cmpge_ps (sample, _mm_setzero_ps()), _mm_cmplt_ps (sample, sampleCount));
                 y[v] = select (mask, newY, y[v]);
                 cap[v] = select (mask, newC, cap[v]);
-                z[v] = select (mask, newZ, z[v]);
+                x1[v] = select (mask, x[v], x1[v]);
+                u1[v] = select (mask, u, u1[v]);
             }
             else
             {
                 y[v] = newY;
                 cap[v] = newC;
-                z[v] = newZ;
+                x1[v] = x[v];
+                u1[v] = u;
             }
         }
 
@@ -242,7 +245,8 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
     {
         _mm_store_ps (lanes.y + 4 * v, y[v]);
         _mm_store_ps (lanes.c + 4 * v, cap[v]);
-        _mm_store_ps (lanes.z + 4 * v, z[v]);
+        _mm_store_ps (lanes.x1 + 4 * v, x1[v]);
+        _mm_store_ps (lanes.u1 + 4 * v, u1[v]);
     }
 }
 
@@ -282,7 +286,7 @@ void MuffClipStage::reset() noexcept
 bool MuffClipStage::resetIfNotFinite() noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
-        if (! std::isfinite (yPrev[ch]) || ! std::isfinite (c[ch]) || ! std::isfinite (coupling[ch].getState()))
+        if (! std::isfinite (yPrev[ch]) || ! std::isfinite (c[ch]) || coupling[ch].resetIfNotFinite())
         {
             reset();
             return true;
@@ -331,7 +335,8 @@ void MuffClipStage::processCascade (MuffClipStage* const* stages, int numStages,
             auto lane = s * numChannels + ch;
             lanes.y[lane] = stages[s]->yPrev[ch];
             lanes.c[lane] = stages[s]->c[ch];
-            lanes.z[lane] = stages[s]->coupling[ch].getState();
+            lanes.x1[lane] = stages[s]->coupling[ch].getInputHistory();
+            lanes.u1[lane] = stages[s]->coupling[ch].getOutputHistory();
         }
 
     // Every stage of a node runs at the same rate, so they share one coupling design.
@@ -358,7 +363,7 @@ void MuffClipStage::processCascade (MuffClipStage* const* stages, int numStages,
             auto lane = s * numChannels + ch;
             stages[s]->yPrev[ch] = lanes.y[lane];
             stages[s]->c[ch] = lanes.c[lane];
-            stages[s]->coupling[ch].setState (lanes.z[lane]);
+            stages[s]->coupling[ch].setHistory (lanes.x1[lane], lanes.u1[lane]);
         }
 }
 } // namespace zbd
