@@ -4,6 +4,7 @@
 #include "effects/DCBlocker.h"
 #include "effects/TubeScreamer.h"
 #include "support/AllocationCounter.h"
+#include "support/EffectTestUtils.h"
 
 using zbd::TubeScreamer;
 using zbd::TubeScreamerWDF;
@@ -280,29 +281,6 @@ TEST (TubeScreamer, LoudInputIsClippedByTheDiodes)
 
 TEST (TubeScreamer, EveryOutputIsFiniteAndReturnsToSilence)
 {
-    enum Shape { sineWave, square, noise, step, impulse, dc };
-    auto makeInput = [] (Shape shape, float amplitude, double rate, size_t length)
-    {
-        std::mt19937 rng (11);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> x (length, 0.0f);
-        for (size_t i = 0; i < length; ++i)
-        {
-            const auto phase = std::fmod ((double) i * 110.0 / rate, 1.0);
-            switch (shape)
-            {
-                case sineWave: x[i] = (float) std::sin (2.0 * pi * phase); break;
-                case square:   x[i] = phase < 0.5 ? 1.0f : -1.0f; break;
-                case noise:    x[i] = dist (rng); break;
-                case step:     x[i] = i >= length / 4 ? 1.0f : 0.0f; break;
-                case impulse:  x[i] = i == 0 ? 1.0f : 0.0f; break;
-                case dc:       x[i] = 1.0f; break;
-            }
-            x[i] *= amplitude;
-        }
-        return x;
-    };
-
     const Settings extremes[] = { { 0.0f, 0, 0.3f }, { 1.0f, 0, 0.3f }, { 1.0f, 1, 3.0f }, { 0.0f, 2, 3.0f },
                                   { 1.0f, 2, 0.3f }, { 0.5f, 1, 1.0f } };
 
@@ -316,12 +294,12 @@ TEST (TubeScreamer, EveryOutputIsFiniteAndReturnsToSilence)
             TubeScreamer ts (nullptr);
             apply (ts, s);
 
-            for (auto shape : { sineWave, square, noise, step, impulse, dc })
+            for (auto shape : kztest::allShapes)
             {
                 for (float amplitude : { 0.01f, 1.0f, 16.0f, 1.0e4f })
                 {
                     ts.prepare (rate, 512);
-                    auto x = makeInput (shape, amplitude, rate, length);
+                    auto x = kztest::testSignal (shape, amplitude, rate, length);
                     x.resize (length + tail, 0.0f);
                     const auto y = run (ts, x);
 
