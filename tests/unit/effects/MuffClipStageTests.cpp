@@ -191,3 +191,76 @@ TEST (MuffClipStage, HugeAndNonFiniteInputsLeaveAFiniteStage)
             EXPECT_TRUE (std::isfinite (stage.getCapacitorHistory (0)));
         }
 }
+
+TEST (MuffClipStage, PerSampleControlsFollowThePlainSolve)
+{
+    constexpr int n = 2400;
+    std::vector<float> d (n), kp (n), kn (n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto r = (float) i / (float) n;
+        d[(size_t) i] = dDrive * (0.2f + 1.8f * r);
+        kp[(size_t) i] = (2.0f - 1.5f * r) / 0.02585f;
+        kn[(size_t) i] = (0.5f + r) / 0.02585f;
+    }
+
+    for (int numChannels : { 1, 2 })
+    {
+        zbd::MuffClipStage stage;
+        stage.prepare (fs);
+        PlainStage plain (fs);
+        zbd::MuffClipStage::Controls controls;
+        controls.symmetric = false;
+        controls.dPerSample = d.data();
+        controls.kpPerSample = kp.data();
+        controls.knPerSample = kn.data();
+
+        auto left = sine (n, 0.6f, 150.0f, fs), right = left;
+        float* channels[] = { left.data(), right.data() };
+        stage.process (channels, numChannels, n, controls);
+
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            auto x = 0.6f * std::sin (6.2831853f * 150.0f * (float) i / fs);
+            auto expected = plain.step (x, d[i], kp[i], kn[i], false, 4);
+            ASSERT_NEAR (left[i], expected, 2.0e-5f * std::max (1.0f, std::abs (expected))) << i;
+            if (numChannels == 2)
+                ASSERT_EQ (right[i], left[i]) << i;
+        }
+    }
+}
+
+TEST (MuffClipStage, LoudInputThatBreaksThePlainSolveStaysFinite)
+{
+    // A hot square wave (a boost before the fuzz): the plain solve overflows its exponentials
+    // and never recovers; the guarded one stays finite and settles back to the plain result.
+    std::vector<float> input (4800, 0.0f);
+    for (size_t i = 0; i < 2400; ++i)
+        input[i] = (i / 120) % 2 == 0 ? 16.0f : -16.0f;
+
+    PlainStage plain (fs);
+    auto plainBroke = false;
+    for (auto x : input)
+        plainBroke |= ! std::isfinite (plain.step (x, dDrive, 0, 0, true, 4));
+    EXPECT_TRUE (plainBroke);
+
+    zbd::MuffClipStage stage;
+    stage.prepare (fs);
+    zbd::MuffClipStage::Controls controls;
+    controls.d = dDrive;
+    auto out = input;
+    float* ch[] = { out.data() };
+    stage.process (ch, 1, 4800, controls);
+    for (auto y : out)
+        ASSERT_TRUE (std::isfinite (y));
+
+    // Quiet again: a fresh plain solve and the guarded stage reach the same resting point.
+    PlainStage fresh (fs);
+    std::vector<float> quiet (48000, 0.0f);
+    float rest = 0.0f;
+    for (auto x : quiet)
+        rest = fresh.step (x, dDrive, 0, 0, true, 4);
+    float* q[] = { quiet.data() };
+    stage.process (q, 1, 48000, controls);
+    EXPECT_NEAR (quiet.back(), rest, 1.0e-4f);
+}
