@@ -43,7 +43,7 @@ inline Vec pow2Int (__m128i n) noexcept
 }
 
 /** 2^t for |t| <= 126. */
-inline Vec exp2 (Vec t) noexcept
+inline Vec exp2Vec (Vec t) noexcept
 {
     auto n = _mm_cvtps_epi32 (t);
     auto f = sub (t, _mm_cvtepi32_ps (n));
@@ -115,8 +115,8 @@ inline Vec solve (Vec y, Vec p, const LaneConstants& k, int iterations) noexcept
         }
         else
         {
-            auto ep = exp2 (clampTo (mul (v, k.kpl), negExpLimit, expLimit));
-            auto en = exp2 (clampTo (mul (v, k.knl), negExpLimit, expLimit));
+            auto ep = exp2Vec (clampTo (mul (v, k.kpl), negExpLimit, expLimit));
+            auto en = exp2Vec (clampTo (mul (v, k.knl), negExpLimit, expLimit));
             diff = sub (ep, en);
             slope = add (mul (k.akp, ep), mul (k.akn, en));
         }

@@ -9,8 +9,8 @@ namespace zbd
     Holds the state of two channels.
 
     The solve never leaves the stage non-finite: each Newton iterate is kept inside the window
-    where the diode exponentials stay finite, which changes nothing wherever the plain solve
-    stays finite.
+    where the diode exponentials stay finite (exponent at most 88), so a hot input no longer
+    overflows them, and a solve whose iterates stay inside gives the plain result.
 */
 class MuffClipStage
 {
