@@ -23,7 +23,7 @@ KZ_EMBED_FILE (kz_embedded_p02_footswitch_png, "p02_footswitch.png", "1e545bb392
 KZ_EMBED_FILE (kz_embedded_p03_led_png, "p03_led.png", "cc85d2ec62d7e1990e7c957b9a69f9b85c0fc7307d9895bca16136ae1fae0aec")
 KZ_EMBED_FILE (kz_embedded_p04_footswitch_alt_png, "p04_footswitch_alt.png", "1e545bb3925c9491920d8f2ac3d76016758b9f295f8371068c4367e51b7bbe08")
 KZ_EMBED_FILE (kz_embedded_p05_knob_png, "p05_knob.png", "bffe39aa03c6d8458cdad67357cdf278cfec02e487b240aa5dd249dbf8b20162")
-KZ_EMBED_FILE (kz_embedded_p06_rack_jpg, "p06_rack.jpg", "650f7ec7de23fa4dcef1e8aed4844fe3fefb618d3552965536d20dec10ae1d95")
+KZ_EMBED_FILE (kz_embedded_p06_rack_jpg, "p06_rack.jpg", "cf2abd501769eb661b249886ab4242978bad9d3b1e946c25d419faf2e6671681")
 KZ_EMBED_FILE (kz_embedded_p07_licence_txt_z, "p07_licence.txt.z", "457685b7b071e870456c6e1c8cf9641aec54d2bb21b916a9df637fd06f1dd6e3")
 KZ_EMBED_FILE (kz_embedded_p08_agreement_txt_z, "p08_agreement.txt.z", "f502e9a5024633b5799e559c47e39b9a3fa361d3477fc2113d7e0d13886573c4")
 KZ_EMBED_FILE (kz_embedded_p09_icons_ttf_z, "p09_icons.ttf.z", "fab178a244cec172dbea6de07cdcae8344abbffb18ad75f75bf8f0d8cf162082")
@@ -137,7 +137,7 @@ const Blob productResources[] = {
     { 3, kz_embedded_p03_led_png, 5168, 5168 },
     { 4, kz_embedded_p04_footswitch_alt_png, 17603, 17603 },
     { 5, kz_embedded_p05_knob_png, 2072101, 2072101 },
-    { 6, kz_embedded_p06_rack_jpg, 65594, 65594 },
+    { 6, kz_embedded_p06_rack_jpg, 84930, 84930 },
     { 7, kz_embedded_p07_licence_txt_z, 1955, 4419 },
     { 8, kz_embedded_p08_agreement_txt_z, 2360, 5172 },
     { 9, kz_embedded_p09_icons_ttf_z, 11074, 42468 },

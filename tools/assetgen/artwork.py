@@ -284,7 +284,7 @@ def rack_background():
     fine = rng.normal(0, 1, (h, w))
     fine = (fine + np.roll(fine, 1, 1) + np.roll(fine, 2, 1) + np.roll(fine, 3, 1)) / 4
     top = 0.12 - 0.04 * (c.y / h)
-    val = top + 0.012 * streak + 0.01 * fine
+    val = top + 0.022 * streak + 0.012 * fine
     c.rgb = np.dstack([val * 0.97, val, val * 1.08])
 
     def recess(x, y, rw, rh, radius, depth=0.55):
@@ -320,14 +320,24 @@ def rack_background():
             c.over((0.5, 0.52, 0.56), cover(np.abs(slot - 1) - 0.6) * np.clip((c.y - y0 - 30) / 30, 0, 1) * 0.3)
 
     # Rack ears with their screw slots.
-    for ex in (0, w - 48):
-        ear = round_rect_sdf(c, ex - 6, -6, 54, h + 12, 4)
-        c.over((0.16, 0.165, 0.18), cover(ear))
-        c.over((0, 0, 0), cover(np.abs(ear) - 1.5) * 0.6)
+    for ex in (0, w - 58):
+        ear = round_rect_sdf(c, ex - 6, -6, 64, h + 12, 4)
+        t = np.clip((c.x - ex) / 58, 0, 1)
+        ear_val = 0.17 + 0.03 * np.sin(t * math.pi) + 0.02 * streak
+        c.over(np.dstack([ear_val * 0.97, ear_val, ear_val * 1.06]), cover(ear))
+        c.over((0, 0, 0), cover(np.abs(ear) - 1.5) * 0.7)
+        c.over((0.5, 0.52, 0.56), cover(np.abs(c.x - (ex + (2 if ex else 56))) - 0.6) * 0.35)
         for yy in (110, h - 110):
-            slot = round_rect_sdf(c, ex + 10, yy - 9, 28, 18, 9)
-            c.over((0.0, 0.0, 0.0), cover(slot))
-            _screw(c, ex + 24, yy, 8)
+            slot = round_rect_sdf(c, ex + 9, yy - 12, 40, 24, 12)
+            c.over((0.01, 0.01, 0.012), cover(slot))
+            c.over((0.55, 0.57, 0.6), cover(np.abs(slot - 1) - 0.7) * np.clip((c.y - yy) / 12, 0, 1) * 0.5)
+            _screw(c, ex + 29, yy, 11)
+
+    # Lit top edge and shaded bottom edge of the panel.
+    c.over((0.7, 0.72, 0.76), cover(np.abs(c.y - 1.5) - 1.0) * 0.35)
+    c.over((0, 0, 0), cover(np.abs(c.y - (h - 2)) - 2.0) * 0.6)
+    light = np.exp(-(((c.x - w * 0.3) / (w * 0.6)) ** 2 + ((c.y + h * 0.2) / (h * 0.9)) ** 2))
+    c.over((0.8, 0.82, 0.9), light * 0.05)
 
     vignette = np.clip(((c.x - w / 2) / (w * 0.62)) ** 2 + ((c.y - h / 2) / (h * 0.9)) ** 2, 0, 1)
     c.over((0, 0, 0), vignette * 0.45)
