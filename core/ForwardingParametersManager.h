@@ -35,12 +35,13 @@ public:
     bool getSuspendHostNotifications() const noexcept { return suspendHostNotifications; }
     void setSuspendHostNotifications (bool shouldSuspend) noexcept { suspendHostNotifications = shouldSuspend; }
 
+    /** Tells the host that parameter information changed, unless notifications are suspended. */
+    void sendHostUpdate();
+
 protected:
     juce::AudioProcessor& processor;
 
 private:
-    void sendHostUpdate();
-
     juce::Array<ForwardingParameter*> parameters;
     std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
     bool suspendHostNotifications = false;

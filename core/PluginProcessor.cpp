@@ -9,7 +9,6 @@
 #include "core/PluginStateManager.h"
 #include "core/ProductPresetManager.h"
 #include "core/FloatParameter.h"
-#include "effects/StoredChainState.h"
 #include "effects/EffectsChain.h"
 
 namespace cmn
@@ -47,16 +46,17 @@ PluginProcessor::PluginProcessor (Options options)
 
     juce::Logger::writeToLog (createEnvironmentReport());
 
+    editCallbacks.undoManager = &undoManager;
     chain = std::make_unique<zbd::EffectsChain> (parameters, presetManager,
-                                                 [this] (int latency) { latencyChanged (latency); });
+                                                 [this] (int latency) { latencyChanged (latency); },
+                                                 &editCallbacks, &forwardingManager);
 
     if (options.createForwardingManager)
         forwardingManager = options.createForwardingManager (*this);
 
-    chainState = std::make_unique<zbd::StoredChainState>();
-    presetManager = std::make_unique<zbd::PresetManager> (*chainState, parameters, [] (juce::OwnedArray<kvb::Preset>& list)
+    presetManager = std::make_unique<zbd::PresetManager> (*chain, parameters, [] (juce::OwnedArray<kvb::Preset>& list)
                                                           { return AppAdapterImpl::getInstance().getFactoryPresets (list); });
-    stateManager = std::make_unique<PluginStateManager> (parameters, *chainState, *presetManager);
+    stateManager = std::make_unique<PluginStateManager> (parameters, *chain, *presetManager);
 
     setViewMode (settings->getInt ("view_mode"));
     setViewScale (settings->getFloat ("view_scale", 1.0f));
@@ -93,7 +93,6 @@ PluginProcessor::~PluginProcessor()
 
     forwardingManager.reset(); // it may hold on to effect nodes of the graph
     stateManager.reset();
-    chainState.reset();
     chain.reset();
     midiDevices.reset();
     settings.reset();

@@ -4,6 +4,7 @@
 #include "core/FlaggedAsyncUpdater.h"
 #include "core/LevelMeasurer.h"
 #include "core/ForwardingParametersManager.h"
+#include "effects/ChainEditCallbacks.h"
 #include <functional>
 #include "effects/DelayLine.h"
 
@@ -16,7 +17,6 @@ class InstanceLog;
 
 namespace zbd
 {
-class IChainState;
 class EffectsChain;
 }
 
@@ -175,6 +175,7 @@ private:
     juce::String crashLogFile;
     std::unique_ptr<kvb::InstanceLog> instanceLog;
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
+    zbd::ChainEditCallbacks editCallbacks;
     std::unique_ptr<zbd::EffectsChain> chain;
     juce::AudioBuffer<float> dryBuffer;
     kvb::DelayLine dryDelay;
@@ -184,8 +185,6 @@ private:
     // Declared before the MIDI devices, which write their ports into it when they go.
     std::shared_ptr<SettingsFile> settings;
     std::unique_ptr<MidiDeviceManager> midiDevices;
-    // Presets and the plug-in state read and restore the graph through this.
-    std::unique_ptr<zbd::IChainState> chainState;
     std::unique_ptr<PluginStateManager> stateManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

@@ -1,5 +1,23 @@
 #include "core/ZembrikProcessor.h"
 #include "core/PluginStateManager.h"
+#include "effects/EffectsChain.h"
+
+namespace
+{
+// The node's own parameters, in its order (the node's parameter tree shadows the framework's list).
+const juce::Array<juce::AudioProcessorParameter*>& parametersOf (zbd::EffectBase& node)
+{
+    return static_cast<juce::AudioProcessor&> (node).getParameters();
+}
+
+juce::RangedAudioParameter* findParameter (zbd::EffectBase& node, const juce::String& id)
+{
+    for (auto* p : parametersOf (node))
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
+            return ranged;
+    return nullptr;
+}
+} // namespace
 
 const std::vector<ZembrikProcessor::ForwardedParameterInfo>& ZembrikProcessor::forwardedParameterTable()
 {
@@ -11,15 +29,47 @@ const std::vector<ZembrikProcessor::ForwardedParameterInfo>& ZembrikProcessor::f
     return table;
 }
 
+//==============================================================================
+ZembrikProcessor::ParamForwardManager::ParamForwardManager (juce::AudioProcessor& processorToUse, zbd::EffectsChain& chainToFollow)
+    : zbd::ParamForwardManager (processorToUse, chainToFollow, (int) forwardedParameterTable().size(), [] (int i)
+      {
+          const auto& row = forwardedParameterTable()[(size_t) i];
+          return juce::ParameterID (row.forwardingId, row.versionHint);
+      })
+{
+}
+
+ZembrikProcessor::ParamForwardManager::~ParamForwardManager() = default;
+
+void ZembrikProcessor::ParamForwardManager::effectAdded (zbd::EffectBase& node)
+{
+    const auto& table = forwardedParameterTable();
+    for (int i = 0; i < (int) table.size(); ++i)
+    {
+        const auto& row = table[(size_t) i];
+        if (node.getUid() != row.effectUid || node.getInstanceNumber() != row.instance)
+            continue;
+        if (auto* target = findParameter (node, row.targetParameterId))
+            bindRange (i, i + 1, [target, &row] (int) { return std::make_pair (target, row.hostName); });
+    }
+}
+
+void ZembrikProcessor::ParamForwardManager::effectRemoved (zbd::EffectBase& node)
+{
+    // Only the controls bound to this node go; the others keep their nodes.
+    const auto& nodeParameters = parametersOf (node);
+    for (int i = 0; i < getParameters().size(); ++i)
+        if (auto* target = getParameters().getUnchecked (i)->getTarget(); target != nullptr && nodeParameters.contains (target))
+            unbindRange (i, i + 1);
+}
+
+//==============================================================================
 cmn::PluginProcessor::Options ZembrikProcessor::createOptions()
 {
     Options options;
-    options.createForwardingManager = [] (cmn::PluginProcessor& processor)
+    options.createForwardingManager = [] (cmn::PluginProcessor& processor) -> std::unique_ptr<kvb::ForwardingParametersManager>
     {
-        const auto& table = forwardedParameterTable();
-        return std::make_unique<kvb::ForwardingParametersManager> (
-            processor, (int) table.size(),
-            [&table] (int i) { return juce::ParameterID (table[(size_t) i].forwardingId, table[(size_t) i].versionHint); });
+        return std::make_unique<ParamForwardManager> (processor, processor.getEffectsChain());
     };
     return options;
 }
@@ -27,9 +77,40 @@ cmn::PluginProcessor::Options ZembrikProcessor::createOptions()
 ZembrikProcessor::ZembrikProcessor()
     : cmn::PluginProcessor (createOptions())
 {
+    auto& chain = getEffectsChain();
+    removedConnection = chain.effectRemoved.connect ([this] (zbd::EffectBase* node) { if (node != nullptr) effectRemoved (*node); });
+    addedConnection = chain.effectAdded.connect ([this] (zbd::EffectBase* node) { if (node != nullptr) effectAdded (*node); });
 }
 
-ZembrikProcessor::~ZembrikProcessor() = default;
+ZembrikProcessor::~ZembrikProcessor()
+{
+    addedConnection.disconnect();
+    removedConnection.disconnect();
+}
+
+static juce::String forwardedIdOf (zbd::EffectBase& node)
+{
+    const auto& table = ZembrikProcessor::forwardedParameterTable();
+    if (node.getUid() == table[0].effectUid && node.getInstanceNumber() == table[0].instance)
+        return table[0].targetParameterId;
+    for (size_t row = 1; row < table.size(); ++row)
+        if (node.getUid() == table[row].effectUid)
+            return table[row].targetParameterId;
+    return {};
+}
+
+void ZembrikProcessor::effectAdded (zbd::EffectBase& node)
+{
+    // The listener ignores ids without a smoothing record; nothing else changes.
+    if (auto id = forwardedIdOf (node); id.isNotEmpty())
+        node.getParameters().addParameterListener (id, this);
+}
+
+void ZembrikProcessor::effectRemoved (zbd::EffectBase& node)
+{
+    if (auto id = forwardedIdOf (node); id.isNotEmpty())
+        node.getParameters().removeParameterListener (id, this);
+}
 
 juce::Point<int> ZembrikProcessor::getSavedWindowSize() const
 {

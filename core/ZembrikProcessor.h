@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "effects/ParamForwardManager.h"
 
 /** This product's processor. Its product hooks are empty: everything runs in the common road.
     It forwards three pedal controls to the host and looks their ids up first when controls
@@ -22,6 +23,18 @@ public:
     /** The forwarded controls; a row's index is its forwarding parameter's index. */
     static const std::vector<ForwardedParameterInfo>& forwardedParameterTable();
 
+    /** Binds each row's forwarding parameter when its node enters the graph, and unbinds the
+        parameters bound to a node when that node leaves. */
+    class ParamForwardManager : public zbd::ParamForwardManager
+    {
+    public:
+        ParamForwardManager (juce::AudioProcessor& processor, zbd::EffectsChain& chain);
+        ~ParamForwardManager() override;
+
+        void effectAdded (zbd::EffectBase& node) override;
+        void effectRemoved (zbd::EffectBase& node) override;
+    };
+
     ZembrikProcessor();
     ~ZembrikProcessor() override;
 
@@ -40,6 +53,12 @@ protected:
 
 private:
     static Options createOptions();
+
+    /** Keeps the processor listening to the node parameter that a forwarded control stands for. */
+    void effectAdded (zbd::EffectBase& node);
+    void effectRemoved (zbd::EffectBase& node);
+
+    kvb::ScopedConnection addedConnection, removedConnection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZembrikProcessor)
 };

@@ -78,7 +78,9 @@ void EffectBase::setStateXml (const juce::XmlElement* xml, const cmn::VersionNum
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    // Assigned rather than replaceState(), which would clear the shared undo history: node
+    // states are restored inside undoable graph edits. Message thread, like the tree's timer.
+    parameters.state = juce::ValueTree::fromXml (*xml);
     forwardingSlotIndex = xml->getIntAttribute ("forwarding_params_slot_index", -1);
 
     if (shouldRestorePosition)

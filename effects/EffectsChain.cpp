@@ -1,17 +1,27 @@
 #include "effects/EffectsChain.h"
+#include "effects/AddOrRemoveConnection.h"
+#include "effects/EffectsChainStateHandler.h"
+#include "core/ForwardingParametersManager.h"
 #include "core/PresetManager.h"
 
 namespace zbd
 {
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
                             std::unique_ptr<kvb::PresetManager>& presetManagerSlot,
-                            LatencyCallback latencyCallback)
+                            LatencyCallback latencyCallback,
+                            ChainEditCallbacks* editRecord,
+                            std::unique_ptr<kvb::ForwardingParametersManager>* forwardingManagerSlot)
     : stage (mainTree, std::move (latencyCallback)),
       undoManager (mainTree.undoManager),
       inputNode (mainTree.undoManager),
       outputNode (mainTree.undoManager),
-      presetManager (presetManagerSlot)
+      presetManager (presetManagerSlot),
+      editCallbacks (editRecord),
+      forwardingManager (forwardingManagerSlot)
 {
+    if (editCallbacks != nullptr)
+        editCallbacks->connectTo (*this);
+    stateHandler = std::make_unique<StateHandler> (*this);
     effects.ensureStorageAllocated (100);
     inputNode.tempo = &tempo;
     outputNode.tempo = &tempo;
@@ -309,17 +319,24 @@ void EffectsChain::removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& 
     if (node == nullptr || ! effects.contains (node))
         return;
 
+    // Recorded, so undoing the removal brings the connections back. An undo manager that is
+    // itself undoing or redoing cannot record; what stays is dropped below.
+    const bool canRecord = undoManager != nullptr && ! undoManager->isPerformingUndoRedo();
+    if (canRecord)
+        disconnectEffect (*this, *node, undoManager);
+
     // No connection may still lead into or out of a node that leaves the graph.
     for (int port = 0; port < node->numOutputPorts; ++port)
         while (! node->outputPorts[(size_t) port].isEmpty())
             removeConnection (node->outputPorts[(size_t) port].getLast());
 
-    auto dropConnectionsInto = [this, node] (EffectBase& source)
+    auto dropConnectionsInto = [this, node, canRecord] (EffectBase& source)
     {
         for (int port = 0; port < source.numOutputPorts; ++port)
             for (int i = source.outputPorts[(size_t) port].size(); --i >= 0;)
-                if (source.outputPorts[(size_t) port].getReference (i).target == node)
-                    removeConnection (source.outputPorts[(size_t) port].getReference (i));
+                if (const auto c = source.outputPorts[(size_t) port].getReference (i); c.target == node)
+                    if (! (canRecord && undoManager->perform (new AddOrRemoveConnection (*this, c, true))))
+                        removeConnection (c);
     };
     dropConnectionsInto (inputNode);
     for (auto* other : effects)
@@ -340,6 +357,27 @@ void EffectsChain::removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& 
     }
 
     node->releaseNode();
+}
+
+bool EffectsChain::disconnectEffect (EffectsChain& chain, EffectBase& node, juce::UndoManager* um)
+{
+    bool allRemoved = true;
+    for (int port = 0; port < node.numOutputPorts; ++port)
+    {
+        // Each connection is visited once, so a declined removal cannot make this spin.
+        const auto connections = node.outputPorts[(size_t) port];
+        for (int i = connections.size(); --i >= 0;)
+        {
+            auto action = std::make_unique<AddOrRemoveConnection> (chain, connections.getReference (i), true);
+            bool removed = false;
+            if (um == nullptr)
+                removed = action->perform();
+            else if (! um->isPerformingUndoRedo()) // it would refuse, and assert
+                removed = um->perform (action.release());
+            allRemoved = allRemoved && removed;
+        }
+    }
+    return allRemoved;
 }
 
 bool EffectsChain::canConnect (const ConnectionInfo& c) const
@@ -449,5 +487,49 @@ void EffectsChain::markPresetDirty()
 {
     if (presetManager != nullptr)
         presetManager->markDirty();
+}
+
+bool EffectsChain::isPresetDirty() const noexcept
+{
+    return presetManager == nullptr || presetManager->isDirty();
+}
+
+void EffectsChain::setPresetDirty (bool isDirty)
+{
+    if (presetManager != nullptr)
+        presetManager->setDirty (isDirty);
+}
+
+kvb::ForwardingParametersManager* EffectsChain::getForwardingManager() const noexcept
+{
+    return forwardingManager != nullptr ? forwardingManager->get() : nullptr;
+}
+
+juce::UndoManager* EffectsChain::getNodeUndoManager() const noexcept
+{
+    return editCallbacks != nullptr && editCallbacks->undoManager != nullptr ? editCallbacks->undoManager : undoManager;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> EffectsChain::createStateXml (bool presetForm)
+{
+    return stateHandler->createStateXml (presetForm);
+}
+
+bool EffectsChain::isValidState (const juce::XmlElement* element)
+{
+    return StateHandler::isValidState (element);
+}
+
+bool EffectsChain::restoreState (juce::UndoManager* um, const juce::XmlElement& element,
+                                 cmn::VersionNumber version, bool keepTransaction)
+{
+    return stateHandler->restore (um, element, version, keepTransaction);
+}
+
+bool EffectsChain::setState (juce::UndoManager* um, const juce::XmlElement* element, cmn::VersionNumber version,
+                             bool synchronous, juce::Component*, std::shared_ptr<RestoreWaiter> waiter)
+{
+    return stateHandler->setState (um, element, version, synchronous, std::move (waiter));
 }
 } // namespace zbd

@@ -4,6 +4,8 @@
 #include <atomic>
 #include "core/DeferredAction.h"
 #include "effects/ChainIOStage.h"
+#include "effects/ChainEditCallbacks.h"
+#include "effects/IChainState.h"
 #include "effects/InputProcessor.h"
 #include "effects/OutputProcessor.h"
 #include "platform/Signal.h"
@@ -12,6 +14,7 @@
 namespace kvb
 {
 class PresetManager;
+class ForwardingParametersManager;
 }
 
 namespace zbd
@@ -22,18 +25,23 @@ namespace zbd
     untouched), walks the graph for every block and announces changes through signals.
 
     Structural operations run on the message thread. A connection that would close a cycle
-    is refused, so the walk always ends. */
-class EffectsChain : private juce::AudioProcessorValueTreeState::Listener
+    is refused, so the walk always ends. Outside the chain's own tests they are made only
+    through the undoable actions AddOrRemoveEffect and AddOrRemoveConnection. */
+class EffectsChain : public IChainState,
+                     private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     using LatencyCallback = ChainIOStage::LatencyCallback;
     using InputCallback = ChainIOStage::InputCallback;
 
     /** mainTree holds the stage's parameters and the undo manager the fixed nodes report to;
-        presetManagerSlot is the processor's slot (it may still be empty). */
+        presetManagerSlot and forwardingManagerSlot are the processor's slots (they may still
+        be empty). The chain fills the edit operations of editRecord. */
     EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
                   std::unique_ptr<kvb::PresetManager>& presetManagerSlot,
-                  LatencyCallback latencyCallback);
+                  LatencyCallback latencyCallback,
+                  ChainEditCallbacks* editRecord = nullptr,
+                  std::unique_ptr<kvb::ForwardingParametersManager>* forwardingManagerSlot = nullptr);
     ~EffectsChain() override;
 
     //==============================================================================
@@ -51,9 +59,14 @@ public:
     /** Takes a node into the graph: instance number, tempo, prepare, then effectAdded. */
     void addEffect (std::unique_ptr<EffectBase> node);
 
-    /** Takes a node out, together with every connection that still leaves or reaches it,
-        and moves it into ownerSlot (destroying what the slot held). */
+    /** Takes a node out and moves it into ownerSlot (destroying what the slot held). Its
+        outgoing connections are removed first as undoable actions (disconnectEffect); any
+        connection that still leaves or reaches it afterwards is dropped directly. */
     void removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& ownerSlot);
+
+    /** Removes every outgoing connection of a node, each as an undoable action performed on
+        undoManager. False when the undo manager declined one (that connection stays). */
+    static bool disconnectEffect (EffectsChain& chain, EffectBase& node, juce::UndoManager* undoManager);
 
     /** Connects two nodes of this graph. Refused (logged, false) when a node is not in the
         graph, a port does not exist or the connection would close a cycle. */
@@ -64,6 +77,34 @@ public:
 
     /** True when the connection could be added without breaking the graph. */
     bool canConnect (const ConnectionInfo& connection) const;
+
+    //==============================================================================
+    /** The chain state, "effect_chain"; the preset form leaves out the forwarding slots. */
+    std::unique_ptr<juce::XmlElement> createStateXml (bool presetForm) override;
+    /** True for an "effect_chain" element; anything else is logged and refused. */
+    bool isValidState (const juce::XmlElement* element) override;
+    /** Rebuilds the graph from a chain state through undoable actions on undoManager (a scratch
+        one, discarded afterwards, when null). Message thread. False when the graph could not
+        be rebuilt completely. */
+    bool restoreState (juce::UndoManager* undoManager, const juce::XmlElement& element,
+                       cmn::VersionNumber version, bool keepTransaction) override;
+    /** Restores at once when synchronous; otherwise in a transaction of its own on the message
+        thread, posted there from other threads, and signals the waiter afterwards. False when
+        the element is missing or the restore could not be posted. */
+    bool setState (juce::UndoManager* undoManager, const juce::XmlElement* element,
+                   cmn::VersionNumber version, bool synchronous, juce::Component* component,
+                   std::shared_ptr<RestoreWaiter> waiter) override;
+
+    //==============================================================================
+    /** The current preset's dirty flag; true when there is no preset manager. */
+    bool isPresetDirty() const noexcept;
+    /** Sets the current preset's dirty flag and tells its listeners; nothing without one. */
+    void setPresetDirty (bool isDirty);
+
+    /** The processor's forwarding manager, or null. */
+    kvb::ForwardingParametersManager* getForwardingManager() const noexcept;
+    /** The undo manager that nodes created from a chain state report to. */
+    juce::UndoManager* getNodeUndoManager() const noexcept;
 
     //==============================================================================
     /** Beats per minute for the nodes; written by the processor once per block. */
@@ -89,6 +130,8 @@ public:
     kvb::Signal<ConnectionInfo> connectionRemoved;
 
 private:
+    class StateHandler;
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void markPresetDirty();
 
@@ -112,7 +155,10 @@ private:
     kvb::DelayLine bypassDelay;
     OutputProcessor outputNode;
     std::unique_ptr<kvb::PresetManager>& presetManager;
+    ChainEditCallbacks* editCallbacks = nullptr;
+    std::unique_ptr<kvb::ForwardingParametersManager>* forwardingManager = nullptr;
     kvb::DeferredAction deferred { 32 };
+    std::unique_ptr<StateHandler> stateHandler;
     juce::MidiBuffer oversampledMidi, emptyMidi;
     std::atomic<double> tempo { 0.0 };
 

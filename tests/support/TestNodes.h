@@ -59,4 +59,34 @@ public:
     double preparedRate = 0.0, lastTempo = 0.0;
     bool sawMidi = false;
 };
+
+/** A pass-through node of any type UID with one float parameter (0..10, default 1), so nodes
+    of registered types can be stood in for where only the UID and a parameter matter. */
+class ParamNode : public zbd::EffectBase
+{
+public:
+    ParamNode (juce::String uidToUse, const juce::String& parameterId, juce::UndoManager* undoManager = nullptr)
+        : EffectBase ({}, createLayout (parameterId), undoManager), typeUid (std::move (uidToUse))
+    {
+    }
+
+    int getCategory() const override { return zbd::EffectCategory::gain; }
+    juce::String getUid() const override { return typeUid; }
+    void prepare (double, int) override {}
+    void process (juce::AudioBuffer<float>&) override {}
+
+    juce::RangedAudioParameter* parameter (const juce::String& id) { return getParameters().getParameter (id); }
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout (const juce::String& id)
+    {
+        auto layout = createBaseLayout();
+        if (id.isNotEmpty())
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
+                                                                     juce::NormalisableRange<float> (0.0f, 10.0f), 1.0f));
+        return layout;
+    }
+
+    juce::String typeUid;
+};
 } // namespace kztest

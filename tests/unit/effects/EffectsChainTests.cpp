@@ -3,6 +3,7 @@
 #include "support/TestNodes.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
+#include "support/LogCapture.h"
 #include "core/ParamIds.h"
 
 using namespace cmn::ParamIds;
@@ -33,13 +34,7 @@ struct OrderNode : AddNode
     int tag;
 };
 
-struct LogCapture : juce::Logger
-{
-    LogCapture() { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& m) override { messages.add (m); }
-    juce::StringArray messages;
-};
+using kztest::LogCapture;
 } // namespace
 
 TEST (EffectsChain, WalksInGraphOrder)

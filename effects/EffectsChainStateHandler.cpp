@@ -1,0 +1,250 @@
+#include "effects/EffectsChainStateHandler.h"
+#include "effects/AddOrRemoveConnection.h"
+#include "effects/AddOrRemoveEffect.h"
+#include "effects/EffectRegistry.h"
+#include "core/ForwardingParametersManager.h"
+
+namespace zbd
+{
+static constexpr const char* chainTag = "effect_chain";
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> EffectsChain::StateHandler::createStateXml (bool presetForm) const
+{
+    auto root = std::make_unique<juce::XmlElement> (chainTag);
+    for (auto* node : chain.effects)
+        writeNode (*root, *node, presetForm);
+    writeNode (*root, chain.inputNode, presetForm);
+    writeNode (*root, chain.outputNode, presetForm);
+    return root;
+}
+
+void EffectsChain::StateHandler::writeNode (juce::XmlElement& parent, EffectBase& node, bool presetForm) const
+{
+    auto* element = parent.createNewChildElement ("effect");
+    element->setAttribute ("uid", node.getUid());
+    element->setAttribute ("inst", node.getInstanceNumber());
+    element->setAttribute ("name", node.getName());
+
+    auto state = node.getStateXml();
+    if (presetForm)
+        state->removeAttribute ("forwarding_params_slot_index");
+    element->addChildElement (state.release());
+
+    for (int port = 0; port < node.getNumOutputPorts(); ++port)
+    {
+        const auto& connections = node.getConnections (port);
+        if (connections.isEmpty())
+            continue;
+
+        auto* portElement = element->createNewChildElement ("port_" + juce::String (port));
+        for (int k = 0; k < connections.size(); ++k)
+        {
+            const auto& c = connections.getReference (k);
+            portElement->setAttribute ("connection_" + juce::String (k), chain.effects.indexOf (c.target));
+            portElement->setAttribute ("connection_end_" + juce::String (k), c.targetPort);
+        }
+    }
+}
+
+bool EffectsChain::StateHandler::isValidState (const juce::XmlElement* element)
+{
+    if (element == nullptr)
+    {
+        juce::Logger::writeToLog ("Invalid effects chain state!");
+        return false;
+    }
+    if (! element->hasTagName (chainTag))
+    {
+        juce::Logger::writeToLog ("State contains invalid state tag: " + element->getTagName() + ", expected: " + chainTag);
+        return false;
+    }
+    return true;
+}
+
+//==============================================================================
+EffectsChain::StateHandler::PortLists EffectsChain::StateHandler::restoreNode (const juce::XmlElement& element, EffectBase& node,
+                                                                                bool fullState, const cmn::VersionNumber& version)
+{
+    if (auto* state = element.getFirstChildElement())
+    {
+        if (fullState)
+            node.setStateXml (state, version, true);
+        else
+            node.restorePosition (state);
+    }
+
+    PortLists ports ((size_t) node.getNumOutputPorts());
+    for (int port = 0; port < node.getNumOutputPorts(); ++port)
+        if (auto* portElement = element.getChildByName ("port_" + juce::String (port)))
+            for (int k = 0; k < portElement->getNumAttributes() / 2; ++k)
+                ports[(size_t) port].emplace_back (portElement->getIntAttribute ("connection_" + juce::String (k)),
+                                                   portElement->getIntAttribute ("connection_end_" + juce::String (k)));
+    return ports;
+}
+
+bool EffectsChain::StateHandler::removeAllEffects (juce::UndoManager& um)
+{
+    // Bounded: a removal the undo manager declines leaves the node in place, and the loop stops.
+    while (! chain.effects.isEmpty())
+    {
+        const auto before = chain.effects.size();
+        auto* last = chain.effects.getLast();
+        if (um.isPerformingUndoRedo() || ! um.perform (new AddOrRemoveEffect (chain, last)) || chain.effects.size() >= before)
+        {
+            juce::Logger::writeToLog ("Unable to remove the effects before restoring the chain state!");
+            return false;
+        }
+    }
+    return true;
+}
+
+void EffectsChain::StateHandler::connect (juce::UndoManager& um, EffectBase& source, const PortLists& ports,
+                                          const std::map<int, EffectBase*>& restored)
+{
+    const auto nodeAt = [&] (int index) -> EffectBase*
+    {
+        if (index < 0)
+            return &chain.outputNode;
+        auto it = restored.find (index);
+        return it != restored.end() ? it->second : nullptr;
+    };
+
+    for (int port = 0; port < juce::jmin ((int) ports.size(), source.getNumOutputPorts()); ++port)
+        for (auto [targetIndex, targetPort] : ports[(size_t) port])
+        {
+            auto* target = nodeAt (targetIndex);
+            if (target == nullptr)
+            {
+                juce::Logger::writeToLog ("Dropped a connection to effect " + juce::String (targetIndex)
+                                          + ", which was not restored");
+                continue;
+            }
+            if (target == &source || ! juce::isPositiveAndBelow (targetPort, target->getNumInputPorts()))
+                continue;
+
+            // The graph refuses, and logs, a connection that would close a cycle.
+            um.perform (new AddOrRemoveConnection (chain, { &source, port, target, targetPort }, false));
+        }
+}
+
+bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManager, const juce::XmlElement& element,
+                                          const cmn::VersionNumber& version, bool keepTransaction)
+{
+    // Without an undo manager the edits are made on a scratch one and forgotten with it.
+    juce::UndoManager scratch;
+    auto& um = undoManager != nullptr ? *undoManager : scratch;
+
+    auto* forwarding = chain.getForwardingManager();
+    const bool wasSuspended = forwarding != nullptr && forwarding->getSuspendHostNotifications();
+    if (forwarding != nullptr)
+        forwarding->setSuspendHostNotifications (true);
+
+    if (! keepTransaction)
+        um.beginNewTransaction();
+
+    // The disconnections go to the same undo manager as the removals: the removed nodes live
+    // in its actions, so nothing else can refer to them once that undo manager is gone.
+    bool complete = true;
+    for (auto* node : juce::Array<EffectBase*> (chain.effects.begin(), chain.effects.size()))
+        complete = EffectsChain::disconnectEffect (chain, *node, &um) && complete;
+    complete = EffectsChain::disconnectEffect (chain, chain.inputNode, &um) && complete;
+
+    if (removeAllEffects (um))
+    {
+        // Stored connections name nodes by their index among the saved effects; a skipped
+        // element keeps its index, so the later nodes keep their wiring.
+        std::map<int, EffectBase*> restored;
+        std::vector<std::pair<EffectBase*, PortLists>> sources;
+        int savedIndex = 0;
+
+        for (auto* child : element.getChildWithTagNameIterator ("effect"))
+        {
+            const auto name = child->getStringAttribute ("name");
+            const auto uid = child->getStringAttribute ("uid");
+            const auto instance = child->getIntAttribute ("inst", -1);
+
+            if (uid == InputProcessor::uid)
+            {
+                sources.emplace_back (&chain.inputNode, restoreNode (*child, chain.inputNode, ! keepTransaction, version));
+                continue;
+            }
+            if (uid == OutputProcessor::uid)
+            {
+                restoreNode (*child, chain.outputNode, ! keepTransaction, version);
+                continue;
+            }
+
+            const auto index = savedIndex++;
+            if (uid.isEmpty())
+                continue;
+
+            auto node = EffectRegistry::getInstance().create (uid, chain.getNodeUndoManager());
+            if (node == nullptr)
+            {
+                juce::Logger::writeToLog ("unable to create the processor: " + name + "!");
+                continue;
+            }
+
+            node->setInstanceNumber (instance);
+            auto ports = restoreNode (*child, *node, true, version);
+            auto* raw = node.get();
+            if (! um.perform (new AddOrRemoveEffect (chain, std::move (node))))
+            {
+                juce::Logger::writeToLog ("Unable to add the restored processor: " + uid);
+                complete = false;
+                continue;
+            }
+            restored[index] = raw;
+            sources.emplace_back (raw, std::move (ports));
+        }
+
+        for (auto& [source, ports] : sources)
+            connect (um, *source, ports, restored);
+    }
+    else
+    {
+        complete = false;
+    }
+
+    chain.stateRestored();
+
+    if (forwarding != nullptr)
+    {
+        forwarding->setSuspendHostNotifications (wasSuspended);
+        forwarding->sendHostUpdate();
+    }
+    return complete;
+}
+
+//==============================================================================
+bool EffectsChain::StateHandler::setState (juce::UndoManager* undoManager, const juce::XmlElement* element,
+                                           const cmn::VersionNumber& version, bool synchronous,
+                                           std::shared_ptr<RestoreWaiter> waiter)
+{
+    if (element == nullptr)
+        return false;
+
+    if (synchronous)
+        return restore (undoManager, *element, version, true);
+
+    auto pending = [this, undoManager, version, state = std::make_shared<juce::XmlElement> (*element),
+                    waiter = std::move (waiter)]
+    {
+        const auto restored = restore (undoManager, *state, version, false);
+        if (waiter != nullptr)
+            waiter->signal();
+        return restored;
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return pending();
+
+    if (! chain.deferred.post ([pending = std::move (pending)] { pending(); }))
+    {
+        juce::Logger::writeToLog ("Unable to post the effects chain restore to the message thread!");
+        return false;
+    }
+    return true;
+}
+} // namespace zbd

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace kztest
+{
+/** Collects every framework log line while alive, then puts the previous logger back. */
+struct LogCapture : juce::Logger
+{
+    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
+    void logMessage (const juce::String& m) override { messages.add (m); }
+
+    /** True when a line contains the text. */
+    bool contains (const juce::String& text) const
+    {
+        for (auto& m : messages)
+            if (m.contains (text))
+                return true;
+        return false;
+    }
+
+    juce::StringArray messages;
+    juce::Logger* previous;
+};
+} // namespace kztest

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include "core/ZembrikProcessor.h"
+#include "effects/AddOrRemoveEffect.h"
+#include "support/ChainFixture.h"
+#include "support/TestNodes.h"
+
+using kztest::ParamNode;
+
+namespace
+{
+const juce::String cleanGainUid = "2014CA72-561A-4B6C-8063-1AE49A46906F";
+const juce::String toneUid = "FAD8DF73-921A-405F-94F7-495C48440AA5";
+const juce::String driveUid = "B3611F91-7CE6-484D-A065-B1A6A030CDF4";
+const juce::String gateUid = "6C6B0EC9-D800-4BDB-9C8B-E0EEE37740D9";
+
+/** The product's forwarding manager on a chain of its own, with a host that counts info updates. */
+struct ForwardedControls : ::testing::Test, kztest::ChainFixture, juce::AudioProcessorListener
+{
+    ForwardedControls()
+    {
+        host.addListener (this);
+    }
+    ~ForwardedControls() override
+    {
+        manager.reset();
+        host.removeListener (this);
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override { infoUpdates += d.parameterInfoChanged ? 1 : 0; }
+
+    ParamNode* addNode (const juce::String& uid, const juce::String& parameterId)
+    {
+        auto node = std::make_unique<ParamNode> (uid, parameterId, &main.undo);
+        auto* raw = node.get();
+        main.undo.beginNewTransaction();
+        main.undo.perform (new zbd::AddOrRemoveEffect (chain, std::move (node)));
+        return raw;
+    }
+
+    void removeNode (zbd::EffectBase* node)
+    {
+        main.undo.beginNewTransaction();
+        main.undo.perform (new zbd::AddOrRemoveEffect (chain, node));
+    }
+
+    kvb::ForwardingParameter& proxy (const juce::String& id) { return *manager->findForwardingParameter (id); }
+    juce::String nameOf (const juce::String& id) { return proxy (id).getName (100); }
+
+    zbd::JuceProcWrapper host { "host" };
+    std::unique_ptr<ZembrikProcessor::ParamForwardManager> manager = std::make_unique<ZembrikProcessor::ParamForwardManager> (host, chain);
+    int infoUpdates = 0;
+};
+} // namespace
+
+TEST_F (ForwardedControls, ThreeUnusedHostParametersInTableOrder)
+{
+    ASSERT_EQ (host.getParameters().size(), 3);
+    const char* ids[] = { "volumeParam", "toneParam", "sustainParam" };
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* p = dynamic_cast<kvb::ForwardingParameter*> (host.getParameters()[i]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getParameterID(), ids[i]);
+        EXPECT_EQ (p->getVersionHint(), 1);
+        EXPECT_EQ (p->getName (100), "Unused");
+    }
+}
+
+TEST_F (ForwardedControls, RowsBindToTheirNodeTypeAndInstance)
+{
+    auto* gain0 = addNode (cleanGainUid, "gain");
+    EXPECT_EQ (nameOf ("volumeParam"), "Unused") << "the clean gain with instance 0 is not the volume";
+    auto* gain1 = addNode (cleanGainUid, "gain");
+    EXPECT_EQ (nameOf ("volumeParam"), "Volume");
+    EXPECT_EQ (proxy ("volumeParam").getTarget(), gain1->parameter ("gain"));
+
+    auto* tone0 = addNode (toneUid, "tone");
+    addNode (toneUid, "tone");
+    EXPECT_EQ (proxy ("toneParam").getTarget(), tone0->parameter ("tone"));
+
+    infoUpdates = 0;
+    addNode (driveUid, "level"); // no "sustain" to forward
+    EXPECT_EQ (nameOf ("sustainParam"), "Unused");
+    EXPECT_EQ (infoUpdates, 0);
+    auto* drive = addNode (driveUid, "sustain");
+    EXPECT_EQ (nameOf ("sustainParam"), "Unused") << "the drive with instance 1 is not forwarded";
+    juce::ignoreUnused (gain0, drive);
+}
+
+TEST_F (ForwardedControls, RemovingANodeUnbindsOnlyWhatWasBoundToIt)
+{
+    auto* gate = addNode (gateUid, "threshold");
+    addNode (cleanGainUid, "gain");
+    auto* gain1 = addNode (cleanGainUid, "gain");
+    addNode (toneUid, "tone");
+    addNode (driveUid, "sustain");
+
+    removeNode (gate);
+    for (auto* id : { "volumeParam", "toneParam", "sustainParam" })
+        EXPECT_NE (nameOf (id), "Unused") << id;
+
+    infoUpdates = 0;
+    removeNode (gain1);
+    EXPECT_EQ (nameOf ("volumeParam"), "Unused");
+    EXPECT_EQ (nameOf ("toneParam"), "Tone");
+    EXPECT_EQ (nameOf ("sustainParam"), "Sustain");
+    EXPECT_EQ (infoUpdates, 1);
+
+    // Back with the smallest free instance number, 1 again, so bound again.
+    main.undo.undo();
+    EXPECT_EQ (gain1->getInstanceNumber(), 1);
+    EXPECT_EQ (proxy ("volumeParam").getTarget(), gain1->parameter ("gain"));
+}
+
+TEST_F (ForwardedControls, ProxiesAndNodeParametersMoveTogether)
+{
+    addNode (cleanGainUid, "gain");
+    auto* gain = addNode (cleanGainUid, "gain")->parameter ("gain");
+    auto& volume = proxy ("volumeParam");
+
+    volume.setValueNotifyingHost (0.8f);
+    EXPECT_FLOAT_EQ (gain->getValue(), 0.8f);
+    gain->setValueNotifyingHost (0.3f);
+    EXPECT_FLOAT_EQ (volume.getValue(), 0.3f);
+    EXPECT_EQ (volume.getText (0.5f, 100), gain->getText (0.5f, 100));
+}
+
+TEST_F (ForwardedControls, ARestoreRebindsAndTellsTheHostOnce)
+{
+    addNode (cleanGainUid, "gain");
+    addNode (cleanGainUid, "gain");
+    const auto xml = juce::parseXML ("<effect_chain/>");
+    infoUpdates = 0;
+    EXPECT_TRUE (chain.restoreState (&main.undo, *xml, {}, false));
+    EXPECT_EQ (nameOf ("volumeParam"), "Unused");
+    EXPECT_EQ (infoUpdates, 1);
+
+    infoUpdates = 0;
+    main.undo.undo();
+    EXPECT_EQ (nameOf ("volumeParam"), "Volume");
+}
+
+TEST (ZembrikProcessorForwarding, AttachmentsLookForwardedIdsUpFirst)
+{
+    ZembrikProcessor processor;
+    auto* forwarding = processor.getForwardingManager();
+    ASSERT_NE (forwarding, nullptr);
+    const auto numMain = processor.getParameters().size() - 3;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (processor.getParameters()[numMain + i], forwarding->getParameters()[i]) << "after the main parameters";
+
+    juce::Slider slider;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> volume (processor.createSliderAttachment ("volumeParam", slider));
+    ASSERT_NE (volume, nullptr);
+    juce::Slider mainSlider;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> out (processor.createSliderAttachment ("out_level", mainSlider));
+    ASSERT_NE (out, nullptr);
+}
