@@ -8,26 +8,15 @@ AddOrRemoveConnection::AddOrRemoveConnection (EffectsChain& chainToEdit, const C
 {
 }
 
-bool AddOrRemoveConnection::apply (bool add)
+bool AddOrRemoveConnection::apply (bool add, bool presetDirtyAfterwards)
 {
-    return add ? chain.addConnection (connection) : chain.removeConnection (connection);
-}
-
-bool AddOrRemoveConnection::perform()
-{
-    if (! apply (! remove))
+    if (! (add ? chain.addConnection (connection) : chain.removeConnection (connection)))
         return false;
     if (! presetWasDirty)
-        chain.setPresetDirty (true);
+        chain.setPresetDirty (presetDirtyAfterwards);
     return true;
 }
 
-bool AddOrRemoveConnection::undo()
-{
-    if (! apply (remove))
-        return false;
-    if (! presetWasDirty)
-        chain.setPresetDirty (false);
-    return true;
-}
+bool AddOrRemoveConnection::perform() { return apply (! remove, true); }
+bool AddOrRemoveConnection::undo() { return apply (remove, false); }
 } // namespace zbd

@@ -22,7 +22,7 @@ public:
     const ConnectionInfo& getConnection() const noexcept { return connection; }
 
 private:
-    bool apply (bool add);
+    bool apply (bool add, bool presetDirtyAfterwards);
 
     EffectsChain& chain;
     const ConnectionInfo connection;

@@ -34,21 +34,15 @@ bool AddOrRemoveEffect::takeOutOfChain()
     return ownedNode != nullptr;
 }
 
-bool AddOrRemoveEffect::perform()
+bool AddOrRemoveEffect::apply (bool add, bool presetDirtyAfterwards)
 {
-    if (! (remove ? takeOutOfChain() : putIntoChain()))
+    if (! (add ? putIntoChain() : takeOutOfChain()))
         return false;
     if (! presetWasDirty)
-        chain.setPresetDirty (true);
+        chain.setPresetDirty (presetDirtyAfterwards);
     return true;
 }
 
-bool AddOrRemoveEffect::undo()
-{
-    if (! (remove ? putIntoChain() : takeOutOfChain()))
-        return false;
-    if (! presetWasDirty)
-        chain.setPresetDirty (false);
-    return true;
-}
+bool AddOrRemoveEffect::perform() { return apply (! remove, true); }
+bool AddOrRemoveEffect::undo() { return apply (remove, false); }
 } // namespace zbd

@@ -29,6 +29,7 @@ public:
     EffectBase* getNode() const noexcept { return node; }
 
 private:
+    bool apply (bool add, bool presetDirtyAfterwards);
     bool putIntoChain();
     bool takeOutOfChain();
 

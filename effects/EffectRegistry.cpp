@@ -1,5 +1,10 @@
 #include "effects/EffectRegistry.h"
 #include "effects/EffectBase.h"
+#include "effects/BigMuffDrive.h"
+#include "effects/BigMuffTone.h"
+#include "effects/CleanGain.h"
+#include "effects/Gate.h"
+#include "effects/MuffClipper.h"
 #include "effects/TubeScreamer.h"
 
 namespace zbd
@@ -18,7 +23,12 @@ namespace
 
 EffectRegistry::EffectRegistry()
     : descriptors {
+          entry<CleanGain> (EffectCategory::gain),
+          entry<Gate> (EffectCategory::gain),
+          entry<BigMuffDrive> (EffectCategory::distortion),
+          entry<MuffClipper> (EffectCategory::distortion),
           entry<TubeScreamer> (EffectCategory::distortion),
+          entry<BigMuffTone> (EffectCategory::toneStack),
       }
 {
 }

@@ -241,3 +241,59 @@ TEST (Vst3Host, ReportsTheOversamplingLatency)
     plugin->releaseResources();
     EXPECT_LE (filter.restartsFromAnotherThread.load(), 4);
 }
+
+TEST (Vst3Host, ForwardsVolumeToneAndSustainAfterTheMainParameters)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto& params = plugin->getParameters();
+    const int n = params.size();
+    ASSERT_GT (n, 3);
+    EXPECT_EQ (params[n - 3]->getName (100), "Volume");
+    EXPECT_EQ (params[n - 2]->getName (100), "Tone");
+    EXPECT_EQ (params[n - 1]->getName (100), "Sustain");
+    for (auto* main : { "Out Gain", "Dry/Wet Proportion", "Rendering OS Mode" })
+    {
+        auto* p = findParameter (*plugin, main);
+        ASSERT_NE (p, nullptr) << main;
+        EXPECT_LT (params.indexOf (p), n - 3) << main;
+    }
+    EXPECT_NE (params[n - 1]->getText (0.5f, 100), "") << "a bound control shows its node's texts";
+}
+
+TEST (Vst3Host, AutomatingSustainChangesTheSound)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto* sustain = findParameter (*plugin, "Sustain");
+    ASSERT_NE (sustain, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    // The same input, rendered after the host moved "Sustain"; the plug-in applies a host
+    // value on its message thread, so the blocks between let that happen.
+    auto render = [&] (float value)
+    {
+        sustain->setValueNotifyingHost (value);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, 512);
+        for (int i = 0; i < 40; ++i)
+        {
+            fillSine (block, 48000.0, i * 512);
+            plugin->processBlock (block, midi);
+            kztest::runMessageLoopFor (5);
+        }
+        fillSine (block, 48000.0, 0);
+        plugin->processBlock (block, midi);
+        return block;
+    };
+
+    const auto low = render (0.0f);
+    const auto high = render (1.0f);
+    EXPECT_NEAR (sustain->getValue(), 1.0f, 1e-6f);
+    double difference = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            difference += std::abs (high.getSample (ch, i) - low.getSample (ch, i));
+    EXPECT_GT (difference / 1024.0, 0.01) << "the fuzz drive's sustain follows the host";
+    plugin->releaseResources();
+}

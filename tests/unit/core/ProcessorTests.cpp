@@ -27,9 +27,10 @@ protected:
     void SetUp() override
     {
         processor.prepareToPlay (48000.0, 256);
-        // A graph that passes its input: an empty one plays only the dry share.
-        auto& chain = processor.getEffectsChain();
-        chain.addConnection ({ &chain.getInputNode(), 0, &chain.getOutputNode(), 0 });
+        // A graph that only passes its input, in place of the default preset's pedal.
+        const auto passThrough = juce::parseXML (juce::String ("<effect_chain><effect uid=\"") + zbd::InputProcessor::uid
+                                                 + "\"><Parameters/><port_0 connection_0=\"-1\" connection_end_0=\"0\"/></effect></effect_chain>");
+        ASSERT_TRUE (processor.getEffectsChain().restoreState (nullptr, *passThrough, {}, true));
     }
 
     void process (juce::AudioBuffer<float>& b)
