@@ -52,7 +52,7 @@ bool PluginStateManager::setStateInformation (const void* data, int sizeInBytes)
         return false;
 
     const juce::MemoryBlock copy (data, static_cast<size_t> (sizeInBytes));
-    const auto element = juce::parseXML (kvb::readStateText (copy.getData(), copy.getSize()));
+    const auto element = kvb::parseStateXml (kvb::readStateText (copy.getData(), copy.getSize()));
     if (element == nullptr)
         return false;
 

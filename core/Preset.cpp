@@ -80,7 +80,7 @@ void Preset::readText (const juce::String& text, bool requirePlugin)
     if (text.isEmpty())
         return;
 
-    const auto element = juce::parseXML (text);
+    const auto element = parseStateXml (text);
     readXml (element.get(), requirePlugin);
 }
 

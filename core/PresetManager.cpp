@@ -385,7 +385,7 @@ juce::File PresetManager::getPointerFileLocation() const
 {
     if (folderLocation.isEmpty())
         return {};
-    return AppFolders::getMakerAppDataFolder().getParentDirectory().getChildFile (folderLocation);
+    return AppFolders::getUserConfigFolder().getChildFile (folderLocation);
 }
 
 bool PresetManager::setUserPresetFolder (const juce::String& path, juce::Component* component)

@@ -131,4 +131,22 @@ juce::String readStateText (const void* data, size_t numBytes)
 
     return juce::String::createStringFromData (bytes, static_cast<int> (numBytes));
 }
+std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    int bodyStart = 0;
+
+    if (trimmed.startsWith ("<?"))
+    {
+        bodyStart = trimmed.indexOf ("?>");
+        if (bodyStart < 0)
+            return nullptr;
+        bodyStart += 2;
+    }
+
+    if (trimmed.indexOf (bodyStart, "<?") >= 0)
+        return nullptr;
+
+    return juce::parseXML (trimmed);
+}
 } // namespace kvb

@@ -14,6 +14,11 @@ void writeStateBlob (const juce::XmlElement& element, juce::MemoryBlock& destina
     truncated or corrupt stream) gives empty text, which parses as nothing. */
 juce::String readStateText (const void* data, size_t numBytes);
 
+/** Parses state or preset text. Text holding a processing instruction other than the
+    leading XML declaration is refused: the framework's parser never returns on one that is
+    followed by text inside an element, and our writer never makes one. */
+std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
+
 namespace StateBlob
 {
     /** Size of the header before the compressed text. */

@@ -135,6 +135,7 @@ TEST_F (PluginStateTest, DamagedDataChangesNothing)
         static_cast<unsigned char*> (corrupt.getData())[i] ^= 0xa5;
 
     const juce::String notXml ("this is not a state");
+    const juce::String hangsTheParser ("<state><ui_state view_mode=\"2\"/><?x?>text</state>");
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "truncated", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
@@ -143,6 +144,7 @@ TEST_F (PluginStateTest, DamagedDataChangesNothing)
         { "random bytes", randomBytes },
         { "text that is not XML", juce::MemoryBlock (notXml.toRawUTF8(), notXml.getNumBytesAsUTF8()) },
         { "empty", juce::MemoryBlock() },
+        { "instruction followed by text", juce::MemoryBlock (hangsTheParser.toRawUTF8(), hangsTheParser.getNumBytesAsUTF8()) },
     };
 
     for (const auto& [what, data] : cases)

@@ -129,6 +129,19 @@ TEST (StateBlob, DamagedBlobsReadAsNothing)
     }
 }
 
+TEST (StateBlob, ProcessingInstructionsInsideTheDocumentAreRefused)
+{
+    // The framework's parser would never return on the first of these.
+    EXPECT_EQ (kvb::parseStateXml ("<state><?x?>text</state>"), nullptr);
+    EXPECT_EQ (kvb::parseStateXml ("<?xml version=\"1.0\"?>\r\n<state><?pi?></state>"), nullptr);
+    EXPECT_EQ (kvb::parseStateXml ("<?xml version=\"1.0\""), nullptr);
+
+    const auto good = kvb::parseStateXml ("\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<state a=\"1\"><b/></state>\r\n");
+    ASSERT_NE (good, nullptr);
+    EXPECT_EQ (good->getIntAttribute ("a"), 1);
+    EXPECT_NE (kvb::parseStateXml ("<state/>"), nullptr);
+}
+
 TEST (StateBlob, RandomBytesNeverCrash)
 {
     juce::Random random (1234);
@@ -139,7 +152,7 @@ TEST (StateBlob, RandomBytesNeverCrash)
         if (round % 2 == 0)
             std::memcpy (b.getData(), "KVPB", 4);
         const auto text = kvb::readStateText (b.getData(), b.getSize());
-        EXPECT_EQ (juce::parseXML (text), nullptr);
+        EXPECT_EQ (kvb::parseStateXml (text), nullptr);
     }
 }
 
