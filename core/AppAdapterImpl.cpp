@@ -1,7 +1,7 @@
 #include "core/AppAdapterImpl.h"
-#include "assets/FactoryPresets.h"
 #include "core/Preset.h"
 #include "platform/SharedInstanceHolder.h"
+#include "ui/look/BinResManager.h"
 
 AppAdapterImpl& AppAdapterImpl::getInstance()
 {
@@ -18,10 +18,9 @@ juce::String AppAdapterImpl::getLegalNotice() const
 
 bool AppAdapterImpl::getFactoryPresets (juce::OwnedArray<kvb::Preset>& list)
 {
-    juce::MemoryInputStream stored (kz::assets::factoryPresetData, (size_t) kz::assets::factoryPresetStoredSize, false);
-    juce::GZIPDecompressorInputStream inflater (&stored, false, juce::GZIPDecompressorInputStream::zlibFormat);
     juce::MemoryBlock text;
-    inflater.readIntoMemoryBlock (text);
+    if (! cmn::BinResManager::getProductData (1, text))
+        return false;
 
     list.add (new kvb::Preset (kvb::Preset::loadFromMemory (text.getData(), text.getSize())));
     return true;

@@ -1,7 +1,7 @@
 #include "core/ProductPresetManager.h"
 #include "core/PluginStateManager.h"
 #include "core/UserPresetsFolder.h"
-#include "assets/FactoryPresets.h"
+#include "assets/BuiltInDefaultPreset.h"
 
 #include <algorithm>
 
@@ -96,8 +96,8 @@ std::vector<kvb::Preset> PresetManager::collectFactoryPresets()
     }
     else
     {
-        list.push_back (kvb::Preset::loadFromMemory (kz::assets::builtInDefaultPreset,
-                                                     static_cast<size_t> (kz::assets::builtInDefaultPresetSize)));
+        list.push_back (kvb::Preset::loadFromMemory (kz_assets::builtInDefaultPreset,
+                                                     static_cast<size_t> (kz_assets::builtInDefaultPresetSize)));
     }
 
     for (auto& p : list)
