@@ -1,4 +1,5 @@
-#include "assets/FactoryPresets.h"
+#include "assets/BuiltInDefaultPreset.h"
+#include "ui/look/BinResManager.h"
 #include "core/Preset.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,8 @@ namespace
 {
 juce::MemoryBlock inflateResource()
 {
-    juce::MemoryInputStream stored (kz::assets::factoryPresetData, static_cast<size_t> (kz::assets::factoryPresetStoredSize), false);
-    juce::GZIPDecompressorInputStream inflater (&stored, false, juce::GZIPDecompressorInputStream::zlibFormat);
     juce::MemoryBlock text;
-    inflater.readIntoMemoryBlock (text);
+    EXPECT_TRUE (cmn::BinResManager::getProductData (1, text));
     return text;
 }
 
@@ -37,7 +36,8 @@ bool hasParam (const juce::XmlElement* fx, const juce::String& id)
 TEST (FactoryPreset, ResourceOneIsTheDefaultFuzzChain)
 {
     const auto text = inflateResource();
-    ASSERT_EQ (text.getSize(), static_cast<size_t> (kz::assets::factoryPresetSize));
+    ASSERT_EQ (text.getSize(), static_cast<size_t> (cmn::BinResManager::getUncompressedSize (1)));
+    EXPECT_LT (cmn::BinResManager::getCompressedSize (1), cmn::BinResManager::getUncompressedSize (1));
 
     const auto preset = kvb::Preset::loadFromMemory (text.getData(), text.getSize());
     ASSERT_TRUE (preset.hasState());
@@ -75,10 +75,10 @@ TEST (FactoryPreset, ResourceOneIsTheDefaultFuzzChain)
 
 TEST (FactoryPreset, BuiltInDefaultIsAPassThroughBlob)
 {
-    const auto preset = kvb::Preset::loadFromMemory (kz::assets::builtInDefaultPreset,
-                                                     static_cast<size_t> (kz::assets::builtInDefaultPresetSize));
+    const auto preset = kvb::Preset::loadFromMemory (kz_assets::builtInDefaultPreset,
+                                                     static_cast<size_t> (kz_assets::builtInDefaultPresetSize));
     ASSERT_TRUE (preset.hasState());
-    EXPECT_EQ (0, std::memcmp (kz::assets::builtInDefaultPreset, "KVPB", 4));
+    EXPECT_EQ (0, std::memcmp (kz_assets::builtInDefaultPreset, "KVPB", 4));
     EXPECT_EQ (preset.name, "Default");
     EXPECT_EQ (preset.getState()->getStringAttribute ("state_version"), "1.0.5");
     EXPECT_EQ (preset.getState()->getChildByName ("effect")->getStringAttribute ("uid"), "33B2FF10-84EF-4858-93A2-84F33E90DE3C");
