@@ -3,13 +3,11 @@
 #include <cstdlib>
 #include <cerrno>
 
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-}
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+// From the sanitizers' runtime (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*));
+#endif
 
 namespace
 {
@@ -23,6 +21,23 @@ inline void noteAllocation()
         ++allocations;
 }
 } // namespace
+
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+// A sanitizer owns malloc; its allocation hook counts instead of an interposed malloc.
+namespace
+{
+void onAllocation (const volatile void*, size_t) { noteAllocation(); }
+void onFree (const volatile void*) {}
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
+} // namespace
+#else
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+}
 
 extern "C"
 {
@@ -66,6 +81,7 @@ int posix_memalign (void** out, size_t alignment, size_t size)
     return 0;
 }
 }
+#endif
 
 namespace kztest
 {

@@ -146,6 +146,7 @@ TEST_F (Forwarding, HostIsToldOncePerCallUnlessDeferredOrSuspended)
     manager->bindRange (0, 3, provider);
     EXPECT_EQ (proxy (2).getName (100), "P2");
     EXPECT_EQ (proxy (2).getTarget(), c.get());
+    manager->unbindRange (0, 3); // before the targets go
 }
 
 TEST_F (Forwarding, HostValuesReachTheTargetOnTheMessageThread)
