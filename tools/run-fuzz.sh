@@ -22,7 +22,7 @@ export ASAN_OPTIONS="abort_on_error=1"
 for target in kz_fuzz_state kz_fuzz_preset_file; do
     corpus="$work/corpus_$target"
     mkdir -p "$corpus"
-    cp "$root/assets/presets/"*.xml "$corpus/"
+    cp "$root/assets/presets/"*.xml "$root/tests/fuzz/seeds/"* "$corpus/"
     echo "== $target: ${seconds} s"
     "$root/build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 "$corpus" 2>&1 | tail -15
