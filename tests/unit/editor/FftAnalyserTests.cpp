@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include "ui/editor/FftAnalyserClient.h"
+#include "ui/editor/OouraFFT.h"
+
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+/** A sine that carries its phase from one block to the next. */
+struct SineSource
+{
+    double frequency, sampleRate;
+    float amplitude;
+    double phase = 0.0;
+
+    void fill (juce::AudioBuffer<float>& block)
+    {
+        const auto step = twoPi * frequency / sampleRate;
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto v = amplitude * (float) std::sin (phase + step * i);
+            for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                block.setSample (ch, i, v);
+        }
+        phase = std::fmod (phase + step * block.getNumSamples(), twoPi);
+    }
+};
+
+struct PathPoint
+{
+    float x, y;
+    bool startsSubPath;
+};
+
+std::vector<PathPoint> pointsOf (const juce::Path& path)
+{
+    std::vector<PathPoint> points;
+    for (juce::Path::Iterator it (path); it.next();)
+        points.push_back ({ it.x1, it.y1, it.elementType == juce::Path::Iterator::startNewSubPath });
+    return points;
+}
+} // namespace
+
+TEST (OouraFFT, ForwardConventionsAndInverseRoundTrip)
+{
+    for (int size : { 64, 4096 })
+    {
+        cmn::OouraFFT fft;
+        fft.init (size);
+        const int k = size / 8;
+        const auto half = (float) size / 2.0f;
+
+        // A cosine lands in the real part, a sine in the imaginary part with a negative sign.
+        std::vector<float> input ((size_t) size), re ((size_t) size), im ((size_t) size);
+        for (int i = 0; i < size; ++i)
+            input[(size_t) i] = (float) (std::cos (twoPi * k * i / size) + 0.5 * std::sin (twoPi * 3 * k * i / size) + 0.25);
+        fft.performForward (input.data(), re.data(), im.data());
+
+        EXPECT_NEAR (re[(size_t) k], half, 1e-3f * half) << size;
+        EXPECT_NEAR (im[(size_t) (3 * k)], -0.5f * half, 1e-3f * half) << size;
+        EXPECT_NEAR (re[0], 0.25f * (float) size, 1e-3f * half) << "DC, " << size;
+        EXPECT_EQ (im[0], 0.0f);
+        EXPECT_EQ (im[(size_t) size / 2], 0.0f);
+        EXPECT_NEAR (re[(size_t) (k + 1)], 0.0f, 1e-3f * half) << size;
+
+        std::vector<float> back ((size_t) size), unscaled ((size_t) size);
+        fft.performInverse (re.data(), im.data(), back.data(), true);
+        fft.performInverse (re.data(), im.data(), unscaled.data(), false);
+        for (int i = 0; i < size; ++i)
+        {
+            ASSERT_NEAR (back[(size_t) i], input[(size_t) i], 1e-4f) << size << " at " << i;
+            ASSERT_NEAR (unscaled[(size_t) i], input[(size_t) i] * half, 1e-4f * half) << size << " at " << i;
+        }
+    }
+}
+
+TEST (FftAnalyser, RegisteredReaderSeesTheSineInSpectrumAndLevel)
+{
+    struct Case { double rate; int channels; int mode; int bin; int fftSize; float levelDb; };
+    const float amplitude = 0.5f;
+    const float rmsDb = 20.0f * std::log10 (amplitude / std::sqrt (2.0f));
+    const float peakDb = 20.0f * std::log10 (amplitude);
+    const Case cases[] = {
+        { 44100.0, 1, fftModeSpectrum | fftModeRmsLevel, 93, 4096, rmsDb },
+        { 96000.0, 2, fftModeSpectrum | fftModeRmsLevel, 300, 16384, rmsDb },
+        { 48000.0, 2, fftModeSpectrum | fftModePeakLevel, 150, 4096, peakDb },
+    };
+
+    // One analyser for every case: each prepare restarts a running thread.
+    cmn::FftAnalyser<float>::Ptr analyser (new cmn::FftAnalyser<float>());
+    FftAnalyserClient reader (*analyser);
+    EXPECT_EQ (analyser->getNumClients(), 1);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.channels) + " channels, mode " + juce::String (c.mode));
+        analyser->setMode (c.mode);
+        analyser->prepare (c.rate, 512);
+        ASSERT_TRUE (analyser->isThreadRunning());
+        ASSERT_EQ (analyser->getFftSize(), c.fftSize);
+        EXPECT_EQ (analyser->getLevel(), -100.0f);
+
+        const double binHz = c.rate / c.fftSize;
+        SineSource sine { c.bin * binHz, c.rate, amplitude };
+        juce::AudioBuffer<float> block (c.channels, 512);
+        reader.takeNewData();
+
+        // Keep feeding while reading, so the analyser never falls back to its own silence.
+        juce::Path path;
+        const juce::Rectangle<int> bounds (0, 0, 20000, 1000);
+        const float minHz = 20.0f, maxHz = (float) c.rate / 2.0f;
+        int frames = 0;
+        for (int i = 0; i < 20000 && frames < 10; ++i)
+        {
+            sine.fill (block);
+            analyser->pushBuffer (block, 0, c.channels);
+            if (reader.takeNewData() && ++frames == 10)
+                ASSERT_TRUE (reader.createPath (path, bounds, 0.0f, minHz, maxHz, -100.0f, 0.0f));
+            juce::Thread::sleep (1);
+        }
+        ASSERT_EQ (frames, 10) << "the analyser thread did not keep up";
+
+        // The curve starts at the bottom-left corner, rises along the left edge, then moves right.
+        const auto points = pointsOf (path);
+        ASSERT_GT (points.size(), 100u);
+        EXPECT_TRUE (points[0].startsSubPath);
+        EXPECT_EQ (points[0].x, 0.0f);
+        EXPECT_EQ (points[0].y, 1000.0f);
+        EXPECT_EQ (points[1].x, 0.0f);
+        auto peak = points[1];
+        for (size_t i = 2; i < points.size(); ++i)
+        {
+            ASSERT_GT (points[i].x, points[i - 1].x) << "point " << i;
+            if (points[i].y < peak.y)
+                peak = points[i];
+        }
+
+        // y runs from 0 dB at the top to -100 dB at the bottom; x is logarithmic in frequency.
+        const auto peakHz = minHz * std::exp (peak.x / (float) bounds.getWidth() * std::log (maxHz / minHz));
+        EXPECT_NEAR (peakHz, c.bin * binHz, 0.5 * binHz);
+        // The channels are summed; a tone's bin holds half its amplitude.
+        const auto expectedDb = 20.0f * std::log10 ((float) c.channels * amplitude / 2.0f);
+        EXPECT_NEAR (-peak.y / 10.0f, expectedDb, 0.2f);
+
+        EXPECT_NEAR (analyser->getLevel(), c.levelDb, 0.1f);
+    }
+
+    EXPECT_TRUE (analyser->stopThread (1000)) << "had to be killed";
+    EXPECT_FALSE (analyser->isThreadRunning());
+}
