@@ -76,6 +76,11 @@ PluginProcessor::PluginProcessor (Options options)
     inputLevel = new LevelMeasurer (-96.0f);
     outputLevel = new LevelMeasurer (-96.0f);
 
+    inputAnalyser = new FftAnalyser<float>();
+    inputAnalyserFeed = [this] (const juce::AudioBuffer<float>& buffer, int firstChannel, int numChannels)
+    { feedAnalyser (*inputAnalyser, buffer, firstChannel, numChannels); };
+    outputAnalyser = new FftAnalyser<float>();
+
     AppAdapterImpl::getInstance().addActionListener (this);
 }
 
@@ -90,6 +95,9 @@ PluginProcessor::~PluginProcessor()
     }
     for (auto& entry : smoothing)
         parameters.removeParameterListener (entry.first, this);
+
+    inputAnalyser = nullptr;
+    outputAnalyser = nullptr;
 
     forwardingManager.reset(); // it may hold on to effect nodes of the graph
     stateManager.reset();
@@ -170,6 +178,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     currentSampleRate = sampleRate;
     maxBlockSize = samplesPerBlock;
+    inputAnalyser->prepare (sampleRate, samplesPerBlock);
+    outputAnalyser->prepare (sampleRate, samplesPerBlock);
 
     for (auto& entry : smoothing)
     {
@@ -197,6 +207,8 @@ void PluginProcessor::releaseResources()
     releaseProduct();
     inputLevel->reset();
     outputLevel->reset();
+    inputAnalyser->stopThread (1000);
+    outputAnalyser->stopThread (1000);
 }
 
 void PluginProcessor::memoryWarningReceived()
@@ -253,6 +265,14 @@ void PluginProcessor::registerLoad (double startMs, int numSamples)
     loadMeasurer.registerRenderTime (juce::Time::getMillisecondCounterHiRes() - startMs, numSamples);
 }
 
+void PluginProcessor::feedAnalyser (FftAnalyser<float>& analyser, const juce::AudioBuffer<float>& buffer,
+                                    int firstChannel, int numChannels)
+{
+    // The reader count is an atomic: the audio thread never waits for the analyser's client lock.
+    if (analyser.getNumClients() > 0)
+        analyser.pushBuffer (buffer, firstChannel, numChannels);
+}
+
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -268,7 +288,11 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
     dryDelay.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
 
-    chain->process (buffer, midi, [this] (juce::AudioBuffer<float>& input) { inputLevel->measure (input, input.getNumSamples()); });
+    chain->process (buffer, midi, [this] (juce::AudioBuffer<float>& input)
+                    {
+                        inputAnalyserFeed (input, 0, input.getNumChannels());
+                        inputLevel->measure (input, input.getNumSamples());
+                    });
 
     if (blockFailsSafetyCheck (buffer))
     {
@@ -278,6 +302,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     processProduct (buffer, midi);
 
+    feedAnalyser (*outputAnalyser, buffer, 0, buffer.getNumChannels());
     outputLevel->measure (buffer, numSamples);
     registerLoad (start, numSamples);
 }

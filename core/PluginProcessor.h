@@ -7,6 +7,7 @@
 #include "effects/ChainEditCallbacks.h"
 #include <functional>
 #include "effects/DelayLine.h"
+#include "ui/editor/FftAnalyser.h"
 
 #include <memory>
 
@@ -111,6 +112,9 @@ public:
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     LevelMeasurer& getInputLevelMeasurer() noexcept { return *inputLevel; }
     LevelMeasurer& getOutputLevelMeasurer() noexcept { return *outputLevel; }
+    /** Spectrum analysers of the input and the output; they get audio only while a reader is registered. */
+    FftAnalyser<float>& getInputAnalyser() noexcept { return *inputAnalyser; }
+    FftAnalyser<float>& getOutputAnalyser() noexcept { return *outputAnalyser; }
     juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return loadMeasurer; }
     /** The forwarded host controls; null when the product supplies none. */
     kvb::ForwardingParametersManager* getForwardingManager() const noexcept { return forwardingManager.get(); }
@@ -168,7 +172,13 @@ private:
     void registerLoad (double startMs, int numSamples);
     void latencyChanged (int newLatency);
 
+    /** Pushes channels of a buffer into an analyser while it has a reader; audio thread. */
+    using AnalyserFeed = std::function<void (const juce::AudioBuffer<float>&, int firstChannel, int numChannels)>;
+    static void feedAnalyser (FftAnalyser<float>&, const juce::AudioBuffer<float>&, int firstChannel, int numChannels);
+
     LevelMeasurer::Ptr inputLevel, outputLevel;
+    FftAnalyser<float>::Ptr inputAnalyser, outputAnalyser;
+    AnalyserFeed inputAnalyserFeed;
     double currentSampleRate = 0.0;
     int maxBlockSize = 1024;
     std::map<juce::String, std::unique_ptr<SmoothedParameter>> smoothing;

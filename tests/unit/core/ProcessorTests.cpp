@@ -5,6 +5,7 @@
 #include "core/ParamIds.h"
 #include "core/PeakAbsoluteValue.h"
 #include "support/AllocationCounter.h"
+#include "ui/editor/FftAnalyserClient.h"
 
 namespace
 {
@@ -264,4 +265,51 @@ TEST_F (ProcessorTest, BypassParameterIsTheStagesAndTempoReachesTheNodes)
     processor.setPlayHead (nullptr);
     process (block);
     EXPECT_EQ (processor.getEffectsChain().getTempo(), 120.0);
+}
+
+TEST_F (ProcessorTest, AnalysersGetAudioOnlyWhileAReaderIsRegistered)
+{
+    auto& input = processor.getInputAnalyser();
+    auto& output = processor.getOutputAnalyser();
+    EXPECT_TRUE (input.isThreadRunning());
+    EXPECT_TRUE (output.isThreadRunning());
+
+    // The level shows whether audio arrived; its buffers are sized by prepare.
+    input.setMode (fftModeSpectrum | fftModeRmsLevel);
+    output.setMode (fftModeSpectrum | fftModeRmsLevel);
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    const auto step = juce::MathConstants<double>::twoPi * 1000.0 / 48000.0;
+    double phase = 0.0;
+    const auto processSine = [&]
+    {
+        for (int n = 0; n < 40; ++n)
+        {
+            for (int i = 0; i < 256; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    block.setSample (ch, i, 0.5f * (float) std::sin (phase + step * i));
+            phase = std::fmod (phase + step * 256, juce::MathConstants<double>::twoPi);
+            processor.processBlock (block, midi);
+        }
+    };
+
+    processSine();
+    EXPECT_EQ (input.getLevel(), -100.0f) << "fed without a reader";
+    EXPECT_EQ (output.getLevel(), -100.0f) << "fed without a reader";
+
+    {
+        FftAnalyserClient inputReader (input), outputReader (output);
+        kztest::AllocationCounter counter;
+        processSine();
+        EXPECT_EQ (counter.count(), 0u) << "feeding the analysers allocated";
+        const auto rmsDb = 20.0f * std::log10 (0.5f / std::sqrt (2.0f));
+        EXPECT_NEAR (input.getLevel(), rmsDb, 0.1f);
+        EXPECT_NEAR (output.getLevel(), rmsDb, 0.1f);
+    }
+
+    processor.releaseResources();
+    EXPECT_FALSE (input.isThreadRunning());
+    EXPECT_FALSE (output.isThreadRunning());
 }
