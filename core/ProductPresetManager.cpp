@@ -138,7 +138,7 @@ void PresetManager::rescanPresetsFolder (const juce::File& folder)
 
     if (folder.isDirectory())
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*" + getPresetFileExtension(),
-                                                                juce::File::findFiles))
+                                                                juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
         {
             auto p = createPresetFromFile (entry.getFile());
             if (p.hasState())

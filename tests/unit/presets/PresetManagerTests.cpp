@@ -411,6 +411,17 @@ TEST_F (PresetManagerTest, RescanFindsCurrentAndDefaultAgainByUid)
     EXPECT_NE (manager->createPresetStateXml(), nullptr);
 }
 
+TEST_F (PresetManagerTest, ScanSurvivesALinkBackUpTheFolderTree)
+{
+    make();
+    saveWithGain ("Lead", "Fuzz", 0.4);
+    const auto link = presetsFolder().getChildFile ("User/Fuzz/loop");
+    ASSERT_TRUE (presetsFolder().createSymbolicLink (link, false));
+
+    manager->rescanPresetsFolder (manager->getPresetsFolder());
+    EXPECT_EQ (listNames(), juce::StringArray ({ "/Default", "Fuzz/Lead" }));
+}
+
 TEST_F (PresetManagerTest, PointerFileNamesTheFolderToUse)
 {
     const auto other = home.root.getChildFile ("MyPresets");
