@@ -155,7 +155,7 @@ bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManager, const 
         // Stored connections name nodes by their index among the saved effects; a skipped
         // element keeps its index, so the later nodes keep their wiring.
         std::map<int, EffectBase*> restored;
-        std::vector<std::pair<EffectBase*, PortLists>> sources;
+        std::map<int, std::pair<EffectBase*, PortLists>> sources; // by saved index, the input node (-1) first
         int savedIndex = 0;
 
         for (auto* child : element.getChildWithTagNameIterator ("effect"))
@@ -166,7 +166,7 @@ bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManager, const 
 
             if (uid == InputProcessor::uid)
             {
-                sources.emplace_back (&chain.inputNode, restoreNode (*child, chain.inputNode, ! keepTransaction, version));
+                sources[-1] = { &chain.inputNode, restoreNode (*child, chain.inputNode, ! keepTransaction, version) };
                 continue;
             }
             if (uid == OutputProcessor::uid)
@@ -196,11 +196,11 @@ bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManager, const 
                 continue;
             }
             restored[index] = raw;
-            sources.emplace_back (raw, std::move (ports));
+            sources[index] = { raw, std::move (ports) };
         }
 
-        for (auto& [source, ports] : sources)
-            connect (um, *source, ports, restored);
+        for (auto& [index, source] : sources)
+            connect (um, *source.first, source.second, restored);
     }
     else
     {
