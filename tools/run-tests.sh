@@ -8,6 +8,3 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 cd "$root/build"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
-
-# State and preset-file readers under libFuzzer and AddressSanitizer, a minute each.
-"$root/tools/run-fuzz.sh"

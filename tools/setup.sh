@@ -7,7 +7,6 @@ packages=(
     juce-modules-source libjack-jackd2-dev libconcurrentqueue-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth jackd2 fonts-inter python3 python3-pil python3-fonttools
-    clang libclang-rt-14-dev
 )
 
 missing=()
