@@ -70,7 +70,7 @@ KZ_EMBED_FILE (kz_embedded_m64044_svg_z, "m64044.svg.z", "6b98bbffbcc30a06231195
 KZ_EMBED_FILE (kz_embedded_m64045_svg_z, "m64045.svg.z", "becd635c36dcd8d0864648030db72edf410313780ffeffa4fc60fc1df3ff0d59")
 KZ_EMBED_FILE (kz_embedded_inter_regular_otf_z, "inter_regular.otf.z", "da108be66eedee1c23b67f0db35de515daf1d4d5aa9be376268a9ffe16d239cf")
 KZ_EMBED_FILE (kz_embedded_inter_bold_otf_z, "inter_bold.otf.z", "ad743d832711e0a2b17533099ea59a343816b4c9041c4206c65341616500a58c")
-KZ_EMBED_FILE (kz_embedded_inter_semibold_otf_z, "inter_semibold.otf.z", "6ed5ebc0e6f2cb8a2f9691b527c80021343af128be2994c2bd9abf52eb77f275")
+KZ_EMBED_FILE (kz_embedded_inter_semibold_otf_z, "inter_semibold.otf.z", "3bb5e8b33fa2a8d49282b7970f7efb6674dc54fae1188f2f42598a3596d852eb")
 KZ_EMBED_FILE (kz_embedded_inter_tabular_otf_z, "inter_tabular.otf.z", "ed813c8060e0c49050385d75f6516b113722f430a023d77ac43a391a8ae4f5c6")
 
 extern "C"
@@ -191,6 +191,6 @@ const int numMakerResources = 38;
 
 const Blob interRegular { -1, kz_embedded_inter_regular_otf_z, 141110, 258992 };
 const Blob interBold { -1, kz_embedded_inter_bold_otf_z, 151692, 271436 };
-const Blob interSemiBold { -1, kz_embedded_inter_semibold_otf_z, 150795, 270760 };
+const Blob interSemiBold { -1, kz_embedded_inter_semibold_otf_z, 150851, 270888 };
 const Blob interTabular { -1, kz_embedded_inter_tabular_otf_z, 141176, 259136 };
 } // namespace kz_assets

@@ -71,7 +71,7 @@ def build_entries():
 
     add("interRegular", "inter_regular.otf.z", fonts.read_inter("Regular"), True)
     add("interBold", "inter_bold.otf.z", fonts.read_inter("Bold"), True)
-    add("interSemiBold", "inter_semibold.otf.z", fonts.read_inter("SemiBold"), True)
+    add("interSemiBold", "inter_semibold.otf.z", fonts.make_semibold(), True)
     add("interTabular", "inter_tabular.otf.z", fonts.make_tabular(), True)
     return entries
 

@@ -19,6 +19,35 @@ def read_inter(style):
         return f.read()
 
 
+def _rename(font, family, style, typographic_family, typographic_style, ps_name):
+    """Sets the name table and the CFF names of a font to the given family and style."""
+    full_name = f"{typographic_family} {typographic_style}"
+    names = font["name"]
+    for record in list(names.names):
+        if record.nameID in (1, 2, 3, 4, 6, 16, 17):
+            names.removeNames(nameID=record.nameID)
+    for name_id, text in ((1, family), (2, style), (3, f"{ps_name}:korvane"),
+                          (4, full_name), (6, ps_name),
+                          (16, typographic_family), (17, typographic_style)):
+        names.setName(text, name_id, 3, 1, 0x409)
+        names.setName(text, name_id, 1, 0, 0)
+
+    cff = font["CFF "].cff
+    cff.fontNames = [ps_name]
+    top = cff.topDictIndex[0]
+    top.FullName = full_name
+    top.FamilyName = family
+
+
+def make_semibold():
+    """Inter SemiBold named family "Inter SemiBold", style "Regular" (typographic Inter / SemiBold)."""
+    font = TTFont(io.BytesIO(read_inter("SemiBold")), recalcTimestamp=False)
+    _rename(font, "Inter SemiBold", "Regular", "Inter", "SemiBold", "Inter-SemiBold")
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue()
+
+
 def make_tabular():
     """Inter Regular with its tabular figures made the default, named Inter / Tabular."""
     font = TTFont(io.BytesIO(read_inter("Regular")), recalcTimestamp=False)
@@ -41,22 +70,7 @@ def make_tabular():
             if glyph in mapping:
                 table.cmap[code] = mapping[glyph]
 
-    names = font["name"]
-    for record in list(names.names):
-        if record.nameID in (1, 2, 3, 4, 6, 16, 17):
-            names.removeNames(nameID=record.nameID)
-    for name_id, text in ((1, "Inter"), (2, "Tabular"), (3, "Inter-Tabular:korvane"),
-                          (4, "Inter Tabular"), (6, "Inter-Tabular"),
-                          (16, "Inter"), (17, "Tabular")):
-        names.setName(text, name_id, 3, 1, 0x409)
-        names.setName(text, name_id, 1, 0, 0)
-
-    cff = font["CFF "].cff
-    cff.fontNames = ["Inter-Tabular"]
-    top = cff.topDictIndex[0]
-    top.FullName = "Inter Tabular"
-    top.FamilyName = "Inter"
-
+    _rename(font, "Inter", "Tabular", "Inter", "Tabular", "Inter-Tabular")
     out = io.BytesIO()
     font.save(out)
     return out.getvalue()

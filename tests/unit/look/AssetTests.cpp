@@ -84,23 +84,26 @@ TEST (Assets, StripFramesDifferWhereTheyShould)
 
 TEST (Assets, TextFontsLoadWithTheirNames)
 {
+    // Family and style as the framework reports them (the typographic names where a cut has them).
     struct FontCase
     {
         const kz_assets::Blob* blob;
+        const char* family;
         const char* style;
     };
 
-    const FontCase cases[] = { { &kz_assets::interRegular, "Regular" }, { &kz_assets::interBold, "Bold" },
-                               { &kz_assets::interSemiBold, "SemiBold" }, { &kz_assets::interTabular, "Tabular" } };
+    const FontCase cases[] = { { &kz_assets::interRegular, "Inter", "Regular" },
+                               { &kz_assets::interBold, "Inter", "Bold" },
+                               { &kz_assets::interSemiBold, "Inter", "SemiBold" },
+                               { &kz_assets::interTabular, "Inter", "Tabular" } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.style);
         auto typeface = cmn::createTypefaceFromCompressed (c.blob->data, c.blob->storedSize, c.blob->uncompressedSize);
         ASSERT_NE (typeface, nullptr);
-        EXPECT_TRUE (typeface->getName().startsWith ("Inter"));
-        EXPECT_TRUE (typeface->getName().contains (c.style) || typeface->getStyle().removeCharacters (" ") == c.style)
-            << typeface->getName() << " / " << typeface->getStyle();
+        EXPECT_EQ (typeface->getName(), c.family);
+        EXPECT_EQ (typeface->getStyle(), c.style);
         EXPECT_GT (juce::Font (typeface).withHeight (20.0f).getStringWidthFloat ("Sustain"), 10.0f);
     }
 
