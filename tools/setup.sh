@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing need.
+# Installs every Debian 12 package that building, running and testing need, and what the
+# asset generators under tools/ need.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache
     juce-modules-source libjack-jackd2-dev libconcurrentqueue-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth jackd2 fonts-inter python3 python3-pil python3-fonttools
+    xvfb xauth
+    fonts-inter python3 python3-pil python3-fonttools python3-numpy
 )
 
 missing=()
@@ -18,5 +20,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    # Through env: sudo drops the caller's environment, and a package asking a question would wait for an answer.
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs tools/setup.sh as a user who is not root, on a machine where nothing is installed, with
+# stand-ins for sudo (which drops the caller's environment, as the real one does), dpkg-query and
+# apt-get. Checks that the install runs without questions and names what the generators import.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+log="$work/apt.log"
+
+stub() { printf '#!/bin/sh\n%s\n' "$2" > "$work/bin/$1"; chmod +x "$work/bin/$1"; }
+stub id 'echo 1000'
+stub dpkg-query 'exit 1'
+stub sudo "exec env -i PATH=\"$work/bin:/usr/bin:/bin\" \"\$@\""
+stub apt-get "echo \"frontend=\${DEBIAN_FRONTEND:-} \$*\" >> \"$log\""
+
+(cd / && PATH="$work/bin:$PATH" bash "$root/tools/setup.sh")
+
+fail=0
+install_line="$(grep ' install ' "$log" || true)"
+if [ -z "$install_line" ]; then
+    echo "FAIL: setup.sh ran no apt-get install"; exit 1
+fi
+case "$install_line" in
+    frontend=noninteractive*) ;;
+    *) echo "FAIL: apt-get install runs without DEBIAN_FRONTEND=noninteractive: $install_line"; fail=1 ;;
+esac
+
+# Every third-party module the generators import, with the Debian package that brings it.
+declare -A package_of=([PIL]=python3-pil [fontTools]=python3-fonttools [numpy]=python3-numpy)
+modules="$(grep -rhoE '^\s*(import|from) [A-Za-z_]+' "$root/tools" --include='*.py' | awk '{print $2}' | sort -u)"
+for module in $modules; do
+    /usr/bin/python3 -c "import sys; sys.exit(0 if '$module' in sys.stdlib_module_names else 1)" && continue
+    [ "$module" = assetgen ] && continue
+    package="${package_of[$module]:-}"
+    if [ -z "$package" ]; then
+        echo "FAIL: generators import $module; add its package here and to tools/setup.sh"; fail=1
+    elif ! grep -qw -- "$package" <<< "$install_line"; then
+        echo "FAIL: setup.sh does not install $package (for $module)"; fail=1
+    fi
+done
+
+[ "$fail" -eq 0 ] && echo "setup.sh: ok"
+exit "$fail"
