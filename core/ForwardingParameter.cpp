@@ -15,7 +15,7 @@ ForwardingParameter::ForwardingAttachment::~ForwardingAttachment()
 {
     // Removing the listener waits for a change that is being reported on another thread.
     target.removeListener (this);
-    cancelPendingUpdate();
+    cancelUpdate();
 }
 
 void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalisedValue)
@@ -28,8 +28,7 @@ void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalis
     }
     else
     {
-        // The framework clears the trigger again when the message cannot be posted.
-        triggerAsyncUpdate();
+        triggerUpdate();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <atomic>
+#include "core/FlaggedAsyncUpdater.h"
 #include "core/ModParameterMixin.h"
 #include "platform/SpinLock.h"
 
@@ -22,7 +23,7 @@ public:
     /** Carries values and gestures between a bound proxy and its target; owned by the proxy
         and registered as a listener of the target. */
     class ForwardingAttachment : private juce::AudioProcessorParameter::Listener,
-                                 private juce::AsyncUpdater
+                                 private FlaggedAsyncUpdater
     {
     public:
         ForwardingAttachment (juce::RangedAudioParameter& target, ForwardingParameter& forwardingParameter);

@@ -87,7 +87,7 @@ PluginProcessor::PluginProcessor (Options options)
 PluginProcessor::~PluginProcessor()
 {
     AppAdapterImpl::getInstance().removeActionListener (this);
-    cancelPendingUpdate();
+    cancelUpdate();
     if (auto* editor = getActiveEditor())
     {
         editorBeingDeleted (editor);
@@ -324,7 +324,7 @@ void PluginProcessor::parameterChanged (const juce::String& id, float)
     if (it == smoothing.end())
         return;
     it->second->changed.store (true);
-    triggerAsyncUpdate();
+    triggerUpdate();
 }
 
 void PluginProcessor::handleAsyncUpdate()

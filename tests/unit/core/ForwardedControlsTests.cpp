@@ -3,6 +3,9 @@
 #include "effects/AddOrRemoveEffect.h"
 #include "support/ChainFixture.h"
 #include "support/TestNodes.h"
+#include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
+#include <thread>
 
 using kztest::ParamNode;
 
@@ -124,6 +127,30 @@ TEST_F (ForwardedControls, ProxiesAndNodeParametersMoveTogether)
     gain->setValueNotifyingHost (0.3f);
     EXPECT_FLOAT_EQ (volume.getValue(), 0.3f);
     EXPECT_EQ (volume.getText (0.5f, 100), gain->getText (0.5f, 100));
+}
+
+TEST_F (ForwardedControls, HostValuesFromTheAudioThreadAllocateNothingAndReachTheNode)
+{
+    addNode (cleanGainUid, "gain");
+    auto* gain = addNode (cleanGainUid, "gain")->parameter ("gain");
+    auto& volume = proxy ("volumeParam");
+    std::size_t allocations = 0;
+
+    for (int round = 0; round < 10; ++round)
+    {
+        // Each round starts from an idle loop, whose empty queue has given its storage back.
+        kztest::runMessageLoopFor (5);
+
+        std::thread audio ([&]
+        {
+            kztest::AllocationCounter counter;
+            volume.setValue (round % 2 == 0 ? 0.25f : 0.75f);
+            allocations += counter.count();
+        });
+        audio.join();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (gain->getValue() - 0.75f) < 1e-6f; }, 2000));
 }
 
 TEST_F (ForwardedControls, ARestoreRebindsAndTellsTheHostOnce)

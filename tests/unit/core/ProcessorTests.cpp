@@ -5,6 +5,8 @@
 #include "core/ParamIds.h"
 #include "core/PeakAbsoluteValue.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
+#include <thread>
 #include "ui/editor/FftAnalyserClient.h"
 
 namespace
@@ -163,6 +165,34 @@ TEST_F (ProcessorTest, ParameterChangesRampTowardsTheMappedValue)
     EXPECT_EQ (record->rampLength, 2400);
     EXPECT_EQ (record->remaining, 2400);
     EXPECT_NEAR (record->step, (record->target - record->current) / 2400.0f, 1e-9f);
+}
+
+TEST_F (ProcessorTest, AutomationOnTheAudioThreadAllocatesNothingAndStillReachesTheRamp)
+{
+    auto* param = processor.getParameterTree().getParameter (cmn::ParamIds::outLevel);
+    std::size_t allocations = 0;
+
+    for (int round = 0; round < 10; ++round)
+    {
+        // Each round starts from an idle loop, whose empty queue has given its storage back.
+        kztest::runMessageLoopFor (5);
+
+        // As a host's wrapper applies automation inside its process call.
+        std::thread audio ([&]
+        {
+            kztest::AllocationCounter counter;
+            const auto value = round % 2 == 0 ? 0.2f : 1.0f;
+            param->setValue (value);
+            param->sendValueChangedMessageToListeners (value);
+            allocations += counter.count();
+        });
+        audio.join();
+    }
+    EXPECT_EQ (allocations, 0u);
+
+    auto* record = processor.getSmoothedParameter (cmn::ParamIds::outLevel);
+    ASSERT_NE (record, nullptr);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (record->target - 1.9952623f) < 1e-5f; }, 2000));
 }
 
 TEST (ProcessorIdentity, InstancesShareOneAdapter)
