@@ -1,7 +1,6 @@
 """Text fonts (Inter from Debian's fonts-inter) and the icon font."""
 
 import io
-import math
 
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen

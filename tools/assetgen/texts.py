@@ -3,7 +3,7 @@
 import math
 
 from . import icons
-from .geometry import to_svg_path, transform
+from .geometry import to_svg_path
 
 INTER_COPYRIGHT = "/usr/share/doc/fonts-inter/copyright"
 
