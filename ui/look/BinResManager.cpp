@@ -3,6 +3,9 @@
 #include "assets/EmbeddedResources.h"
 #include "assets/FactoryPreset.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace cmn
 {
 namespace
@@ -77,6 +80,32 @@ bool inflateInto (const void* data, int storedSize, int size, juce::MemoryBlock&
     return true;
 }
 
+/** The framework's in-memory typeface dereferences a face that FreeType could not open, and the
+    first character map of a face that has none, and its fonts need a family name (a font cut
+    short has none): font bytes are tried here first. */
+bool isUsableFont (const void* data, size_t size)
+{
+    FT_Library library = nullptr;
+
+    if (FT_Init_FreeType (&library) != 0)
+        return false;
+
+    FT_Face face = nullptr;
+    const bool usable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) == 0
+                        && face->num_charmaps > 0 && face->family_name != nullptr && *face->family_name != 0;
+
+    if (face != nullptr)
+        FT_Done_Face (face);
+
+    FT_Done_FreeType (library);
+    return usable;
+}
+
+juce::Typeface::Ptr typefaceFromBytes (const void* data, size_t size)
+{
+    return isUsableFont (data, size) ? juce::Typeface::createSystemTypefaceFor (data, size) : nullptr;
+}
+
 bool fill (const kz_assets::Blob* blob, juce::MemoryBlock& out)
 {
     if (blob == nullptr || blob->uncompressedSize < 0)
@@ -145,13 +174,13 @@ juce::Typeface::Ptr createTypefaceFromCompressed (const void* data, int storedSi
         return nullptr;
 
     if (storedSize == uncompressedSize)
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) storedSize);
+        return typefaceFromBytes (data, (size_t) storedSize);
 
     juce::MemoryBlock bytes;
 
     if (! inflateInto (data, storedSize, uncompressedSize, bytes))
         return nullptr;
 
-    return juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
+    return typefaceFromBytes (bytes.getData(), bytes.getSize());
 }
 } // namespace cmn

@@ -46,7 +46,7 @@ Fonts::Fonts()
     juce::MemoryBlock iconFont;
 
     if (BinResManager::getProductData (iconFontResourceId, iconFont))
-        slots[iconSlot] = juce::Typeface::createSystemTypefaceFor (iconFont.getData(), iconFont.getSize());
+        slots[iconSlot] = createTypefaceFromCompressed (iconFont.getData(), (int) iconFont.getSize(), (int) iconFont.getSize());
 
     slots[boldSlot] = loadCompiledIn (kz_assets::interBold);
     slots[semiBoldSlot] = loadCompiledIn (kz_assets::interSemiBold);

@@ -156,6 +156,28 @@ TEST (BinResManager, TypefaceFromCompressedData)
     EXPECT_EQ (cmn::createTypefaceFromCompressed (damaged.getData(), regular.storedSize / 2, regular.uncompressedSize), nullptr);
     EXPECT_EQ (cmn::createTypefaceFromCompressed (nullptr, 10, 20), nullptr);
 
+    // Bytes of the right size that are no font (given raw, or in a stream that inflates fully)
+    // and a font cut short give no typeface either.
+    const juce::MemoryBlock notAFont (4096, true);
+    juce::MemoryOutputStream stream;
+    {
+        juce::GZIPCompressorOutputStream zlib (stream, 9);
+        zlib.write (notAFont.getData(), notAFont.getSize());
+    }
+    juce::MemoryBlock inflated;
+    ASSERT_TRUE (BinResManager::getData (9, inflated));
+
+    const std::pair<juce::MemoryBlock, int> unusable[] = {
+        { notAFont, (int) notAFont.getSize() },
+        { stream.getMemoryBlock(), (int) notAFont.getSize() },
+        { juce::MemoryBlock (inflated.getData(), 200), 200 },
+        { juce::MemoryBlock (inflated.getData(), inflated.getSize() / 2), (int) inflated.getSize() / 2 },
+    };
+
+    for (const auto& [bytes, uncompressedSize] : unusable)
+        EXPECT_EQ (cmn::createTypefaceFromCompressed (bytes.getData(), (int) bytes.getSize(), uncompressedSize), nullptr)
+            << bytes.getSize() << " bytes";
+
     // Equal sizes: the bytes are a font as they are.
     juce::MemoryBlock raw;
     ASSERT_TRUE (BinResManager::getData (9, raw));
