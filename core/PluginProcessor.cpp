@@ -114,7 +114,9 @@ int PluginProcessor::getViewMode() const
 
 float PluginProcessor::getViewScale() const
 {
-    return stateManager != nullptr ? stateManager->getUIState().getDouble ("view_scale", 1.0f) : 1.0f;
+    // A restored state may carry any number here; one that cannot be a display size reads as 1.
+    const auto scale = stateManager != nullptr ? stateManager->getUIState().getDouble ("view_scale", 1.0f) : 1.0f;
+    return SettingsFile::isUsableScale (scale) ? scale : 1.0f;
 }
 
 void PluginProcessor::setViewMode (int mode)

@@ -19,11 +19,6 @@ namespace
     const juce::Identifier firstKey { "first" };
     const juce::Identifier secondKey { "second" };
 
-    // Scales outside this range are typing errors or damage, never a usable display size.
-    constexpr double minUsableScale = 0.25, maxUsableScale = 4.0;
-
-    bool isUsableScale (double s) { return s >= minUsableScale && s <= maxUsableScale; }
-
     juce::File backupFileFor (const juce::File& f) { return juce::File (f.getFullPathName() + "_bak"); }
 
     // Line feeds not preceded by a carriage return become CR LF; CR LF and lone CR stay.

@@ -90,6 +90,9 @@ public:
         in this order; "AdvState" and the MIDI port lists may stand among them. */
     static bool isValidSettingsXml (const juce::XmlElement* xml);
 
+    /** False for a display scale that is zero, negative, not a number or absurd (outside 0.25 to 4). */
+    static bool isUsableScale (double scale) noexcept { return scale >= 0.25 && scale <= 4.0; }
+
     /** The path the damaged file was moved to; empty when none. */
     juce::String damagedFilePath;
     SettingsLoadState loadState = settingsLoaded;

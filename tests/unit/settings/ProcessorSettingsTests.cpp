@@ -52,3 +52,19 @@ TEST (ProcessorSettings, ViewModeAndScaleComeFromAndGoToTheSharedSettings)
     processor.setViewMode (1);
     EXPECT_EQ (settings.getInt ("view_mode"), 1);
 }
+
+TEST (ProcessorSettings, ARestoredViewScaleThatCannotBeADisplaySizeReadsAsOne)
+{
+    kztest::TempConfigFolder config;
+    ZembrikProcessor processor;
+
+    struct Case { const char* stored; float read; };
+    const Case cases[] = { { "0", 1.0f }, { "-2", 1.0f }, { "nan", 1.0f }, { "inf", 1.0f }, { "1e30", 1.0f },
+                           { "0.1", 1.0f }, { "2.5", 2.5f }, { "0.25", 0.25f } };
+    for (auto& c : cases)
+    {
+        const auto state = juce::String ("<state><ui_state view_scale=\"") + c.stored + "\"/></state>";
+        processor.setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
+        EXPECT_EQ (processor.getViewScale(), c.read) << c.stored;
+    }
+}
