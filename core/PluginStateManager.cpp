@@ -24,8 +24,11 @@ std::unique_ptr<juce::XmlElement> PluginStateManager::createStateXml()
 {
     auto root = std::make_unique<juce::XmlElement> ("state");
 
-    if (auto ui = uiTree.copyState().createXml())
-        root->addChildElement (ui.release());
+    {
+        const juce::ScopedLock sl (uiTree.lock);
+        if (auto ui = uiTree.copyState().createXml())
+            root->addChildElement (ui.release());
+    }
 
     if (auto params = mainTree.copyState().createXml())
         root->addChildElement (params.release());
@@ -71,7 +74,10 @@ bool PluginStateManager::setStateInformation (const void* data, int sizeInBytes)
 void PluginStateManager::restoreUIState (const juce::XmlElement& state)
 {
     if (auto* ui = state.getChildByName ("ui_state"))
+    {
+        const juce::ScopedLock sl (uiTree.lock);
         uiTree.replaceState (juce::ValueTree::fromXml (*ui));
+    }
 }
 
 bool PluginStateManager::restoreStateXml (const juce::XmlElement& state, bool& dirty)

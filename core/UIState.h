@@ -30,6 +30,10 @@ public:
         : juce::AudioProcessorValueTreeState (dummyProcessor, nullptr, type, {})
     {
     }
+
+    /** Held by everything that reads, writes, copies or replaces the tree: host threads
+        save and restore it while the message thread reads and writes single values. */
+    juce::CriticalSection lock;
 };
 
 /** Typed reads of the "ui_state" tree: view mode, view scale, window size and the
@@ -51,7 +55,8 @@ public:
     int getDefaultHeight() const noexcept { return defaultHeight; }
 
 private:
-    const juce::var* find (const juce::Identifier& key) const;
+    /** A copy of the value, void when absent. */
+    juce::var find (const juce::Identifier& key) const;
 
     NonParamsValueTreeState& owner;
     const int defaultWidth, defaultHeight;

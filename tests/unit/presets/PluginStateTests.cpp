@@ -242,3 +242,34 @@ TEST_F (PluginStateTest, UiStateReadsAndWrites)
     EXPECT_EQ (ui.getInt ("view_mode", 0), 1);
     a.state->getUITree().state.removeListener (&counter);
 }
+
+TEST_F (PluginStateTest, UiStateUsedOnTheMessageThreadWhileAHostThreadSavesAndRestores)
+{
+    Instance a;
+    const auto restored = juce::parseXML ("<state><ui_state wnd_width=\"640\" wnd_height=\"480\"/></state>");
+    std::atomic<bool> stop { false };
+    std::atomic<int> hostRounds { 0 };
+
+    std::thread host ([&]
+                      {
+                          while (! stop)
+                          {
+                              a.save();
+                              a.state->restoreUIState (*restored);
+                              ++hostRounds;
+                          }
+                      });
+
+    auto& ui = a.state->getUIState();
+    int sum = 0;
+    for (int i = 0; hostRounds < 300; ++i)
+    {
+        a.state->setUIStateValue ("key_" + juce::String (i % 64), "value " + juce::String (i));
+        sum += ui.getInt ("wnd_width", 0);
+    }
+    stop = true;
+    host.join();
+
+    EXPECT_GT (sum, 0);
+    EXPECT_EQ (ui.getInt ("wnd_height", 0), 480);
+}
