@@ -420,10 +420,19 @@ void SettingsFile::reloadSettings()
         return;
     }
 
+    // A damaged or foreign file replaces nothing: emptying the live tree would lose every
+    // setting with the next save.
+    const auto loadedXml = readXml (settingsFile);
+    if (! isValidSettingsXml (loadedXml.get()))
+    {
+        juce::Logger::writeToLog ("Not reloading the settings file " + settingsFile.getFullPathName()
+                                  + ": it is not a valid settings file");
+        return;
+    }
+
     const auto savePending = saver.isUpdatePending();
     reloading = true;
-    const auto loadedXml = readXml (settingsFile);
-    const auto loaded = loadedXml != nullptr ? juce::ValueTree::fromXml (*loadedXml) : juce::ValueTree();
+    const auto loaded = juce::ValueTree::fromXml (*loadedXml);
 
     for (auto child : tree)
     {
@@ -439,10 +448,7 @@ void SettingsFile::reloadSettings()
         }
     }
 
-    if (loaded.isValid())
-        tree.copyPropertiesFrom (loaded, nullptr);
-    else
-        tree.removeAllProperties (nullptr);
+    tree.copyPropertiesFrom (loaded, nullptr);
 
     // What was read is never written back. The flag is cleared here rather than by the next
     // save: a reload that changed nothing schedules no save, and the flag would then swallow

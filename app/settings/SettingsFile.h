@@ -80,7 +80,8 @@ public:
     /** Writes the file now, through a temporary file; false (and a log line) when it failed
         or when a damaged file still lies at the target and could not be moved aside. */
     bool saveSettings();
-    /** Reads the file back into the live tree without writing it. */
+    /** Reads the file back into the live tree without writing it; a file that fails the
+        file check changes nothing (and is logged). */
     void reloadSettings();
 
     /** The settings file. */

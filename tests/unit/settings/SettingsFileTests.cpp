@@ -496,3 +496,28 @@ TEST_F (SettingsFileTest, ReloadReadsTheFileWithoutWritingItBack)
 
     settings->removeListener (&recorder);
 }
+
+TEST_F (SettingsFileTest, ReloadOfADamagedOrForeignFileKeepsTheLiveSettings)
+{
+    auto settings = load();
+    settings->setProperty ("view_mode", 3);
+    kztest::runMessageLoopFor (20);
+    const auto numThemes = settings->getColoursTree().getNumChildren();
+    ASSERT_GT (numThemes, 0);
+
+    for (auto* text : { "", "<GlobalSettings view_mode=\"5\"", "<Other view_mode=\"5\"/>",
+                        "<GlobalSettings view_mode=\"5\"><Colours/></GlobalSettings>" })
+    {
+        ASSERT_TRUE (settingsPath.replaceWithText (text, false, false, nullptr));
+        settings->reloadSettings();
+        EXPECT_EQ (settings->getInt ("view_mode"), 3) << text;
+        EXPECT_EQ (settings->getColoursTree().getNumChildren(), numThemes) << text;
+    }
+
+    // The next change writes the settings that were kept.
+    settings->setProperty ("view_mode", 2);
+    kztest::runMessageLoopFor (20);
+    auto reloaded = load();
+    EXPECT_EQ (reloaded->getInt ("view_mode"), 2);
+    EXPECT_EQ (reloaded->getColoursTree().getNumChildren(), numThemes);
+}
