@@ -61,6 +61,7 @@ void ChainIOStage::prepare (double sampleRate, int blockSize)
     inputGain.prepare (spec);
     outputGain.prepare (spec);
 
+    maxBlockSize = blockSize;
     stageBuffer.setSize (stageChannels, blockSize);
     stageBuffer.clear();
     mixer.setTargetMix (dryWetParam->getModulatedValue());
@@ -126,7 +127,7 @@ juce::dsp::AudioBlock<float> ChainIOStage::processInput (const juce::AudioBuffer
     if (oversamplerChanged)
         reportLatency();
 
-    jassert (host.getNumSamples() <= stageBuffer.getNumSamples() || ! prepared);
+    jassert (host.getNumSamples() <= maxBlockSize || ! prepared);
     applyInputMode (host);
 
     inputGain.setGainLinear (gainForFader (*inLevelParam));

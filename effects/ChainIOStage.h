@@ -78,6 +78,7 @@ private:
     juce::dsp::Gain<float> inputGain, outputGain;
     kvb::FloatParameter* dryWetParam = nullptr;
     DryWetMixer mixer;
+    int maxBlockSize = 0; // the stage buffer shrinks to each block, its storage stays this long
     bool prepared = false;
     kvb::DeferredAction latencyReports { 256 };
 
