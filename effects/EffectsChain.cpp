@@ -443,7 +443,8 @@ bool EffectsChain::addConnection (const ConnectionInfo& c)
 
 bool EffectsChain::removeConnection (const ConnectionInfo& c)
 {
-    if (c.source == nullptr || ! juce::isPositiveAndBelow (c.sourcePort, c.source->numOutputPorts))
+    // An undo history can outlive the nodes it names: a source outside the graph may be freed.
+    if (! contains (c.source) || ! juce::isPositiveAndBelow (c.sourcePort, c.source->numOutputPorts))
         return false;
 
     bool exists = false;

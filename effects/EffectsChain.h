@@ -72,7 +72,7 @@ public:
         graph, a port does not exist or the connection would close a cycle. */
     bool addConnection (const ConnectionInfo& connection);
 
-    /** Removes a connection; true when it existed. */
+    /** Removes a connection; true when it existed. A source outside the graph is not touched. */
     bool removeConnection (const ConnectionInfo& connection);
 
     /** True when the connection could be added without breaking the graph. */

@@ -190,6 +190,28 @@ TEST (GraphEdits, UndoAfterADiscardedDirectLoadNeverTouchesItsNodes)
     EXPECT_TRUE (f.chain.getInputNode().getConnections (0).isEmpty());
 }
 
+// The processor's history may still hold the edits that built a graph (a state restore, say)
+// when a direct load frees those nodes. Undoing those edits must not reach the freed nodes:
+// the connection removals ask the graph before touching a source. Run under AddressSanitizer.
+TEST (GraphEdits, UndoOfEditsWhoseNodesADirectLoadFreedTouchesNothing)
+{
+    EditFixture f;
+    f.chain.restoreState (&f.main.undo, *singleNodeState(), {}, false);
+    ASSERT_EQ (f.chain.getEffects().size(), 1);
+    ASSERT_TRUE (f.main.undo.canUndo());
+
+    {
+        juce::UndoManager discarded;
+        f.chain.restoreState (&discarded, *juce::parseXML ("<effect_chain/>"), {}, true);
+    } // the restored node is freed here
+
+    ASSERT_TRUE (f.chain.getEffects().isEmpty());
+    f.main.undo.undo();
+    f.main.undo.redo();
+    EXPECT_TRUE (f.chain.getEffects().isEmpty());
+    EXPECT_TRUE (f.chain.getInputNode().getConnections (0).isEmpty());
+}
+
 TEST (GraphEdits, EditCallbacksAreUndoableTransactions)
 {
     zbd::ChainEditCallbacks callbacks;
