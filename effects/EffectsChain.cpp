@@ -61,21 +61,27 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
         prepareNodeForAllFactors (*effects.getUnchecked (i));
 }
 
-void EffectsChain::prepareNodeForAllFactors (EffectBase& node)
+int EffectsChain::currentFactor() const noexcept
+{
+    return stage.isPrepared() ? stage.getOversamplingFactor() : 1;
+}
+
+int EffectsChain::prepareNodeForAllFactors (EffectBase& node)
 {
     // Sized once for the largest factor, so re-preparing on the audio thread after a
     // factor change keeps the storage.
     const auto maxFactor = stage.getMaxOversamplingFactor();
     node.prepareNode (sampleRate * maxFactor, blockSize * maxFactor);
 
-    const auto factor = stage.isPrepared() ? stage.getOversamplingFactor() : 1;
+    const auto factor = currentFactor();
     if (factor != maxFactor)
         node.prepareNode (sampleRate * factor, blockSize * factor);
+    return factor;
 }
 
 void EffectsChain::prepareEffects()
 {
-    const auto factor = stage.isPrepared() ? stage.getOversamplingFactor() : 1;
+    const auto factor = currentFactor();
     const auto rate = sampleRate * factor;
     const auto block = blockSize * factor;
 
@@ -301,11 +307,15 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
     }
 
     node->tempo = &tempo;
-    prepareNodeForAllFactors (*node);
+    const auto preparedFactor = prepareNodeForAllFactors (*node);
 
     auto* raw = node.get();
     {
         const kvb::SpinLock::ScopedLock sl (graphLock);
+        // The audio thread may have switched the oversampling meanwhile; it re-prepares only
+        // the nodes it already holds.
+        if (const auto factor = currentFactor(); factor != preparedFactor)
+            raw->prepareNode (sampleRate * factor, blockSize * factor);
         effects.add (node.release());
     }
 

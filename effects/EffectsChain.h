@@ -137,7 +137,8 @@ private:
 
     void processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback);
     void processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached);
-    void prepareNodeForAllFactors (EffectBase& node);
+    int prepareNodeForAllFactors (EffectBase& node);
+    int currentFactor() const noexcept;
     void delayForBypass (const juce::AudioBuffer<float>& host) noexcept;
     bool reaches (const EffectBase& from, const EffectBase& to) const;
     const char* refusalReason (const ConnectionInfo&) const;

@@ -380,3 +380,39 @@ TEST (EffectsChain, LongerBlocksThanPreparedAreProcessedInPieces)
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ (buffer.getSample (0, i), i < latency ? 0.0f : (float) (i + 1 - latency)) << i;
 }
+
+namespace
+{
+/** Lets a block run, with another oversampling factor, while it is being prepared outside
+    the graph: what the audio thread may do while a node is being added. */
+struct FactorSwitchingNode : AddNode
+{
+    FactorSwitchingNode (ChainFixture& fixtureToUse, int factorIndexToSet) : fixture (fixtureToUse), factorIndex (factorIndexToSet) {}
+
+    void prepare (double rate, int block) override
+    {
+        AddNode::prepare (rate, block);
+        if (rate != fixture.chain.getSampleRate() || fixture.chain.contains (this)) // the base-rate prepare only
+            return;
+        const auto index = std::exchange (factorIndex, -1);
+        if (index < 0)
+            return;
+        fixture.main.setIndex (osFactor, index);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        fixture.process (buffer);
+    }
+
+    ChainFixture& fixture;
+    int factorIndex;
+};
+} // namespace
+
+TEST (EffectsChain, ANodeAddedWhileTheFactorChangesRunsAtTheNewRate)
+{
+    ChainFixture f (64);
+    auto* node = static_cast<AddNode*> (f.add (std::make_unique<FactorSwitchingNode> (f, 2)));
+    ASSERT_EQ (f.chain.getStage().getOversamplingFactor(), 4);
+    EXPECT_EQ (node->preparedRate, 4 * 48000.0);
+    EXPECT_EQ (node->preparedBlock, 4 * 64);
+}
