@@ -93,6 +93,32 @@ void ForwardingParameter::sendHostUpdate()
         processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
 }
 
+const juce::NormalisableRange<float>& ForwardingParameter::keepRange (const juce::NormalisableRange<float>& range)
+{
+    const auto sameLaw = [&range] (const juce::NormalisableRange<float>& kept)
+    {
+        if (kept.start != range.start || kept.end != range.end || kept.interval != range.interval
+            || kept.skew != range.skew || kept.symmetricSkew != range.symmetricSkew)
+            return false;
+
+        for (auto proportion : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+        {
+            const auto value = range.convertFrom0to1 (proportion);
+            if (kept.convertFrom0to1 (proportion) != value || kept.convertTo0to1 (value) != range.convertTo0to1 (value)
+                || kept.snapToLegalValue (value) != range.snapToLegalValue (value))
+                return false;
+        }
+        return true;
+    };
+
+    for (auto& kept : keptRanges)
+        if (sameLaw (*kept))
+            return *kept;
+
+    keptRanges.push_back (std::make_unique<const juce::NormalisableRange<float>> (range));
+    return *keptRanges.back();
+}
+
 void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, const juce::String& hostName,
                                      bool deferHostNotification)
 {
@@ -102,7 +128,8 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, cons
 
     std::unique_ptr<Binding> next;
     if (newTarget != nullptr)
-        next.reset (new Binding { newTarget, dynamic_cast<ParamUtils::ModParameterMixin*> (newTarget), hostName });
+        next.reset (new Binding { newTarget, dynamic_cast<ParamUtils::ModParameterMixin*> (newTarget), hostName,
+                                  &keepRange (newTarget->getNormalisableRange()) });
 
     // Once no reader can still see the old binding, its target may go away at any time.
     std::unique_ptr<Binding> old (binding.exchange (next.release()));
@@ -157,8 +184,7 @@ juce::String ForwardingParameter::getName (int maximumStringLength) const
 
 int ForwardingParameter::getNumSteps() const
 {
-    const ReadScope scope (*this);
-    const auto& range = scope.target() != nullptr ? scope.target()->getNormalisableRange() : unboundRange;
+    const auto& range = getNormalisableRange();
     if (range.interval > 0.0f)
         return (int) ((range.end - range.start) / range.interval) + 1;
     return juce::AudioProcessor::getDefaultNumParameterSteps();
@@ -179,7 +205,7 @@ float ForwardingParameter::getValueForText (const juce::String& text) const
 const juce::NormalisableRange<float>& ForwardingParameter::getNormalisableRange() const
 {
     const ReadScope scope (*this);
-    return scope.target() != nullptr ? scope.target()->getNormalisableRange() : unboundRange;
+    return scope.get() != nullptr ? *scope.get()->range : unboundRange;
 }
 
 //==============================================================================

@@ -83,6 +83,7 @@ private:
         juce::RangedAudioParameter* target = nullptr;
         ParamUtils::ModParameterMixin* targetMixin = nullptr;
         juce::String customName;
+        const juce::NormalisableRange<float>* range = nullptr;
     };
 
     /** Lets readers use a binding without a lock; the writer waits until none can still see
@@ -124,6 +125,11 @@ private:
 
     void sendHostUpdate();
 
+    /** A copy of a target's range that lives as long as this parameter: callers of
+        getNormalisableRange() keep using the reference after the target may be gone.
+        Ranges with the same law share one copy. Message thread. */
+    const juce::NormalisableRange<float>& keepRange (const juce::NormalisableRange<float>& range);
+
     juce::AudioProcessor* const processor;
     std::atomic<Binding*> binding { nullptr };
     std::unique_ptr<ForwardingAttachment> attachment;
@@ -131,6 +137,7 @@ private:
     mutable ReaderGate gate;
     const juce::String defaultName;
     const juce::NormalisableRange<float> unboundRange { 0.0f, 1.0f, 0.01f };
+    std::vector<std::unique_ptr<const juce::NormalisableRange<float>>> keptRanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ForwardingParameter)
 };

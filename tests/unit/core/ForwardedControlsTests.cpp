@@ -153,6 +153,31 @@ TEST_F (ForwardedControls, HostValuesFromTheAudioThreadAllocateNothingAndReachTh
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (gain->getValue() - 0.75f) < 1e-6f; }, 2000));
 }
 
+TEST_F (ForwardedControls, ARangeHandedToAHostThreadOutlivesTheNodeItCameFrom)
+{
+    addNode (cleanGainUid, "gain");
+    auto* gain1 = addNode (cleanGainUid, "gain");
+
+    // The framework converts a host value with the range it was handed, after the read has
+    // returned; meanwhile the message thread may unbind and free the node.
+    const auto& range = proxy ("volumeParam").getNormalisableRange();
+    removeNode (gain1);
+    main.undo.clearUndoHistory();
+
+    std::vector<std::vector<unsigned char>> reuse;
+    for (int i = 0; i < 4000; ++i)
+        reuse.emplace_back ((size_t) (16 + i % 1024), (unsigned char) 0xff);
+
+    EXPECT_EQ (range.start, 0.0f);
+    EXPECT_EQ (range.end, 10.0f);
+    EXPECT_FLOAT_EQ (range.convertFrom0to1 (0.5f), 5.0f);
+
+    // Binding again to a parameter with the same law adds no further copy.
+    addNode (cleanGainUid, "gain");
+    EXPECT_EQ (proxy ("volumeParam").getName (100), "Volume");
+    EXPECT_EQ (&proxy ("volumeParam").getNormalisableRange(), &range);
+}
+
 TEST_F (ForwardedControls, ARestoreRebindsAndTellsTheHostOnce)
 {
     addNode (cleanGainUid, "gain");
