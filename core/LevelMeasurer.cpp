@@ -3,7 +3,7 @@
 //==============================================================================
 int LevelMeasurer::Client::getNumChannels() const
 {
-    const juce::SpinLock::ScopedLockType sl (const_cast<juce::SpinLock&> (lock));
+    const juce::SpinLock::ScopedLockType sl (lock);
     return numChannels;
 }
 

@@ -28,7 +28,7 @@ public:
         Record combined;
         int numChannels = 0;
         juce::uint8 resetFlag = 0;
-        juce::SpinLock lock;
+        mutable juce::SpinLock lock;
 
         /** The channel count of the last measurement. */
         int getNumChannels() const;

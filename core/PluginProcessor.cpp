@@ -178,8 +178,6 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     juce::Logger::writeToLog ("Prepare To Play: SR = " + juce::String (juce::roundToInt (sampleRate))
                               + ", SPB = " + juce::String (samplesPerBlock));
 
-    currentSampleRate = sampleRate;
-    maxBlockSize = samplesPerBlock;
     inputAnalyser->prepare (sampleRate, samplesPerBlock);
     outputAnalyser->prepare (sampleRate, samplesPerBlock);
 
@@ -217,6 +215,11 @@ void PluginProcessor::memoryWarningReceived()
 {
     const juce::MessageManagerLock mml;
     undoManager.clearUndoHistory();
+}
+
+double PluginProcessor::getLastTempo() const noexcept
+{
+    return chain->getTempo();
 }
 
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
@@ -281,8 +284,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto numSamples = buffer.getNumSamples();
 
-    lastTempo.store (readHostTempo());
-    chain->setTempo (lastTempo.load());
+    chain->setTempo (readHostTempo());
 
     // The delayed copy is not read here: the line keeps its history for the bypassed road.
     dryBuffer.makeCopyOf (buffer, true);

@@ -5,10 +5,10 @@
 #include "core/LevelMeasurer.h"
 #include "core/ForwardingParametersManager.h"
 #include "effects/ChainEditCallbacks.h"
-#include <functional>
 #include "effects/DelayLine.h"
 #include "ui/editor/FftAnalyser.h"
 
+#include <functional>
 #include <memory>
 
 namespace kvb
@@ -126,7 +126,7 @@ public:
     zbd::EffectsChain& getEffectsChain() const noexcept { return *chain; }
 
     /** Tempo handed to the effects for the last block (120 without a host tempo). */
-    double getLastTempo() const noexcept { return lastTempo.load(); }
+    double getLastTempo() const noexcept;
 
     /** The four-line report written to the log at construction. */
     juce::String createEnvironmentReport() const;
@@ -179,8 +179,6 @@ private:
     LevelMeasurer::Ptr inputLevel, outputLevel;
     FftAnalyser<float>::Ptr inputAnalyser, outputAnalyser;
     AnalyserFeed inputAnalyserFeed;
-    double currentSampleRate = 0.0;
-    int maxBlockSize = 1024;
     std::map<juce::String, std::unique_ptr<SmoothedParameter>> smoothing;
     juce::String crashLogFile;
     std::unique_ptr<kvb::InstanceLog> instanceLog;
@@ -191,7 +189,6 @@ private:
     kvb::DelayLine dryDelay;
     std::atomic<int> dryDelayLength { 0 }; // set on the message thread, applied on the audio thread
     juce::AudioProcessLoadMeasurer loadMeasurer;
-    std::atomic<double> lastTempo { 120.0 };
     // Declared before the MIDI devices, which write their ports into it when they go.
     std::shared_ptr<SettingsFile> settings;
     std::unique_ptr<MidiDeviceManager> midiDevices;

@@ -3,22 +3,10 @@
 #include "core/ProductPresetManager.h"
 #include "core/StateBlob.h"
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "support/MessagePump.h"
 
 namespace
 {
-/** Runs the message loop (modal loops are off in this build) until the flag is set. */
-void dispatchUntil (const std::atomic<bool>& flag, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! flag && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 /** One processor's worth of state parts: tree, graph stand-in, presets and state manager. */
 struct Instance
 {
@@ -213,7 +201,7 @@ TEST_F (PluginStateTest, RestoreFromAnotherThreadWaitsForTheGraph)
                           done = true;
                       });
 
-    dispatchUntil (done, 5000);
+    kztest::runMessageLoopUntil ([&] { return done.load(); }, 5000);
     host.join();
 
     EXPECT_TRUE (result);
