@@ -14,5 +14,13 @@ juce::File getUserConfigFolder() { return fromEnvironment ("XDG_CONFIG_HOME", ".
 
 juce::File getMakerAppDataFolder() { return getUserConfigFolder().getChildFile (makerFolderName); }
 
-juce::File getUserDocumentsFolder() { return fromEnvironment ("XDG_DOCUMENTS_DIR", "Documents"); }
+juce::File getUserDocumentsFolder()
+{
+    // Without the variable the framework's location reads the user's folder list, where the
+    // folder often has a translated name.
+    auto value = juce::SystemStats::getEnvironmentVariable ("XDG_DOCUMENTS_DIR", {});
+    if (value.isNotEmpty() && juce::File::isAbsolutePath (value))
+        return juce::File (value);
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
 } // namespace kvb::AppFolders

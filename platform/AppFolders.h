@@ -11,7 +11,8 @@ juce::File getUserConfigFolder();
     settings, backups and logs live here. Not created by this call. */
 juce::File getMakerAppDataFolder();
 
-/** The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents. */
+/** The user's documents folder: $XDG_DOCUMENTS_DIR, else the framework's documents
+    location (the XDG user folder list, else ~/Documents). */
 juce::File getUserDocumentsFolder();
 
 /** The maker's folder name. */

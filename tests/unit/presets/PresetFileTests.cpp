@@ -216,4 +216,12 @@ TEST (PresetFile, SafePathComponents)
     EXPECT_EQ (folder.getFileName(), "Korvane-Zembrik");
     EXPECT_EQ (folder.getParentDirectory().getFileName(), "Plugin_Presets");
     EXPECT_TRUE (folder.isAChildOf (home.root.getChildFile ("Documents")));
+
+    // Without the variable the user's XDG folder list names the documents folder.
+    unsetenv ("XDG_DOCUMENTS_DIR");
+    const auto translated = home.root.getChildFile ("Dokumente");
+    ASSERT_TRUE (translated.createDirectory().wasOk());
+    ASSERT_TRUE (home.root.getChildFile (".config/user-dirs.dirs").create().wasOk());
+    ASSERT_TRUE (home.root.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"));
+    EXPECT_TRUE (cmn::getUserPresetsFolder().isAChildOf (translated));
 }
