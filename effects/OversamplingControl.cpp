@@ -71,7 +71,7 @@ int OversamplingControl::factorExponentForText (const juce::String& text)
     return 0;
 }
 
-void OversamplingControl::prepare (double newSampleRate, int blockSize)
+void OversamplingControl::prepare (double, int blockSize)
 {
     oversamplers.clear();
 
@@ -89,9 +89,7 @@ void OversamplingControl::prepare (double newSampleRate, int blockSize)
         }
     }
 
-    sampleRate = (float) newSampleRate;
-    previousIndex = computeIndex();
-    currentIndex = previousIndex;
+    currentIndex = computeIndex();
     changed();
 }
 
@@ -113,10 +111,9 @@ int OversamplingControl::computeIndex() const noexcept
 bool OversamplingControl::update() noexcept
 {
     const auto index = computeIndex();
-    if (index == previousIndex)
+    if (index == currentIndex.load (std::memory_order_relaxed))
         return false;
 
-    previousIndex = index;
     currentIndex = index;
     if (auto* os = getCurrent())
         os->reset();

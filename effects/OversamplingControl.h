@@ -29,7 +29,8 @@ public:
     void attach (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix);
 
     /** Rebuilds every oversampler for blocks of at most blockSize base-rate samples and
-        selects the one the settings name, without reporting a change. */
+        selects the one the settings name, without reporting a change. The half-band filters
+        do not depend on the rate. */
     void prepare (double sampleRate, int blockSize);
 
     /** Selects the oversampler the settings name now; true when that is another one than
@@ -48,9 +49,6 @@ public:
     /** Latency of the oversampler in use in base-rate samples, truncated; 0 before prepare. */
     int getLatencySamples() const noexcept;
 
-    int getCurrentIndex() const noexcept { return currentIndex.load (std::memory_order_relaxed); }
-    int getNumOversamplers() const noexcept { return oversamplers.size(); }
-    juce::dsp::Oversampling<float>* getOversampler (int index) const noexcept { return oversamplers[index]; }
 
     /** Clears the history of every oversampler. */
     void resetAll() noexcept;
@@ -66,10 +64,8 @@ private:
     juce::AudioParameterChoice* renderFactor = nullptr;
     juce::AudioParameterChoice* renderMode = nullptr;
     juce::AudioParameterBool* renderSame = nullptr;
-    float sampleRate = 48000.0f;
     // Read by latency reports on the message thread while the audio thread switches.
     std::atomic<int> currentIndex { 0 };
-    int previousIndex = 0;
     int numFactorChoices = 1;
     int maxFactor = 1;
     juce::OwnedArray<juce::dsp::Oversampling<float>> oversamplers;
