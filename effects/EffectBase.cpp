@@ -80,7 +80,15 @@ void EffectBase::setStateXml (const juce::XmlElement* xml, const cmn::VersionNum
 
     // Assigned rather than replaceState(), which would clear the shared undo history: node
     // states are restored inside undoable graph edits. Message thread, like the tree's timer.
-    parameters.state = juce::ValueTree::fromXml (*xml);
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // A value that is not a number would stay in its parameter and keep the node's output
+    // non-finite for good; without a value the parameter takes its default.
+    for (auto child : state)
+        if (child.hasProperty ("value") && ! std::isfinite ((float) child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
+
+    parameters.state = state;
     forwardingSlotIndex = xml->getIntAttribute ("forwarding_params_slot_index", -1);
 
     if (shouldRestorePosition)

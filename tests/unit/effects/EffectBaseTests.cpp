@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "effects/InputProcessor.h"
 #include "effects/OutputProcessor.h"
+#include "effects/EffectRegistry.h"
 #include "support/TestNodes.h"
 
 using zbd::PortType;
@@ -163,4 +164,30 @@ TEST (EffectBase, StateXmlWithAnotherTagChangesNothing)
 
     EXPECT_EQ (node.getForwardingSlotIndex(), 4);
     EXPECT_EQ (node.getPosition(), juce::Point<float> (1.0f, 2.0f));
+}
+
+TEST (EffectBase, StateValuesThatAreNotNumbersRestoreTheDefaults)
+{
+    for (const auto& [uid, descriptor] : zbd::EffectRegistry::getInstance().getDescriptors())
+    {
+        SCOPED_TRACE (uid);
+        auto node = descriptor.factory (nullptr);
+        node->prepare (48000.0, 64);
+        auto xml = node->getStateXml();
+        for (auto* param : xml->getChildIterator())
+            if (param->getStringAttribute ("id") != zbd::EffectBase::onOffId)
+                param->setAttribute ("value", "nan");
+
+        node->setStateXml (xml.get(), {}, true);
+        for (auto* p : node->getParameters().processor.getParameters())
+            EXPECT_EQ (p->getValue(), p->getDefaultValue()) << static_cast<juce::RangedAudioParameter*> (p)->paramID;
+
+        juce::AudioBuffer<float> block (2, 64);
+        for (int i = 0; i < 64; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, i, 0.1f * std::sin (0.1f * (float) i));
+        node->process (block);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (block.getSample (0, i)) && std::isfinite (block.getSample (1, i))) << i;
+    }
 }
