@@ -73,3 +73,34 @@ TEST (ProcessorState, ViewSettingsLiveInTheUiStateAndTheSettings)
     p.setViewMode (0);
     p.setViewScale (1.0f);
 }
+
+TEST (ProcessorState, AParameterValueThatIsNotANumberRestoresAsTheDefault)
+{
+    ZembrikProcessor p;
+    auto* level = p.getParameterTree().getParameter ("out_level");
+    level->setValueNotifyingHost (0.3f);
+
+    auto state = p.getStateManager().createStateXml();
+    auto* params = state->getChildByName ("Parameters");
+    ASSERT_NE (params, nullptr);
+    for (auto* param : params->getChildIterator())
+        if (param->getStringAttribute ("id") == "out_level")
+            param->setAttribute ("value", "nan");
+
+    const auto text = state->toString();
+    p.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    EXPECT_FLOAT_EQ (level->getValue(), level->getDefaultValue());
+
+    // The audio path stays usable: the block is not silenced by the safety check.
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 4; ++n)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                block.setSample (ch, i, 0.1f * std::sin (0.05f * (float) i));
+        p.processBlock (block, midi);
+    }
+    EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
+}
