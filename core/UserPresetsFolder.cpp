@@ -3,24 +3,27 @@
 
 namespace cmn
 {
-static juce::String cleanFolderName (const juce::String& name)
+static const char* const unsafeCharacters = "\"#@,;:<>*^|?\\/";
+
+juce::String makeFolderName (const juce::String& name)
 {
-    return name.removeCharacters ("\"#@,;:<>*^|?\\/").replaceCharacter (' ', '_');
+    return name.removeCharacters (unsafeCharacters).replaceCharacter (' ', '_');
 }
 
 juce::File getUserPresetsFolder()
 {
     return kvb::AppFolders::getUserDocumentsFolder()
-        .getChildFile (cleanFolderName (kvb::AppFolders::makerFolderName))
+        .getChildFile (makeFolderName (kvb::AppFolders::makerFolderName))
         .getChildFile ("Plugin_Presets")
-        .getChildFile (cleanFolderName ("Korvane-Zembrik"));
+        .getChildFile (makeFolderName ("Korvane-Zembrik"));
 }
 
 juce::String makeSafePathComponent (const juce::String& name)
 {
+    const juce::String unsafe (unsafeCharacters);
     juce::String safe;
     for (auto c : name)
-        safe << (c < 32 || c == 127 || juce::String ("\"#@,;:<>*^|?\\/").containsChar (c) ? juce::juce_wchar ('_') : c);
+        safe << (c < 32 || c == 127 || unsafe.containsChar (c) ? juce::juce_wchar ('_') : c);
 
     if (safe == "." || safe == "..")
         return {};

@@ -8,6 +8,10 @@ namespace cmn
     "Plugin_Presets" and the product's folder. Not created by this call. */
 juce::File getUserPresetsFolder();
 
+/** A maker or product name as a folder name: characters that file names cannot hold are
+    dropped and spaces become "_". */
+juce::String makeFolderName (const juce::String& name);
+
 /** A name made safe as one path component: characters that file names cannot hold and
     path separators become "_". Empty for an empty name and for "." and "..", which are
     refused. */

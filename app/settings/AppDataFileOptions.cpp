@@ -1,4 +1,5 @@
 #include "app/settings/AppDataFileOptions.h"
+#include "core/UserPresetsFolder.h"
 #include "platform/AppFolders.h"
 
 namespace cmn
@@ -7,9 +8,7 @@ juce::PropertiesFile::Options makeAppDataFileOptions (const juce::String& suffix
 {
     juce::PropertiesFile::Options options;
 
-    options.applicationName = juce::String (JucePlugin_Name).removeCharacters ("\"#@,;:<>*^|?\\/")
-                                                            .replaceCharacter (' ', '_')
-                              + suffix;
+    options.applicationName = makeFolderName (JucePlugin_Name) + suffix;
     options.filenameSuffix = extension.startsWithChar ('.') ? extension : "." + extension;
    #if JUCE_LINUX || JUCE_BSD
     options.folderName = kvb::AppFolders::getMakerAppDataFolder().getFullPathName();
