@@ -29,10 +29,21 @@ esac
 
 # Every third-party module the generators import, with the Debian package that brings it.
 declare -A package_of=([PIL]=python3-pil [fontTools]=python3-fonttools [numpy]=python3-numpy)
-modules="$(grep -rhoE '^\s*(import|from) [A-Za-z_]+' "$root/tools" --include='*.py' | awk '{print $2}' | sort -u)"
+modules="$(/usr/bin/python3 - "$root/tools" <<'PY'
+import ast, pathlib, sys
+tools = pathlib.Path(sys.argv[1])
+local = {p.stem for p in tools.rglob("*.py")} | {p.name for p in tools.iterdir() if p.is_dir()}
+found = set()
+for path in tools.rglob("*.py"):
+    for node in ast.walk(ast.parse(path.read_text())):
+        if isinstance(node, ast.Import):
+            found.update(alias.name.split(".")[0] for alias in node.names)
+        elif isinstance(node, ast.ImportFrom) and node.level == 0:
+            found.add(node.module.split(".")[0])
+print(" ".join(sorted(found - set(sys.stdlib_module_names) - local)))
+PY
+)"
 for module in $modules; do
-    /usr/bin/python3 -c "import sys; sys.exit(0 if '$module' in sys.stdlib_module_names else 1)" && continue
-    [ "$module" = assetgen ] && continue
     package="${package_of[$module]:-}"
     if [ -z "$package" ]; then
         echo "FAIL: generators import $module; add its package here and to tools/setup.sh"; fail=1
