@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Builds every embedded resource into assets/data and writes assets/EmbeddedResources.cpp.
 
-Run with Debian's python3 (python3-pil, python3-fonttools, fonts-inter):
+Run with Debian's python3 (python3-pil, python3-fonttools, python3-numpy, fonts-inter):
     /usr/bin/python3 tools/make_assets.py [--preview DIR]
 The output is the same bytes on every run; commit it, the build does not run Python.
 Resource 1 (the factory preset) comes from assets/FactoryPreset.cpp and is not made here.
