@@ -4,7 +4,7 @@
 
 namespace cmn
 {
-StackShadow* StackShadow::instance = nullptr;
+std::atomic<StackShadow*> StackShadow::instance { nullptr };
 juce::CriticalSection StackShadow::instanceLock;
 
 StackShadow::StackShadow()
@@ -23,15 +23,15 @@ StackShadow::~StackShadow()
 
 StackShadow* StackShadow::getInstance()
 {
-    if (auto* existing = instance)
+    if (auto* existing = instance.load())
         return existing;
 
     const juce::ScopedLock lock (instanceLock);
 
-    if (instance == nullptr)
+    if (instance.load() == nullptr)
         instance = new StackShadow();
 
-    return instance;
+    return instance.load();
 }
 
 void StackShadow::drawShadow (int key, juce::Graphics& g, const juce::Path& path, juce::Colour colour,
@@ -52,12 +52,13 @@ void StackShadow::drawShadow (int key, juce::Graphics& g, const juce::Path& path
 PathShadow* StackShadow::findShadow (int key)
 {
     const juce::ScopedLock lock (instanceLock);
+    auto* live = instance.load();
 
-    if (instance == nullptr)
+    if (live == nullptr)
         return nullptr;
 
-    const auto found = instance->shadows.find (key);
-    return found != instance->shadows.end() ? found->second.get() : nullptr;
+    const auto found = live->shadows.find (key);
+    return found != live->shadows.end() ? found->second.get() : nullptr;
 }
 
 int StackShadow::keyForName (const char* name) noexcept

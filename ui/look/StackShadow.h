@@ -3,6 +3,7 @@
 #include "ui/look/PathShadow.h"
 
 #include <juce_events/juce_events.h>
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 
@@ -31,7 +32,8 @@ private:
     static StackShadow* getInstance();
 
     std::unordered_map<int, std::unique_ptr<PathShadow>> shadows;
-    static StackShadow* instance;
+    // Read once outside the lock before creation: atomic, so that first read is no data race.
+    static std::atomic<StackShadow*> instance;
     static juce::CriticalSection instanceLock;
 };
 } // namespace cmn
