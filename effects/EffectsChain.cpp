@@ -94,7 +94,8 @@ void EffectsChain::prepareEffects()
 //==============================================================================
 void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
 {
-    if (! graphLock.tryLock())
+    // An empty block has nothing to run; the oversamplers and blocks assert on one.
+    if (host.getNumSamples() == 0 || ! graphLock.tryLock())
         return;
 
     if (stage.isPrepared())

@@ -61,8 +61,8 @@ TEST (ChainAudioThread, EveryNodeTypeAtEverySettingAllocatesNothingAndStaysFinit
                     f.main.setIndex (osMode, mode);
                     f.main.setIndex (osFactor, factor);
                     f.main.setIndex (inMode, inputMode);
-                    // The first block is the one right after the change; a short one comes before longer ones.
-                    for (int size : { 1, 17, prepared, 3 * prepared + 5 })
+                    // Right after the change come an empty block and a short one before longer ones.
+                    for (int size : { 0, 1, 17, prepared, 3 * prepared + 5 })
                     {
                         juce::AudioBuffer<float> buffer (channels, size);
                         fill (buffer, 0.5f, phase);
