@@ -7,6 +7,14 @@ float floatFromText (const juce::String& text)
     return text.getFloatValue();
 }
 
+juce::ValueTree withoutNonFiniteValues (juce::ValueTree parameterState)
+{
+    for (auto child : parameterState)
+        if (child.hasProperty ("value") && ! std::isfinite ((double) child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
+    return parameterState;
+}
+
 juce::String textWithTwoDecimals (float value)
 {
     return juce::String (value, 2);

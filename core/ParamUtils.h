@@ -12,6 +12,11 @@ float floatFromText (const juce::String& text);
 /** The value with exactly two decimals and no unit. */
 juce::String textWithTwoDecimals (float value);
 
+/** A parameter state (children with "value" properties) without the values that are not
+    finite numbers, so their parameters take their defaults when it is restored: such a value
+    passes the ranges unclamped and would keep the audio non-finite for good. */
+juce::ValueTree withoutNonFiniteValues (juce::ValueTree parameterState);
+
 /** Skew that puts centre at the middle of the travel of min..max. */
 float centreSkew (float min, float max, float centre);
 

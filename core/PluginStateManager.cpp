@@ -1,4 +1,5 @@
 #include "core/PluginStateManager.h"
+#include "core/ParamUtils.h"
 #include "core/StateBlob.h"
 
 namespace cmn
@@ -6,16 +7,6 @@ namespace cmn
 static bool locksMessageThread (int wrapperType)
 {
     return wrapperType != juce::AudioProcessor::wrapperType_AAX;
-}
-
-// A stored value that is not a number passes the parameter ranges unclamped and would
-// silence the audio path for good; without it the parameter takes its default.
-static juce::ValueTree withoutNonFiniteValues (juce::ValueTree parameters)
-{
-    for (auto child : parameters)
-        if (child.hasProperty ("value") && ! std::isfinite ((double) child.getProperty ("value")))
-            child.removeProperty ("value", nullptr);
-    return parameters;
 }
 
 PluginStateManager::PluginStateManager (juce::AudioProcessorValueTreeState& tree, zbd::IChainState& g,
@@ -108,7 +99,7 @@ bool PluginStateManager::restoreStateXml (const juce::XmlElement& state, bool& d
 
         presetManager.restorePresetState (state.getChildByName ("Preset_State"));
         rememberedDirty = presetManager.isDirty();
-        mainTree.replaceState (withoutNonFiniteValues (juce::ValueTree::fromXml (*params)));
+        mainTree.replaceState (kvb::ParamUtils::withoutNonFiniteValues (juce::ValueTree::fromXml (*params)));
     }
 
     // The waiter is shared with the posted restore, which may run after the wait gave up.

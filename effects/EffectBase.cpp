@@ -1,4 +1,5 @@
 #include "effects/EffectBase.h"
+#include "core/ParamUtils.h"
 #include "platform/SpinLock.h"
 #include <juce_dsp/juce_dsp.h>
 
@@ -80,15 +81,7 @@ void EffectBase::setStateXml (const juce::XmlElement* xml, const cmn::VersionNum
 
     // Assigned rather than replaceState(), which would clear the shared undo history: node
     // states are restored inside undoable graph edits. Message thread, like the tree's timer.
-    auto state = juce::ValueTree::fromXml (*xml);
-
-    // A value that is not a number would stay in its parameter and keep the node's output
-    // non-finite for good; without a value the parameter takes its default.
-    for (auto child : state)
-        if (child.hasProperty ("value") && ! std::isfinite ((float) child.getProperty ("value")))
-            child.removeProperty ("value", nullptr);
-
-    parameters.state = state;
+    parameters.state = kvb::ParamUtils::withoutNonFiniteValues (juce::ValueTree::fromXml (*xml));
     forwardingSlotIndex = xml->getIntAttribute ("forwarding_params_slot_index", -1);
 
     if (shouldRestorePosition)
