@@ -3,7 +3,7 @@
 namespace kvb::ParamUtils
 {
 /** Modulation hooks carried by every parameter class of the product.
-    Nothing in the product modulates yet, so offsets stay at 0. */
+    Nothing in the product modulates, so offsets stay at 0. */
 class ModParameterMixin
 {
 public:
