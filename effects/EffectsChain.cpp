@@ -3,6 +3,8 @@
 #include "effects/EffectsChainStateHandler.h"
 #include "core/ForwardingParametersManager.h"
 #include "core/PresetManager.h"
+#include <functional>
+#include <map>
 
 namespace zbd
 {
@@ -406,7 +408,47 @@ const char* EffectsChain::refusalReason (const ConnectionInfo& c) const
     if (c.source == c.target || reaches (*c.target, *c.source))
         return "Refused a connection that would close a cycle: ";
 
+    if (mostRunsPerBlockWith (c) > maxRunsPerBlock)
+        return "Refused a connection that would run a node too often in one block: ";
+
     return nullptr;
+}
+
+int EffectsChain::mostRunsPerBlockWith (const ConnectionInfo& extra) const
+{
+    // A node with one input port runs once per arriving delivery, so parallel paths multiply
+    // its runs: a few stacked diamonds would make one block take forever.
+    std::map<const EffectBase*, std::vector<const EffectBase*>> sourcesOf;
+    const auto collect = [&sourcesOf] (const EffectBase& node)
+    {
+        for (auto& port : node.outputPorts)
+            for (auto& connection : port)
+                sourcesOf[connection.target].push_back (&node);
+    };
+    collect (inputNode);
+    for (auto* node : effects)
+        collect (*node);
+    sourcesOf[extra.target].push_back (extra.source);
+
+    std::map<const EffectBase*, int> runs;
+    std::function<int (const EffectBase*)> runsOf = [&] (const EffectBase* node) -> int
+    {
+        if (auto known = runs.find (node); known != runs.end())
+            return known->second;
+
+        int total = node == &inputNode || node->getCategory() == EffectCategory::modulation ? 1 : 0;
+        if (auto sources = sourcesOf.find (node); sources != sourcesOf.end())
+            for (auto* source : sources->second)
+                total = juce::jmin (maxRunsPerBlock + 1, total + runsOf (source));
+        if (node->numInputPorts > 1)
+            total = juce::jmin (1, total);
+        return runs[node] = total;
+    };
+
+    int most = 0;
+    for (auto& entry : sourcesOf)
+        most = juce::jmax (most, runsOf (entry.first));
+    return most;
 }
 
 bool EffectsChain::reaches (const EffectBase& from, const EffectBase& to) const

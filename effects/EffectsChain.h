@@ -24,8 +24,9 @@ namespace zbd
     against the audio thread with a try-lock (a block that finds it held passes through
     untouched), walks the graph for every block and announces changes through signals.
 
-    Structural operations run on the message thread. A connection that would close a cycle
-    is refused, so the walk always ends. Outside the chain's own tests they are made only
+    Structural operations run on the message thread. A connection that would close a cycle,
+    or multiply a node's runs in one block past a small bound, is refused, so the walk always
+    ends and stays short. Outside the chain's own tests they are made only
     through the undoable actions AddOrRemoveEffect and AddOrRemoveConnection. */
 class EffectsChain : public IChainState,
                      private juce::AudioProcessorValueTreeState::Listener
@@ -69,7 +70,8 @@ public:
     static bool disconnectEffect (EffectsChain& chain, EffectBase& node, juce::UndoManager* undoManager);
 
     /** Connects two nodes of this graph. Refused (logged, false) when a node is not in the
-        graph, a port does not exist or the connection would close a cycle. */
+        graph, a port does not exist, the connection would close a cycle or it would make a
+        node run more than maxRunsPerBlock times in one block. */
     bool addConnection (const ConnectionInfo& connection);
 
     /** Removes a connection; true when it existed. A source outside the graph is not touched. */
@@ -142,6 +144,10 @@ private:
     void delayForBypass (const juce::AudioBuffer<float>& host) noexcept;
     bool reaches (const EffectBase& from, const EffectBase& to) const;
     const char* refusalReason (const ConnectionInfo&) const;
+    int mostRunsPerBlockWith (const ConnectionInfo& extra) const;
+
+    /** Runs of one node in one block beyond which a connection is refused. */
+    static constexpr int maxRunsPerBlock = 16;
     void listenTo (EffectBase& node, bool shouldListen);
 
     double sampleRate = 48000.0;

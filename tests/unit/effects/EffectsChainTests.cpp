@@ -247,6 +247,34 @@ TEST (EffectsChain, ConnectionsThatWouldBreakTheGraphAreRefused)
     EXPECT_GT (buffer.getSample (0, 0), 0.0f);
 }
 
+// Each doubled connection doubles the runs of everything after it: a short chain of them in a
+// preset would keep the audio thread in one block for ever.
+TEST (EffectsChain, ConnectionsThatMultiplyANodesRunsPastTheBoundAreRefused)
+{
+    LogCapture log;
+    ChainFixture f;
+    std::vector<AddNode*> nodes;
+    zbd::EffectBase* previous = &f.chain.getInputNode();
+    int expectedRuns = 1;
+    for (int i = 0; i < 6; ++i)
+    {
+        auto* node = static_cast<AddNode*> (f.add (std::make_unique<AddNode> (0.0f)));
+        ASSERT_TRUE (f.connect (previous, node));
+        const bool doubled = f.connect (previous, node);
+        EXPECT_EQ (doubled, expectedRuns * 2 <= 16) << "node " << i;
+        expectedRuns *= doubled ? 2 : 1;
+        nodes.push_back (node);
+        previous = node;
+    }
+    ASSERT_TRUE (f.connect (previous, &f.chain.getOutputNode()));
+    EXPECT_TRUE (log.messages.joinIntoString ("\n").contains ("too often"));
+
+    auto buffer = constantBlock (0.0f);
+    f.process (buffer);
+    EXPECT_EQ (nodes.front()->runs, 2);
+    EXPECT_EQ (nodes.back()->runs, 16);
+}
+
 TEST (EffectsChain, AddingAndRemovingNodes)
 {
     ChainFixture f;
