@@ -11,10 +11,4 @@ ParamForwardManager::ParamForwardManager (juce::AudioProcessor& processorToUse, 
     addedConnection = chain.effectAdded.connect ([this] (EffectBase* node) { if (node != nullptr) effectAdded (*node); });
     removedConnection = chain.effectRemoved.connect ([this] (EffectBase* node) { if (node != nullptr) effectRemoved (*node); });
 }
-
-ParamForwardManager::~ParamForwardManager()
-{
-    addedConnection.disconnect();
-    removedConnection.disconnect();
-}
 } // namespace zbd

@@ -16,7 +16,6 @@ class ParamForwardManager : public kvb::ForwardingParametersManager
 public:
     /** The graph must exist already; the manager follows it until it is destroyed. */
     ParamForwardManager (juce::AudioProcessor& processor, EffectsChain& chain, int count, IdFactory idFactory);
-    ~ParamForwardManager() override;
 
     /** A node has entered the graph. */
     virtual void effectAdded (EffectBase& node) = 0;
@@ -27,6 +26,7 @@ protected:
     EffectsChain& chain;
 
 private:
+    // Disconnected when destroyed, before the base unbinds the forwarding parameters.
     kvb::ScopedConnection addedConnection, removedConnection;
 
     JUCE_DECLARE_NON_COPYABLE (ParamForwardManager)
