@@ -1,4 +1,5 @@
 #include "core/StateBlob.h"
+#include "host/LoadedPlugin.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,25 +8,6 @@
 // the current preset come back in a new instance.
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> load()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, KZ_VST3_BUNDLE_PATH);
-    if (types.size() != 1)
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (100) == name)
-            return p;
-    return nullptr;
-}
-
 // The host keeps the plug-in's component state base64-encoded in "IComponent".
 std::unique_ptr<juce::XmlElement> readDocument (juce::AudioPluginInstance& plugin)
 {
@@ -63,9 +45,9 @@ const juce::XmlElement* effectOfType (const juce::XmlElement& chain, const juce:
 
 TEST (Vst3HostState, EverythingComesBackInANewInstance)
 {
-    auto first = load();
+    auto first = kztest::loadPlugin();
     ASSERT_NE (first, nullptr);
-    parameterNamed (*first, "Out Gain")->setValueNotifyingHost (0.3f);
+    kztest::findParameter (*first, "Out Gain")->setValueNotifyingHost (0.3f);
 
     auto document = readDocument (*first);
     ASSERT_NE (document, nullptr);
@@ -101,11 +83,11 @@ TEST (Vst3HostState, EverythingComesBackInANewInstance)
 
     juce::MemoryBlock saved;
     first->getStateInformation (saved);
-    auto second = load();
+    auto second = kztest::loadPlugin();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
 
-    EXPECT_NEAR (parameterNamed (*second, "Out Gain")->getValue(), 0.3f, 1e-6f);
+    EXPECT_NEAR (kztest::findParameter (*second, "Out Gain")->getValue(), 0.3f, 1e-6f);
 
     const auto restored = readDocument (*second);
     ASSERT_NE (restored, nullptr);
