@@ -1,4 +1,4 @@
-#include <benchmark/benchmark.h>
+#include "BenchSignals.h"
 #include <cmath>
 #include "effects/BigMuffDrive.h"
 #include "effects/BigMuffTone.h"
@@ -16,10 +16,7 @@ constexpr int blockSize = 512;
 
 void fillGuitarLike (juce::AudioBuffer<float>& buffer)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 196.0 * i / rate)
-                                         * (float) std::exp (-0.0002 * i));
+    kzbench::fillGuitarLike (buffer, rate, 0.3f, 0.0002);
 }
 
 void setValue (zbd::EffectBase& node, const char* id, float value)
@@ -30,9 +27,7 @@ void setValue (zbd::EffectBase& node, const char* id, float value)
 
 void reportPerSampleAndChannel (benchmark::State& state)
 {
-    state.counters["time_per_sample_ch"] = benchmark::Counter (blockSize * 2,
-                                                             benchmark::Counter::kIsIterationInvariantRate
-                                                                 | benchmark::Counter::kInvert);
+    kzbench::reportPerSampleAndChannel (state, blockSize, 2);
 }
 
 /** Runs nodes in a row on a stereo block per iteration. */

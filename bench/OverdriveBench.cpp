@@ -1,4 +1,4 @@
-#include <benchmark/benchmark.h>
+#include "BenchSignals.h"
 #include <cmath>
 #include "effects/TubeScreamer.h"
 
@@ -9,17 +9,10 @@ namespace
 {
 void fillGuitarLike (juce::AudioBuffer<float>& buffer, double rate)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 196.0 * i / rate));
+    kzbench::fillGuitarLike (buffer, rate, 0.5f);
 }
 
-void reportPerSampleAndChannel (benchmark::State& state, int numSamples, int numChannels)
-{
-    state.counters["time_per_sample_ch"] = benchmark::Counter ((double) numSamples * numChannels,
-                                                               benchmark::Counter::kIsIterationInvariantRate
-                                                                   | benchmark::Counter::kInvert);
-}
+using kzbench::reportPerSampleAndChannel;
 } // namespace
 
 static void BM_OverdriveProcess (benchmark::State& state)
