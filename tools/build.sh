@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (one Release build serves the program, the plug-in and the tests).
+# Configures and builds everything into build/ (one Release build serves the program, the plug-in and the tests). KZ_JOBS caps the parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -8,4 +8,4 @@ export CCACHE_SLOPPINESS=time_macros
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build "$root/build" --parallel "$(nproc)"
+cmake --build "$root/build" --parallel "${KZ_JOBS:-$(nproc)}"
