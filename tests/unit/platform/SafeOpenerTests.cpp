@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "platform/SafeOpener.h"
+
+#include <cerrno>
+#include <sys/wait.h>
+
+namespace
+{
+// Records every argument vector instead of starting a process.
+struct RecordingLauncher
+{
+    std::vector<juce::StringArray> calls;
+    bool result = true;
+    kvb::SafeOpener::ScopedLauncher scope { [this] (const juce::StringArray& argv)
+                                            {
+                                                calls.push_back (argv);
+                                                return result;
+                                            } };
+};
+
+struct UrlCase
+{
+    const char* address;
+    const char* sentAs; // nullptr: refused, nothing is started
+};
+
+const UrlCase urlCases[] = {
+    { "https://korvane.example/forums/", "https://korvane.example/forums/" },
+    { "http://korvane.example/a?b=1&c=2#d", "http://korvane.example/a?b=1&c=2#d" },
+    { "HTTPS://Korvane.example:8443/x", "HTTPS://Korvane.example:8443/x" },
+    { "  https://korvane.example/a b  ", "https://korvane.example/a%20b" },
+    { "https://korvane.example/$(touch$IFS/tmp/x)", "https://korvane.example/$(touch$IFS/tmp/x)" },
+    { "https://korvane.example/`id`", "https://korvane.example/%60id%60" },
+    { "https://korvane.example/\"q\";ls", "https://korvane.example/%22q%22;ls" },
+    { "https://korvane.example/it's", "https://korvane.example/it's" },
+    { "https://korvane.example/a\nb|c", "https://korvane.example/a%0Ab%7Cc" },
+    { "https://korvane.example/\xc3\xbc", "https://korvane.example/%C3%BC" },
+    { "file:///etc/passwd", nullptr },
+    { "javascript:alert(1)", nullptr },
+    { "/usr/bin/xterm", nullptr },
+    { "korvane.example/forums/", nullptr },
+    { "ftp://korvane.example/", nullptr },
+    { "-https://korvane.example/", nullptr },
+    { "https://", nullptr },
+    { "https:///etc/passwd", nullptr },
+    { "http://user@:80/", nullptr },
+    { "", nullptr },
+};
+
+// What the launcher gets when a target is opened.
+juce::StringArray sentTo (const juce::String& target)
+{
+    juce::StringArray argv;
+    argv.add ("xdg-open");
+    argv.add (target);
+    return argv;
+}
+
+juce::File makeTempFolder (const juce::String& name)
+{
+    auto folder = juce::File::createTempFile ("kz_opener").getSiblingFile (name);
+    folder.createDirectory();
+    return folder;
+}
+} // namespace
+
+TEST (SafeOpener, AddressesGoOutAsOneArgumentOrAreRefused)
+{
+    for (const auto& c : urlCases)
+    {
+        SCOPED_TRACE (c.address);
+        RecordingLauncher rec;
+        const bool opened = kvb::SafeOpener::openUrl (juce::String::fromUTF8 (c.address));
+
+        if (c.sentAs == nullptr)
+        {
+            EXPECT_FALSE (opened);
+            EXPECT_TRUE (rec.calls.empty());
+            EXPECT_TRUE (kvb::SafeOpener::makeOpenableUrl (juce::String::fromUTF8 (c.address)).isEmpty());
+            continue;
+        }
+
+        EXPECT_TRUE (opened);
+        ASSERT_EQ (rec.calls.size(), 1u);
+        EXPECT_EQ (rec.calls[0], sentTo (juce::String::fromUTF8 (c.sentAs)));
+    }
+}
+
+TEST (SafeOpener, FoldersAndFilesMustExistAndGoOutAsOnePath)
+{
+    const auto folder = makeTempFolder ("kz opener $(touch x) `id` 'q' \"d\"");
+    const auto file = folder.getChildFile ("log; rm -rf ~.log");
+    ASSERT_TRUE (file.replaceWithText ("log"));
+
+    {
+        RecordingLauncher rec;
+        EXPECT_TRUE (kvb::SafeOpener::openFolder (folder));
+        EXPECT_TRUE (kvb::SafeOpener::openFile (file));
+        ASSERT_EQ (rec.calls.size(), 2u);
+        EXPECT_EQ (rec.calls[0], sentTo (folder.getFullPathName()));
+        EXPECT_EQ (rec.calls[1], sentTo (file.getFullPathName()));
+    }
+    {
+        RecordingLauncher rec;
+        EXPECT_FALSE (kvb::SafeOpener::openFolder (file));
+        EXPECT_FALSE (kvb::SafeOpener::openFolder (folder.getChildFile ("missing")));
+        EXPECT_FALSE (kvb::SafeOpener::openFolder (juce::File()));
+        EXPECT_FALSE (kvb::SafeOpener::openFile (folder));
+        EXPECT_FALSE (kvb::SafeOpener::openFile (folder.getChildFile ("missing.log")));
+        EXPECT_FALSE (kvb::SafeOpener::openFile (juce::File()));
+        EXPECT_TRUE (rec.calls.empty());
+    }
+    {
+        // A launcher that cannot start the program makes the open fail.
+        RecordingLauncher rec;
+        rec.result = false;
+        EXPECT_FALSE (kvb::SafeOpener::openUrl ("https://korvane.example/"));
+        EXPECT_EQ (rec.calls.size(), 1u);
+    }
+    folder.deleteRecursively();
+}
+
+// The real launcher with a stand-in in place of xdg-open: the stand-in writes down the
+// argument it got. A shell between us and it would have expanded the address and created
+// the marker.
+TEST (SafeOpener, RealLauncherRunsNoShellAndLeavesNoZombie)
+{
+    const auto folder = makeTempFolder ("kz_opener_noshell");
+    const auto marker = folder.getChildFile ("marker");
+    const auto received = folder.getChildFile ("received.txt");
+    const auto standIn = folder.getChildFile ("stand-in");
+    ASSERT_TRUE (standIn.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > '" + received.getFullPathName()
+                                          + ".tmp' && mv '" + received.getFullPathName() + ".tmp' '"
+                                          + received.getFullPathName() + "'\n",
+                                          false, false, "\n"));
+    ASSERT_TRUE (standIn.setExecutePermission (true));
+
+    const auto address = "https://korvane.example/$(touch$IFS" + marker.getFullPathName() + ")";
+    kvb::SafeOpener::ScopedLauncher useStandIn ([&] (const juce::StringArray& argv)
+                                                {
+                                                    auto args = argv;
+                                                    args.set (0, standIn.getFullPathName());
+                                                    return kvb::SafeOpener::launchDetached (args);
+                                                });
+
+    ASSERT_TRUE (kvb::SafeOpener::openUrl (address));
+
+    for (int i = 0; i < 500 && ! received.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (received.existsAsFile());
+    EXPECT_EQ (received.loadFileAsString(), address);
+    EXPECT_FALSE (marker.exists());
+
+    // The launch left no child of ours behind, running or finished.
+    errno = 0;
+    EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ (errno, ECHILD);
+
+    // A program that is missing or not executable does not count as started.
+    EXPECT_FALSE (kvb::SafeOpener::launchDetached (juce::StringArray (folder.getChildFile ("missing").getFullPathName())));
+    EXPECT_FALSE (kvb::SafeOpener::launchDetached (juce::StringArray (received.getFullPathName())));
+    EXPECT_FALSE (kvb::SafeOpener::launchDetached (juce::StringArray ("kz-no-such-program-anywhere")));
+    EXPECT_FALSE (kvb::SafeOpener::launchDetached (juce::StringArray()));
+
+    folder.deleteRecursively();
+}
