@@ -2,6 +2,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/MessagePump.h"
 #include "host/LoadedPlugin.h"
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 // Loads the built VST3 bundle through the framework's VST3 hosting, as a DAW would.
 namespace
@@ -34,6 +36,43 @@ TEST (Vst3Host, DescribesTheProduct)
     EXPECT_FALSE (types[0]->isInstrument);
     EXPECT_EQ (types[0]->numInputChannels, 2);
     EXPECT_EQ (types[0]->numOutputChannels, 2);
+}
+
+TEST (Vst3Host, ListsOneProgramNamedDefault)
+{
+    // The framework's host shows no list of one program, so the plug-in's unit info is asked
+    // directly, as a host or validator that shows the list does.
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    struct UnitInfoReader : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IUnitInfo* info = nullptr;
+            if (client.getIComponentPtr()->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &info) != Steinberg::kResultOk)
+                return;
+
+            lists = info->getProgramListCount();
+            Steinberg::Vst::ProgramListInfo list {};
+            if (lists > 0 && info->getProgramListInfo (0, list) == Steinberg::kResultOk)
+            {
+                programs = list.programCount;
+                Steinberg::Vst::String128 name {};
+                if (info->getProgramName (list.id, 0, name) == Steinberg::kResultOk)
+                    firstName = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+            }
+            info->release();
+        }
+
+        int lists = -1, programs = -1;
+        juce::String firstName;
+    } reader;
+    plugin->getExtensions (reader);
+
+    EXPECT_EQ (reader.lists, 1);
+    EXPECT_EQ (reader.programs, 1);
+    EXPECT_EQ (reader.firstName, "Default");
 }
 
 TEST (Vst3Host, AcceptsMatchingMonoAndStereoLayoutsOnly)

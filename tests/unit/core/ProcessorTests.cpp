@@ -119,11 +119,12 @@ TEST_F (ProcessorTest, BusLayouts)
     }
 }
 
-TEST_F (ProcessorTest, OneEmptyProgram)
+TEST_F (ProcessorTest, OneProgramNamedDefault)
 {
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_TRUE (processor.getProgramName (1).isEmpty());
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 }
