@@ -50,15 +50,39 @@ float peakAbsoluteValue (const float* samples, int count, float start) noexcept
     return peak;
 }
 
-int countNonFinite (const float* samples, int count) noexcept
+bool reachesMagnitude (const float* samples, int count, float limit) noexcept
 {
-    int n = 0;
-    for (int i = 0; i < count; ++i)
+    // Magnitude bits order like the magnitudes, and infinities and NaNs sort above every
+    // finite value, so one signed comparison per sample covers all three.
+    std::int32_t limitBits;
+    const auto magnitudeLimit = std::abs (limit);
+    std::memcpy (&limitBits, &magnitudeLimit, sizeof (limitBits));
+    const auto below = limitBits - 1; // limit 0: -1, which every sample exceeds
+    int i = 0;
+
+   #if defined(__SSE2__)
+    const auto absMask = _mm_set1_epi32 (0x7fffffff);
+    const auto threshold = _mm_set1_epi32 (below);
+    auto found = _mm_setzero_si128();
+
+    for (; i + 8 <= count; i += 8)
     {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        n += (bits & 0x7f800000u) == 0x7f800000u ? 1 : 0;
+        auto a = _mm_and_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (samples + i)), absMask);
+        auto b = _mm_and_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (samples + i + 4)), absMask);
+        found = _mm_or_si128 (found, _mm_or_si128 (_mm_cmpgt_epi32 (a, threshold), _mm_cmpgt_epi32 (b, threshold)));
     }
-    return n;
+
+    if (_mm_movemask_epi8 (found) != 0)
+        return true;
+   #endif
+
+    for (; i < count; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        if ((bits & 0x7fffffff) > below)
+            return true;
+    }
+    return false;
 }
 } // namespace cmn

@@ -252,16 +252,22 @@ double PluginProcessor::readHostTempo()
     return 120.0;
 }
 
-bool PluginProcessor::blockFailsSafetyCheck (const juce::AudioBuffer<float>& buffer) noexcept
+static bool anySampleReaches (const juce::AudioBuffer<float>& buffer, float limit) noexcept
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        const auto* data = buffer.getReadPointer (ch);
-        if (peakAbsoluteValue (data, buffer.getNumSamples(), 0.0f) >= 100.0f
-            || countNonFinite (data, buffer.getNumSamples()) > 0)
+        if (reachesMagnitude (buffer.getReadPointer (ch), buffer.getNumSamples(), limit))
             return true;
-    }
     return false;
+}
+
+bool PluginProcessor::blockFailsSafetyCheck (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    return anySampleReaches (buffer, 100.0f);
+}
+
+bool PluginProcessor::inputFailsSafetyCheck (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    return anySampleReaches (buffer, std::numeric_limits<float>::infinity());
 }
 
 void PluginProcessor::registerLoad (double startMs, int numSamples)
@@ -286,6 +292,12 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     chain->setTempo (readHostTempo());
 
+    // Muted before anything hears it: the models' guards would turn it into finite noise
+    // that the output check cannot tell from sound.
+    const auto badInput = inputFailsSafetyCheck (buffer);
+    if (badInput)
+        buffer.clear();
+
     // The delayed copy is not read here: the line keeps its history for the bypassed road.
     dryBuffer.makeCopyOf (buffer, true);
     dryDelay.setDelay ((float) dryDelayLength.load());
@@ -298,10 +310,10 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                         inputLevel->measure (input, input.getNumSamples());
                     });
 
-    if (blockFailsSafetyCheck (buffer))
+    if (badInput || blockFailsSafetyCheck (buffer))
     {
         buffer.clear();
-        chain->getStage().reset();
+        chain->reset();
     }
 
     processProduct (buffer, midi);

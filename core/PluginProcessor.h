@@ -167,6 +167,8 @@ protected:
 
     /** True when the block must be silenced: a peak of 100 or more, or any inf/NaN sample. */
     static bool blockFailsSafetyCheck (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** True when an input block must be silenced before it is processed: any inf/NaN sample. */
+    static bool inputFailsSafetyCheck (const juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
     double readHostTempo();

@@ -186,6 +186,6 @@ void ChainIOStage::reset() noexcept
     inputGain.reset();
     outputGain.reset();
     stageBuffer.clear();
-    mixer.snapToTarget();
+    mixer.reset();
 }
 } // namespace zbd

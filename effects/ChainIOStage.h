@@ -43,7 +43,7 @@ public:
         output level and writes the host block. */
     void processOutput (const juce::AudioBuffer<float>& result, juce::AudioBuffer<float>& host);
 
-    /** Clears every oversampler and the stage buffer; gains and mix jump to their targets. */
+    /** Clears every oversampler, the stage buffer and the dry delay; gains and mix jump to their targets. */
     void reset() noexcept;
 
     /** Factor of the oversampler in use (1 before the first prepare). */

@@ -10,6 +10,13 @@ void DryWetMixer::prepare (double sampleRate, int blockSize, int numChannels)
     snapToTarget();
 }
 
+void DryWetMixer::reset() noexcept
+{
+    dryDelay.reset();
+    dryBuffer.clear();
+    snapToTarget();
+}
+
 void DryWetMixer::pushDry (const juce::AudioBuffer<float>& dry) noexcept
 {
     const auto chans = juce::jmin (dry.getNumChannels(), dryBuffer.getNumChannels());

@@ -19,6 +19,8 @@ public:
     float getCurrentMix() const noexcept { return currentMix; }
     /** Ends any ramp: the next block mixes at the target from its first sample. */
     void snapToTarget() noexcept { currentMix = targetMix; }
+    /** Silences the dry delay and the dry copy and ends any ramp. */
+    void reset() noexcept;
 
     /** Keeps a copy of the block as the dry signal of the next mix. */
     void pushDry (const juce::AudioBuffer<float>& dry) noexcept;

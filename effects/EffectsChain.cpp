@@ -93,6 +93,13 @@ void EffectsChain::prepareEffects()
         effects.getUnchecked (i)->prepareNode (rate, block);
 }
 
+void EffectsChain::reset() noexcept
+{
+    stage.reset();
+    workBuffer.clear();
+    bypassDelay.reset();
+}
+
 //==============================================================================
 void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
 {

@@ -56,6 +56,10 @@ public:
     /** Prepares the fixed nodes and every effect node at the current oversampled rate. */
     void prepareEffects();
 
+    /** After a bad block: resets the stage and clears the work buffer and the bypass delay,
+        so nothing of that block is played later. Audio thread. */
+    void reset() noexcept;
+
     //==============================================================================
     /** Takes a node into the graph: instance number, tempo, prepare, then effectAdded. */
     void addEffect (std::unique_ptr<EffectBase> node);

@@ -18,6 +18,72 @@ void playDryOnly (juce::AudioPluginInstance& plugin)
         mix->setValueNotifyingHost (0.0f);
 }
 
+/** This window-less host gives the plug-in no run loop, so the plug-in tells it about a new
+    latency from the plug-in's own message thread, and the framework's host side asserts on
+    that thread. Those assertions are collected here; any other message still fails the test. */
+struct LatencyRestartFilter : juce::Logger
+{
+    LatencyRestartFilter() { juce::Logger::setCurrentLogger (this); }
+    ~LatencyRestartFilter() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& m) override
+    {
+        if (m.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
+            ++restartsFromAnotherThread;
+        else
+            std::cerr << m << std::endl;
+    }
+    std::atomic<int> restartsFromAnotherThread { 0 };
+};
+
+/** A string plucked at sample 0 and played from the given sample on; silence for a negative start. */
+void fillPluck (juce::AudioBuffer<float>& b, double sampleRate, int start)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (ch, i, start < 0 ? 0.0f
+                                          : 0.3f * (float) (std::sin (2.0 * juce::MathConstants<double>::pi * 196.0 * (start + i) / sampleRate)
+                                                            * std::exp (-(start + i) / (0.3 * sampleRate))));
+}
+
+/** An instance with its default preset in place and the given stage settings, prepared
+    afresh, so two of them fed the same blocks give the same output. */
+std::unique_ptr<juce::AudioPluginInstance> loadWithDefaultPreset (double rate, int osMode, int osFactor, float wet)
+{
+    auto plugin = loadPlugin (rate, 512);
+    if (plugin == nullptr)
+        return nullptr;
+    auto* mode = findParameter (*plugin, "Oversampling Mode");
+    auto* factor = findParameter (*plugin, "Oversampling Factor");
+    auto* mix = findParameter (*plugin, "Dry/Wet Proportion");
+    if (mode == nullptr || factor == nullptr || mix == nullptr)
+        return nullptr;
+    mode->setValueNotifyingHost ((float) osMode);
+    factor->setValueNotifyingHost ((float) osFactor / 4.0f);
+    mix->setValueNotifyingHost (1.0f);
+    plugin->prepareToPlay (rate, 512);
+
+    // The plug-in restores its default preset on its own message thread; until then the graph
+    // is empty and, all wet, silent.
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 512);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    for (bool sounds = false; ! sounds;)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return nullptr;
+        fillPluck (block, rate, 0);
+        plugin->processBlock (block, midi);
+        sounds = block.getMagnitude (0, 512) > 0.0f;
+        juce::Thread::sleep (5);
+    }
+    juce::Thread::sleep (100); // the rest of the restore
+
+    mix->setValueNotifyingHost (wet);
+    plugin->releaseResources();
+    plugin->prepareToPlay (rate, 512);
+    return plugin;
+}
+
 void fillSine (juce::AudioBuffer<float>& b, double sampleRate, int offset)
 {
     for (int ch = 0; ch < b.getNumChannels(); ++ch)
@@ -144,38 +210,60 @@ TEST (Vst3Host, ProcessesAtCommonRates)
     }
 }
 
-TEST (Vst3Host, NaNBlockIsSilencedAndTheNextCleanBlockPasses)
+TEST (Vst3Host, NaNInTheInputSilencesItsBlockAndTheWetGraphPlaysOnAsWithoutIt)
 {
-    auto plugin = loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    playDryOnly (*plugin);
-    plugin->prepareToPlay (48000.0, 512);
-    juce::MidiBuffer midi;
+    // Oversampling choices: mode 0 min. phase, 1 linear phase; factor 0 off .. 4 16x.
+    struct Case { double rate; int osMode, osFactor; float wet; int nanAt; };
+    const Case cases[] = {
+        { 48000.0, 0, 0, 1.0f, 100 },
+        { 44100.0, 0, 2, 0.5f, 509 }, // 4x min. phase: the NaN sits in the dry delay at the block's end
+        { 96000.0, 1, 1, 0.5f, 490 }, // 2x linear phase
+    };
 
-    juce::AudioBuffer<float> warm (2, 512);
-    for (int i = 0; i < 8; ++i)
+    LatencyRestartFilter filter; // the oversampling latency reaches the host
+    for (auto& c : cases)
     {
-        fillSine (warm, 48000.0, i * 512);
-        plugin->processBlock (warm, midi);
-    }
+        const auto what = juce::String (c.rate) + " Hz, oversampling " + juce::String (c.osMode) + "/" + juce::String (c.osFactor);
+        auto plugin = loadWithDefaultPreset (c.rate, c.osMode, c.osFactor, c.wet);
+        auto reference = loadWithDefaultPreset (c.rate, c.osMode, c.osFactor, c.wet);
+        ASSERT_TRUE (plugin != nullptr && reference != nullptr) << what;
 
-    juce::AudioBuffer<float> bad (2, 512);
-    fillSine (bad, 48000.0, 0);
-    bad.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
-    plugin->processBlock (bad, midi);
-    EXPECT_EQ (bad.getMagnitude (0, 512), 0.0f);
+        // The same history in both; the string rings out, so the reference's silent block
+        // below leaves no sound in its oversampler that the reset one lacks.
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, 512), other (2, 512);
+        int position = 0;
+        for (int i = 0; i < 40; ++i, position += 512)
+        {
+            fillPluck (block, c.rate, i < 8 ? position : -1);
+            other.makeCopyOf (block);
+            plugin->processBlock (block, midi);
+            reference->processBlock (other, midi);
+        }
 
-    juce::AudioBuffer<float> clean (2, 512), reference (2, 512);
-    for (int i = 0; i < 8; ++i)
-    {
-        fillSine (clean, 48000.0, i * 512);
-        reference.makeCopyOf (clean);
-        plugin->processBlock (clean, midi);
+        fillPluck (block, c.rate, 0);
+        block.setSample (0, c.nanAt, std::numeric_limits<float>::quiet_NaN());
+        plugin->processBlock (block, midi);
+        EXPECT_EQ (block.getMagnitude (0, 512), 0.0f) << what;
+        other.clear();
+        reference->processBlock (other, midi);
+
+        float peak = 0.0f;
+        for (int i = 0; i < 4; ++i, position += 512)
+        {
+            fillPluck (block, c.rate, i * 512);
+            other.makeCopyOf (block);
+            plugin->processBlock (block, midi);
+            reference->processBlock (other, midi);
+            peak = juce::jmax (peak, other.getMagnitude (0, 512));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < 512; ++n)
+                    ASSERT_NEAR (block.getSample (ch, n), other.getSample (ch, n), 1e-4f) << what << ", block " << i << ", sample " << n;
+        }
+        EXPECT_GT (peak, 0.01f) << what << ": the graph plays";
+        plugin->releaseResources();
+        reference->releaseResources();
     }
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 512; ++i)
-            ASSERT_NEAR (clean.getSample (ch, i), reference.getSample (ch, i), 1e-4f);
-    plugin->releaseResources();
 }
 
 TEST (Vst3Host, StateRoundTrips)
@@ -208,23 +296,7 @@ TEST (Vst3Host, StateRoundTrips)
 
 TEST (Vst3Host, ReportsTheOversamplingLatency)
 {
-    // This window-less host gives the plug-in no run loop, so the plug-in tells it about a new
-    // latency from the plug-in's own message thread, and the framework's host side asserts on
-    // that thread. Those assertions are collected here; any other message still fails the test.
-    struct AssertionFilter : juce::Logger
-    {
-        AssertionFilter() { juce::Logger::setCurrentLogger (this); }
-        ~AssertionFilter() override { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String& m) override
-        {
-            if (m.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
-                ++restartsFromAnotherThread;
-            else
-                std::cerr << m << std::endl;
-        }
-        std::atomic<int> restartsFromAnotherThread { 0 };
-    } filter;
-
+    LatencyRestartFilter filter;
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     auto* factor = findParameter (*plugin, "Oversampling Factor");

@@ -256,6 +256,37 @@ TEST (PeakAbsoluteValue, MatchesAPlainScanAtEveryLengthAndAlignment)
     }
 }
 
+TEST (PeakAbsoluteValue, ReachesMagnitudeFindsOneSampleAtEveryPosition)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    struct Case { float sample, limit; bool found; };
+    const Case cases[] = {
+        { 100.0f, 100.0f, true },
+        { -100.0f, 100.0f, true },
+        { 99.99f, 100.0f, false },
+        { std::numeric_limits<float>::quiet_NaN(), 100.0f, true },
+        { -std::numeric_limits<float>::quiet_NaN(), inf, true },
+        { -inf, inf, true },
+        { std::numeric_limits<float>::max(), inf, false },
+        { 0.0f, 0.0f, true },
+    };
+
+    alignas (16) float data[40];
+    for (auto& c : cases)
+        for (int offset = 0; offset < 4; ++offset)
+            for (int count = 0; count <= 36; ++count)
+                for (int at = -1; at < count; ++at) // -1: only quiet samples
+                {
+                    for (int i = 0; i < 40; ++i)
+                        data[i] = c.limit == 0.0f ? 0.0f : 0.5f * std::sin ((float) i);
+                    if (at >= 0)
+                        data[offset + at] = c.sample;
+                    const auto expected = c.limit == 0.0f ? count > 0 : at >= 0 && c.found;
+                    ASSERT_EQ (cmn::reachesMagnitude (data + offset, count, c.limit), expected)
+                        << c.sample << " against " << c.limit << " at " << at << " of " << count << " from " << offset;
+                }
+}
+
 TEST_F (ProcessorTest, OversamplingLatencyReachesTheProcessorAndTheBypassedRoad)
 {
     auto& tree = processor.getParameterTree();

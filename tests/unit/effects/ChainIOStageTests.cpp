@@ -308,3 +308,31 @@ TEST (ChainIOStage, BypassPlaysTheInputAtTheLatency)
         for (int n = latency; n < 16 * 64; ++n)
             ASSERT_NEAR (sampleAt (out, ch, n), testSignal (n - latency, ch), 1e-6f) << n;
 }
+
+TEST (ChainIOStage, ResetAfterABadBlockKeepsNothingOfIt)
+{
+    // Both roads hold the block's end in a delay line when the oversampler has a latency.
+    for (float bypassed : { 0.0f, 1.0f })
+    {
+        ChainFixture f (64);
+        f.main.setIndex (osMode, 1);
+        f.main.setIndex (osFactor, 1);
+        f.main.set (dryWet, 0.5f);
+        f.main.set (bypass, bypassed);
+        f.chain.prepare (48000.0, 64);
+        f.connect (&f.chain.getInputNode(), &f.chain.getOutputNode());
+        ASSERT_GT (f.latencies.getLast(), 1);
+
+        juce::AudioBuffer<float> bad (2, 64);
+        bad.clear();
+        bad.setSample (0, 63, std::numeric_limits<float>::quiet_NaN());
+        f.process (bad);
+        f.chain.reset();
+
+        auto next = runSignal (f, 2, 64);
+        for (auto& block : next)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_TRUE (std::isfinite (block.getSample (ch, i))) << "bypass " << bypassed << ", sample " << i;
+    }
+}
