@@ -1,0 +1,92 @@
+#include "BenchSignals.h"
+#include "host/LoadedPlugin.h"
+
+// The default preset as a host sees it: the built VST3 bundle loaded through the framework's
+// VST3 hosting, 48 kHz, blocks of 512, a plucked string. One iteration is about one second of
+// audio; "cpu_per_audio_s" is the CPU time per second of audio. range(0) is the number of
+// channels of the layout (1 mono, 2 stereo).
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int blocksPerIteration = 94; // 48128 samples
+
+/** Plays the signal through the plug-in block by block, from where the last call stopped. */
+struct Player
+{
+    juce::AudioPluginInstance& plugin;
+    const juce::AudioBuffer<float>& signal;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    Player (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& s, int numChannels)
+        : plugin (p), signal (s), block (numChannels, blockSize) {}
+
+    /** Processes one block; returns its output peak. */
+    float next()
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            block.copyFrom (ch, 0, signal, ch % signal.getNumChannels(), position, blockSize);
+        position = (position + blockSize) % (signal.getNumSamples() - blockSize + 1);
+        plugin.processBlock (block, midi);
+        return block.getMagnitude (0, blockSize);
+    }
+};
+} // namespace
+
+static void BM_HostDefaultPreset (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto numChannels = (int) state.range (0);
+
+    auto plugin = kztest::loadPlugin (rate, blockSize);
+    if (plugin == nullptr)
+    {
+        state.SkipWithError ("the VST3 bundle did not load");
+        return;
+    }
+
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! plugin->setBusesLayout (layout))
+    {
+        state.SkipWithError ("the layout was refused");
+        return;
+    }
+    plugin->prepareToPlay (rate, blockSize);
+
+    // A string plucked once a second, decaying to about 1 % before the next pluck.
+    juce::AudioBuffer<float> signal (2, (int) rate);
+    kzbench::fillGuitarLike (signal, rate, 0.3f, 0.0001);
+    Player player (*plugin, signal, numChannels);
+
+    // The plug-in restores its default preset on its own message thread: until then the graph
+    // is empty and the output silent. Then one second settles every ramp.
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (player.next() == 0.0f)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            state.SkipWithError ("the default preset never made a sound");
+            return;
+        }
+        juce::Thread::sleep (1);
+    }
+    for (int i = 0; i < blocksPerIteration; ++i)
+        player.next();
+
+    for (auto _ : state)
+        for (int i = 0; i < blocksPerIteration; ++i)
+            benchmark::DoNotOptimize (player.next());
+
+    state.counters["cpu_per_audio_s"] = benchmark::Counter (blocksPerIteration * blockSize / rate,
+                                                         benchmark::Counter::kIsIterationInvariantRate
+                                                             | benchmark::Counter::kInvert);
+    state.SetLabel (numChannels == 1 ? "mono" : "stereo");
+    plugin->releaseResources();
+}
+BENCHMARK (BM_HostDefaultPreset)->ArgName ("channels")->Arg (2)->Arg (1)->Unit (benchmark::kMillisecond);
