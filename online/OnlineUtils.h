@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace cmn
+{
+class CancellableRequest;
+
+/** Connectivity tests of the online services. Static operations only; they block, so they
+    run on worker threads, never on the message thread. */
+class OnlineUtils
+{
+public:
+    OnlineUtils() = delete;
+
+    /** Whether the computer is on a network at all (it has an address other than a loopback one). */
+    static bool isConnectedToInternet();
+
+    /** Whether the address answers a GET request within 2000 ms (following up to 5 redirects);
+        false at once when the computer is on no network. Nothing is read. A request object
+        given lets another thread cancel the attempt. */
+    static bool isUrlReachable (const juce::String& address, CancellableRequest* request = nullptr);
+
+    /** The probe of the update check: true as soon as one of the four probe sites answers. */
+    static bool isInternetAvailable (CancellableRequest* request = nullptr);
+};
+} // namespace cmn
