@@ -23,4 +23,26 @@ juce::File getUserDocumentsFolder()
         return juce::File (value);
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
+juce::File getUserDownloadsFolder()
+{
+    auto value = juce::SystemStats::getEnvironmentVariable ("XDG_DOWNLOAD_DIR", {});
+    if (value.isNotEmpty() && juce::File::isAbsolutePath (value))
+        return juce::File (value);
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::StringArray lines;
+    getUserConfigFolder().getChildFile ("user-dirs.dirs").readLines (lines);
+    for (auto& line : lines)
+    {
+        // XDG_DOWNLOAD_DIR="$HOME/Downloads"
+        auto trimmed = line.trim();
+        if (! trimmed.startsWith ("XDG_DOWNLOAD_DIR="))
+            continue;
+        auto path = trimmed.fromFirstOccurrenceOf ("=", false, false).trim().unquoted()
+                        .replace ("$HOME", home.getFullPathName());
+        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+            return juce::File (path);
+    }
+    return home.getChildFile ("Downloads");
+}
 } // namespace kvb::AppFolders

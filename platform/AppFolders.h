@@ -15,6 +15,11 @@ juce::File getMakerAppDataFolder();
     location (the XDG user folder list, else ~/Documents). */
 juce::File getUserDocumentsFolder();
 
+/** The user's downloads folder: $XDG_DOWNLOAD_DIR, else the XDG_DOWNLOAD_DIR line of the
+    user's folder list (user-dirs.dirs in the configuration folder) when that folder exists,
+    else ~/Downloads. Not created by this call. */
+juce::File getUserDownloadsFolder();
+
 /** The maker's folder name. */
 inline constexpr const char* makerFolderName = "Korvane";
 } // namespace kvb::AppFolders
