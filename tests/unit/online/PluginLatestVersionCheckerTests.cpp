@@ -59,7 +59,7 @@ TEST (PluginVersion, SplitsTheVersionTextIntoThreeNumbers)
 }
 
 // Every case runs its own checker against its own path at the same time.
-TEST (PluginLatestVersionChecker, DecidesFromTheDocument)
+TEST (PluginLatestVersionCheckerThreads, DecidesFromTheDocument)
 {
     kztest::OnlineFixture online;
     const juce::String url = "\"url\": \"https://korvane.example/download\"";
@@ -129,7 +129,7 @@ TEST (PluginLatestVersionChecker, DecidesFromTheDocument)
         EXPECT_TRUE (line.startsWith ("GET ")) << line;
 }
 
-TEST (PluginLatestVersionChecker, UnreachableInternetOrServerIsNeverUpToDate)
+TEST (PluginLatestVersionCheckerThreads, UnreachableInternetOrServerIsNeverUpToDate)
 {
     struct Case { const char* name; bool onNetwork; bool probeAnswers; bool serverListens; Result expected; };
     const Case cases[] = {
@@ -163,7 +163,7 @@ TEST (PluginLatestVersionChecker, UnreachableInternetOrServerIsNeverUpToDate)
     }
 }
 
-TEST (PluginLatestVersionChecker, OneRequestAndOneCallPerCheck)
+TEST (PluginLatestVersionCheckerThreads, OneRequestAndOneCallPerCheck)
 {
     kztest::OnlineFixture online;
     const auto newer = linuxDocument ("\"version\": \"1.2.0\", \"notes\": \"n\", \"url\": \"https://korvane.example/d\"");
@@ -202,7 +202,7 @@ TEST (PluginLatestVersionChecker, OneRequestAndOneCallPerCheck)
     EXPECT_EQ (listener.calls, 2);
 }
 
-TEST (PluginLatestVersionChecker, DestructionDuringAHangingRequestReturnsPromptly)
+TEST (PluginLatestVersionCheckerThreads, DestructionDuringAHangingRequestReturnsPromptly)
 {
     kztest::OnlineFixture online;
     kztest::LocalHttpServer::Response hanging;
@@ -224,7 +224,7 @@ TEST (PluginLatestVersionChecker, DestructionDuringAHangingRequestReturnsPromptl
     EXPECT_EQ (listener.calls, 0);
 }
 
-TEST (OnlineUtils, ProbeNeedsANetworkAndStopsAtTheFirstAnswer)
+TEST (OnlineUtilsThreads, ProbeNeedsANetworkAndStopsAtTheFirstAnswer)
 {
     kztest::OnlineFixture online;
     online.server.setResponse ("/second", { 200, "ok", "text/plain" });

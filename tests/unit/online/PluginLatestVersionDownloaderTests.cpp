@@ -48,7 +48,7 @@ juce::String payload (int bytes)
     return s;
 }
 
-class DownloaderTest : public ::testing::Test
+class DownloaderThreads : public ::testing::Test
 {
 protected:
     kztest::OnlineFixture online;
@@ -118,7 +118,7 @@ TEST (PluginLatestVersionDownloaderRules, OnlyHttpsAndANameThatCannotLeaveTheFol
     folder.deleteRecursively();
 }
 
-TEST_F (DownloaderTest, SavesWhatArrivedWhenItMatchesTheAnnouncedSizeAndOpensTheFolder)
+TEST_F (DownloaderThreads, SavesWhatArrivedWhenItMatchesTheAnnouncedSizeAndOpensTheFolder)
 {
     struct Case
     {
@@ -177,7 +177,7 @@ TEST_F (DownloaderTest, SavesWhatArrivedWhenItMatchesTheAnnouncedSizeAndOpensThe
     }
 }
 
-TEST_F (DownloaderTest, EveryHopMustBeAccepted)
+TEST_F (DownloaderThreads, EveryHopMustBeAccepted)
 {
     auto checker = checkerAnnouncing (0);
     online.server.setResponse ("/allowed/file.tar.gz", { 200, payload (100) });
@@ -206,7 +206,7 @@ TEST_F (DownloaderTest, EveryHopMustBeAccepted)
     }
 }
 
-TEST_F (DownloaderTest, CancelStopsAHangingDownloadAtOnce)
+TEST_F (DownloaderThreads, CancelStopsAHangingDownloadAtOnce)
 {
     auto checker = checkerAnnouncing (0);
     kztest::LocalHttpServer::Response hanging;
@@ -225,7 +225,7 @@ TEST_F (DownloaderTest, CancelStopsAHangingDownloadAtOnce)
     EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false).isEmpty());
 }
 
-TEST_F (DownloaderTest, RunsBehindItsProgressWindow)
+TEST_F (DownloaderThreads, RunsBehindItsProgressWindow)
 {
     auto checker = checkerAnnouncing (4000);
     online.server.setResponse ("/allowed/setup.tar.gz", { 200, payload (4000) });
