@@ -389,11 +389,18 @@ float PluginProcessor::mapParameterValue (const juce::String& id, float value)
 
 juce::AudioProcessorValueTreeState::SliderAttachment* PluginProcessor::createSliderAttachment (const juce::String& id, juce::Slider& slider)
 {
+    // The framework asserts on an unknown id and hands back an attachment bound to nothing.
+    if (parameters.getParameter (id) == nullptr)
+        return nullptr;
+
     return new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, slider);
 }
 
 juce::AudioProcessorValueTreeState::ButtonAttachment* PluginProcessor::createButtonAttachment (const juce::String& id, juce::Button& button)
 {
+    if (parameters.getParameter (id) == nullptr)
+        return nullptr;
+
     return new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, id, button);
 }
 

@@ -104,7 +104,8 @@ public:
         "in_level" and "out_level" become linear gains; other values pass unchanged. */
     virtual float mapParameterValue (const juce::String& id, float value);
 
-    /** Attachments for controls, made on the main parameter tree. Owned by the caller. */
+    /** Attachments for controls, made on the main parameter tree. Owned by the caller;
+        nullptr for an id the processor does not know. */
     virtual juce::AudioProcessorValueTreeState::SliderAttachment* createSliderAttachment (const juce::String& id, juce::Slider&);
     virtual juce::AudioProcessorValueTreeState::ButtonAttachment* createButtonAttachment (const juce::String& id, juce::Button&);
 

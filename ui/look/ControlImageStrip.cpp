@@ -9,12 +9,21 @@ ControlImageStrip::ControlImageStrip (int resourceId)
     if (resourceId < 0)
         return;
 
-    auto strip = std::make_unique<ImageStrip> (resourceId, BinResManager::getDataPointer (resourceId),
-                                               BinResManager::getStoredSize (resourceId));
+    adopt (std::make_unique<ImageStrip> (resourceId, BinResManager::getDataPointer (resourceId),
+                                         BinResManager::getStoredSize (resourceId)));
+}
 
+ControlImageStrip::ControlImageStrip (std::unique_ptr<ImageStrip> strip)
+{
+    if (strip != nullptr)
+        adopt (std::move (strip));
+}
+
+void ControlImageStrip::adopt (std::unique_ptr<ImageStrip> strip)
+{
     if (! strip->hasImage())
     {
-        ImageStripCache::release (resourceId);
+        ImageStripCache::release (strip->getResourceId());
         return;
     }
 

@@ -21,6 +21,10 @@ public:
     ControlImageStrip (int resourceId, double x, double y, double width, double height,
                        juce::Rectangle<int> frameArea);
 
+    /** Holds a strip decoded elsewhere (image bytes that are not an embedded resource); a strip
+        without an image gives an empty holder. The frame area covers the whole frame. */
+    explicit ControlImageStrip (std::unique_ptr<ImageStrip> strip);
+
     virtual ~ControlImageStrip();
 
     /** Frames of the current strip; 0 when there is none or it has no image. */
@@ -46,6 +50,8 @@ public:
     const ImageStrip* getCurrentStrip() const;
 
 private:
+    void adopt (std::unique_ptr<ImageStrip> strip);
+
     int stripCount = 0;
     int currentStrip = 0;
     std::vector<std::unique_ptr<ImageStrip>> strips;
