@@ -19,22 +19,26 @@ void SmallIconButton::setGlyphHeight (int height)
     repaint();
 }
 
-juce::Colour SmallIconButton::getGlyphColour()
+juce::Colour SmallIconButton::glyphColourFor (juce::Colour textColour, juce::Colour accentColour, bool enabled, bool on, bool mouseOver)
 {
-    if (! isEnabled())
+    if (! enabled)
         return juce::Colour (0xff808080);
 
-    if (getToggleState())
-        return findColour ((int) ThemeColourId::toolbarActiveText);
+    if (on)
+        return accentColour;
 
-    const auto base = findColour ((int) ThemeColourId::toolbarText);
-
-    if (! isMouseOver (false))
-        return base;
+    if (! mouseOver)
+        return textColour;
 
     // Under the mouse each channel moves 4/9 of the way towards white.
     const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255 - (255 - c) * 5 / 9); };
-    return juce::Colour (lighten (base.getRed()), lighten (base.getGreen()), lighten (base.getBlue()), base.getAlpha());
+    return juce::Colour (lighten (textColour.getRed()), lighten (textColour.getGreen()), lighten (textColour.getBlue()), textColour.getAlpha());
+}
+
+juce::Colour SmallIconButton::getGlyphColour()
+{
+    return glyphColourFor (findColour ((int) ThemeColourId::toolbarText), findColour ((int) ThemeColourId::toolbarActiveText),
+                           isEnabled(), getToggleState(), isMouseOver (false));
 }
 
 void SmallIconButton::paint (juce::Graphics& g)

@@ -19,6 +19,10 @@ public:
     /** The colour the glyph is drawn in for the button's current state. */
     juce::Colour getGlyphColour();
 
+    /** The colour rule: grey when disabled, the accent when on, the text colour moved towards
+        white under the mouse, else the text colour. */
+    static juce::Colour glyphColourFor (juce::Colour textColour, juce::Colour accentColour, bool enabled, bool on, bool mouseOver);
+
     void paint (juce::Graphics&) override;
 
 private:

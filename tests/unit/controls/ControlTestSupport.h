@@ -1,0 +1,96 @@
+#pragma once
+
+#include "unit/look/PngTestData.h"
+#include "ui/look/BuiltInThemes.h"
+#include "ui/look/ControlImageStrip.h"
+#include "ui/look/ImageStrip.h"
+#include "ui/look/LookWithCurrentTheme.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+// Shared pieces of the control tests: a themed look, film strips with one known colour per
+// frame, a plug-in editor to put controls in, and mouse events to drive them.
+namespace kztest
+{
+/** The process-wide look with a built-in theme applied, so every theme colour id is set. */
+inline std::shared_ptr<cmn::KvLook> themedLook (const juce::String& themeName = "Default")
+{
+    auto look = cmn::KvLook::getSharedInstance();
+    const auto themes = cmn::LookWithCurrentTheme::createDefaultThemes();
+    cmn::LookWithCurrentTheme::applyTheme (*look, themes.getChildWithProperty (cmn::BuiltInThemes::themeName, themeName));
+    return look;
+}
+
+/** A colour of its own for each frame index (up to 105 and beyond), fully opaque. */
+inline juce::Colour frameColour (int frame)
+{
+    return juce::Colour ((juce::uint8) (frame * 2), (juce::uint8) (255 - frame * 2), (juce::uint8) ((frame * 37) % 256));
+}
+
+/** A strip of solid frames stacked in a column, each filled with its frameColour, under a cache
+    id of its own (not an embedded resource). */
+inline std::unique_ptr<cmn::ControlImageStrip> makeColourStrip (int numFrames, int frameSize, int cacheId,
+                                                                std::function<juce::Colour (int)> colourOf = frameColour)
+{
+    juce::Image image (juce::Image::ARGB, frameSize, frameSize * numFrames, true);
+
+    for (int i = 0; i < numFrames; ++i)
+        image.clear ({ 0, i * frameSize, frameSize, frameSize }, colourOf (i));
+
+    const auto size = std::to_string (frameSize);
+    const auto png = pngWithChunks (image, { textChunk ("frame_w=" + size), textChunk ("frame_h=" + size) });
+    return std::make_unique<cmn::ControlImageStrip> (std::make_unique<cmn::ImageStrip> (cacheId, png.data(), (int) png.size()));
+}
+
+/** A plug-in editor that only hosts the controls of a test. */
+class StandInEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit StandInEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (400, 300); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
+/** A mouse event at a position of a component, as the framework would deliver it. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, int numberOfClicks = 1,
+                                      juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                      juce::Point<float> mouseDownPosition = { -1.0f, -1.0f }, bool wasDragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now,
+                             mouseDownPosition.x < 0.0f ? position : mouseDownPosition, now, numberOfClicks, wasDragged);
+}
+
+/** Paints a component (and its children) into a new image of its size. */
+inline juce::Image paintComponent (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+/** True when every channel of two colours differs by at most the tolerance (blending rounds). */
+inline bool coloursNear (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+/** The highest alpha of any pixel in an area of an image. */
+inline int maxAlpha (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int most = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            most = juce::jmax (most, (int) image.getPixelAt (x, y).getAlpha());
+
+    return most;
+}
+} // namespace kztest
