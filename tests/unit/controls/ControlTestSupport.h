@@ -12,7 +12,7 @@
 #include <memory>
 
 // Shared pieces of the control tests: a themed look, film strips with one known colour per
-// frame, a plug-in editor to put controls in, and mouse events to drive them.
+// frame, a plug-in editor to put controls in, and pixel helpers.
 namespace kztest
 {
 /** The process-wide look with a built-in theme applied, so every theme colour id is set. */
@@ -52,19 +52,6 @@ public:
     explicit StandInEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (400, 300); }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
-
-/** A mouse event at a position of a component, as the framework would deliver it. */
-inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, int numberOfClicks = 1,
-                                      juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                      juce::Point<float> mouseDownPosition = { -1.0f, -1.0f }, bool wasDragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now,
-                             mouseDownPosition.x < 0.0f ? position : mouseDownPosition, now, numberOfClicks, wasDragged);
-}
 
 /** Paints a component (and its children) into a new image of its size. */
 inline juce::Image paintComponent (juce::Component& component)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
+#include "support/MouseEvents.h"
 #include "ui/controls/DraggableNumber.h"
 
 #include <cmath>
@@ -15,11 +16,14 @@ class DraggableNumberTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // On screen, as the text editor needs the keyboard focus.
+        // On screen, as the text editor needs the keyboard focus. The displays are read before
+        // the first window is made: on a fresh X server without a window manager the framework
+        // otherwise names an atom that does not exist yet, and Xlib ends the process.
         window.setLookAndFeel (look.get());
         window.setBounds (100, 100, 200, 24);
         window.addAndMakeVisible (number);
         number.setBounds (window.getLocalBounds());
+        juce::Desktop::getInstance().getDisplays();
         window.addToDesktop (0);
         window.setVisible (true);
     }
@@ -40,9 +44,9 @@ protected:
     {
         const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extra.getRawFlags());
         const juce::Point<float> down ((float) x, 12.0f);
-        number.mouseDown (mouseEventAt (number, down, 1, mods));
-        number.mouseDrag (mouseEventAt (number, down.translated (0.0f, (float) dy), 1, mods, down, true));
-        number.mouseUp (mouseEventAt (number, down.translated (0.0f, (float) dy), 1, mods, down, true));
+        number.mouseDown (makeMouseEvent (number, down, mods));
+        number.mouseDrag (makeMouseEvent (number, down.translated (0.0f, (float) dy), mods, down));
+        number.mouseUp (makeMouseEvent (number, down.translated (0.0f, (float) dy), mods, down));
     }
 
     std::shared_ptr<cmn::KvLook> look = themedLook();
@@ -204,7 +208,7 @@ TEST_F (DraggableNumberTest, IntegerPartIsOneTargetAndHoverShowsGhostZeros)
     EXPECT_EQ (maxAlpha (paintComponent (number), afterText), 0);
 
     const auto second = xOfDigit (2);
-    number.mouseMove (mouseEventAt (number, { (float) second, 12.0f }));
+    number.mouseMove (makeMouseEvent (number, { (float) second, 12.0f }));
     EXPECT_EQ (number.getHoverDigit(), 2);
     const auto image = paintComponent (number);
     const auto faint = maxAlpha (image, afterText.withLeft (juce::roundToInt (number.getHoverBounds().getRight()) + 2));
@@ -248,27 +252,27 @@ TEST_F (DraggableNumberTest, LogarithmicDragSweepsTheRangeByAFactorPerPixel)
     const juce::Point<float> down ((float) x, 300.0f);
     const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
 
-    sweep.mouseDown (mouseEventAt (sweep, down));
-    sweep.mouseDrag (mouseEventAt (sweep, down.translated (0.0f, -128.0f), 1, mods, down, true));
+    sweep.mouseDown (makeMouseEvent (sweep, down));
+    sweep.mouseDrag (makeMouseEvent (sweep, down.translated (0.0f, -128.0f), mods, down));
     EXPECT_NEAR (sweep.getLastValue(), 20.0 * std::sqrt (1000.0), 1.0e-6);
 
     // The rest of the 256 pixels: 1000 times the start in all, which is the maximum.
-    sweep.mouseDrag (mouseEventAt (sweep, down.translated (0.0f, -256.0f), 1, mods, down, true));
+    sweep.mouseDrag (makeMouseEvent (sweep, down.translated (0.0f, -256.0f), mods, down));
     EXPECT_NEAR (sweep.getLastValue(), 20000.0, 1.0e-6);
-    sweep.mouseDrag (mouseEventAt (sweep, down.translated (0.0f, -300.0f), 1, mods, down, true));
+    sweep.mouseDrag (makeMouseEvent (sweep, down.translated (0.0f, -300.0f), mods, down));
     EXPECT_DOUBLE_EQ (sweep.getLastValue(), 20000.0);
 
     // Down past the start: the minimum.
-    sweep.mouseDrag (mouseEventAt (sweep, down.translated (0.0f, 400.0f), 1, mods, down, true));
+    sweep.mouseDrag (makeMouseEvent (sweep, down.translated (0.0f, 400.0f), mods, down));
     EXPECT_DOUBLE_EQ (sweep.getLastValue(), 20.0);
-    sweep.mouseUp (mouseEventAt (sweep, down.translated (0.0f, 400.0f), 1, mods, down, true));
+    sweep.mouseUp (makeMouseEvent (sweep, down.translated (0.0f, 400.0f), mods, down));
 
     // Without limits the sweep is 0.01 to 1.
     DraggableNumber unit (DraggableNumber::logarithmicDrag);
     unit.setSize (200, 24);
     unit.setValue (0.01, false);
-    unit.mouseDown (mouseEventAt (unit, { 5.0f, 300.0f }));
-    unit.mouseDrag (mouseEventAt (unit, { 5.0f, 172.0f }, 1, mods, { 5.0f, 300.0f }, true));
+    unit.mouseDown (makeMouseEvent (unit, { 5.0f, 300.0f }));
+    unit.mouseDrag (makeMouseEvent (unit, { 5.0f, 172.0f }, mods, juce::Point<float> (5.0f, 300.0f)));
     EXPECT_NEAR (unit.getLastValue(), 0.1, 1.0e-9);
 }
 
@@ -323,11 +327,11 @@ TEST_F (DraggableNumberTest, CommandClickTogglesTheDefault)
     number.setValue (3.0, false);
     const auto command = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier);
 
-    number.mouseDown (mouseEventAt (number, { 190.0f, 12.0f }, 1, command));
-    number.mouseUp (mouseEventAt (number, { 190.0f, 12.0f }, 1, command));
+    number.mouseDown (makeMouseEvent (number, { 190.0f, 12.0f }, command));
+    number.mouseUp (makeMouseEvent (number, { 190.0f, 12.0f }, command));
     EXPECT_DOUBLE_EQ (number.getText().getDoubleValue(), 0.5);
 
-    number.mouseDown (mouseEventAt (number, { 190.0f, 12.0f }, 1, command));
-    number.mouseUp (mouseEventAt (number, { 190.0f, 12.0f }, 1, command));
+    number.mouseDown (makeMouseEvent (number, { 190.0f, 12.0f }, command));
+    number.mouseUp (makeMouseEvent (number, { 190.0f, 12.0f }, command));
     EXPECT_DOUBLE_EQ (number.getText().getDoubleValue(), 3.0);
 }

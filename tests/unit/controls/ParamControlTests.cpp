@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
+#include "support/MouseEvents.h"
 #include "support/MessagePump.h"
 #include "core/ZembrikProcessor.h"
 #include "ui/controls/FindParentEditor.h"
@@ -55,10 +56,10 @@ protected:
     void click (juce::Component& c, int numberOfClicks = 1)
     {
         const auto centre = c.getLocalBounds().getCentre().toFloat();
-        c.mouseDown (mouseEventAt (c, centre, numberOfClicks));
+        c.mouseDown (makeMouseEvent (c, centre, juce::ModifierKeys::leftButtonModifier, {}, numberOfClicks));
         if (numberOfClicks == 2)
-            c.mouseDoubleClick (mouseEventAt (c, centre, numberOfClicks));
-        c.mouseUp (mouseEventAt (c, centre, numberOfClicks));
+            c.mouseDoubleClick (makeMouseEvent (c, centre, juce::ModifierKeys::leftButtonModifier, {}, numberOfClicks));
+        c.mouseUp (makeMouseEvent (c, centre, juce::ModifierKeys::leftButtonModifier, {}, numberOfClicks));
     }
 
     std::shared_ptr<cmn::KvLook> look = themedLook();
@@ -212,7 +213,7 @@ TEST_F (ParamControlTest, OneValueBubbleForTheWholeProcess)
     first.popupOutlineColour = juce::Colour (0xffc0c0c0);
     second.popupOutlineColour = juce::Colour (0x80c0c0c0); // not opaque: the default stays
 
-    first.getSlider().mouseDown (mouseEventAt (first.getSlider(), { 30.0f, 30.0f }));
+    first.getSlider().mouseDown (makeMouseEvent (first.getSlider(), { 30.0f, 30.0f }));
     auto* bubble = ParamRotaryKnob::getCurrentPopup();
     ASSERT_NE (bubble, nullptr);
     EXPECT_EQ (&bubble->getOwner(), &first);
@@ -230,12 +231,12 @@ TEST_F (ParamControlTest, OneValueBubbleForTheWholeProcess)
     second.getSlider().setValue (0.25, juce::sendNotificationSync);
     EXPECT_EQ (bubble->getLabel().getText(), shown);
 
-    first.getSlider().mouseUp (mouseEventAt (first.getSlider(), { 30.0f, 30.0f }));
+    first.getSlider().mouseUp (makeMouseEvent (first.getSlider(), { 30.0f, 30.0f }));
     EXPECT_TRUE (bubble->isHideTimerRunning());
 
     // Pressing the second knob deletes the first bubble at once and shows its own.
     juce::Component::SafePointer<juce::Component> firstBubble (bubble);
-    second.getSlider().mouseDown (mouseEventAt (second.getSlider(), { 30.0f, 30.0f }));
+    second.getSlider().mouseDown (makeMouseEvent (second.getSlider(), { 30.0f, 30.0f }));
     EXPECT_EQ (firstBubble.getComponent(), nullptr);
     bubble = ParamRotaryKnob::getCurrentPopup();
     ASSERT_NE (bubble, nullptr);
@@ -244,7 +245,7 @@ TEST_F (ParamControlTest, OneValueBubbleForTheWholeProcess)
     EXPECT_FALSE (bubble->isHideTimerRunning());
 
     // It hides itself a while after the release.
-    second.getSlider().mouseUp (mouseEventAt (second.getSlider(), { 30.0f, 30.0f }));
+    second.getSlider().mouseUp (makeMouseEvent (second.getSlider(), { 30.0f, 30.0f }));
     EXPECT_TRUE (runMessageLoopUntil ([] { return ParamRotaryKnob::getCurrentPopup() == nullptr; }, 2000));
 
     // Any knob that goes takes the bubble with it; outside an editor it opens in the knob's parent.
@@ -255,18 +256,18 @@ TEST_F (ParamControlTest, OneValueBubbleForTheWholeProcess)
         third.getSlider().setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         loose.addAndMakeVisible (third);
         third.setBounds (100, 100, 60, 60);
-        third.getSlider().mouseDown (mouseEventAt (third.getSlider(), { 30.0f, 30.0f }));
+        third.getSlider().mouseDown (makeMouseEvent (third.getSlider(), { 30.0f, 30.0f }));
         ASSERT_NE (ParamRotaryKnob::getCurrentPopup(), nullptr);
         EXPECT_EQ (ParamRotaryKnob::getCurrentPopup()->getParentComponent(), &loose);
-        third.getSlider().mouseUp (mouseEventAt (third.getSlider(), { 30.0f, 30.0f }));
+        third.getSlider().mouseUp (makeMouseEvent (third.getSlider(), { 30.0f, 30.0f }));
     }
     EXPECT_EQ (ParamRotaryKnob::getCurrentPopup(), nullptr);
 
     // A knob with a text box shows no bubble.
     first.getSlider().setTextBoxStyle (juce::Slider::TextBoxBelow, true, 40, 16);
-    first.getSlider().mouseDown (mouseEventAt (first.getSlider(), { 30.0f, 30.0f }));
+    first.getSlider().mouseDown (makeMouseEvent (first.getSlider(), { 30.0f, 30.0f }));
     EXPECT_EQ (ParamRotaryKnob::getCurrentPopup(), nullptr);
-    first.getSlider().mouseUp (mouseEventAt (first.getSlider(), { 30.0f, 30.0f }));
+    first.getSlider().mouseUp (makeMouseEvent (first.getSlider(), { 30.0f, 30.0f }));
 }
 
 TEST_F (ParamControlTest, SwitchAndLampFollowBypass)
