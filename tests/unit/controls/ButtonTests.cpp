@@ -31,7 +31,7 @@ struct Themed
     }
     ~Themed() { component.setLookAndFeel (nullptr); }
 
-    std::shared_ptr<cmn::KvLook> look = themedLook();
+    std::unique_ptr<cmn::KvLook> look = makeThemedLook();
     ComponentType component;
 };
 } // namespace
@@ -82,7 +82,7 @@ TEST (MainToolbarButton, BackgroundWhenOnAndHalfAlphaGlyphWhenDisabled)
     // On: the hover colour behind, enabled or not.
     button.setToggleState (true, juce::dontSendNotification);
     image = paintComponent (button);
-    EXPECT_TRUE (coloursNear (image.getPixelAt (5, 6), themeColour (*themed.look, ThemeColourId::toolbarHover)));
+    EXPECT_TRUE (isNear (image.getPixelAt (5, 6), themeColour (*themed.look, ThemeColourId::toolbarHover)));
 }
 
 TEST (SmallIconButton, ColourRule)
@@ -127,16 +127,16 @@ TEST (AppShapeButton, CrossOnADiscDimmedWhenPressedOrDisabled)
     auto centreOf = [&] { return paintComponent (button).getPixelAt (50, 50); };
 
     // The cross crosses the centre; above it (inside the disc) is the disc colour.
-    EXPECT_TRUE (coloursNear (paintComponent (button).getPixelAt (50, 20), disc));
-    EXPECT_TRUE (coloursNear (centreOf(), disc.overlaidWith (shape)));
+    EXPECT_TRUE (isNear (paintComponent (button).getPixelAt (50, 20), disc));
+    EXPECT_TRUE (isNear (centreOf(), disc.overlaidWith (shape)));
 
     button.setState (juce::Button::buttonDown);
-    EXPECT_TRUE (coloursNear (centreOf(), disc.overlaidWith (shape.withMultipliedAlpha (0.6f))));
+    EXPECT_TRUE (isNear (centreOf(), disc.overlaidWith (shape.withMultipliedAlpha (0.6f))));
 
     button.setState (juce::Button::buttonNormal);
     button.setEnabled (false);
     const auto dark = disc.interpolatedWith (juce::Colours::black, 0.5f);
-    EXPECT_TRUE (coloursNear (centreOf(), dark.overlaidWith (shape.withMultipliedAlpha (0.6f))));
+    EXPECT_TRUE (isNear (centreOf(), dark.overlaidWith (shape.withMultipliedAlpha (0.6f))));
 
     // A click drops the hover look.
     button.setEnabled (true);
@@ -162,7 +162,7 @@ TEST (WidePanelButton, CaptionGlyphAndConnectedCorners)
     // Rounded corners leave the very corner empty; a connected edge squares its corners.
     auto image = paintComponent (button);
     EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0);
-    EXPECT_TRUE (coloursNear (image.getPixelAt (100, 20), themeColour (*themed.look, ThemeColourId::panelForeground)));
+    EXPECT_TRUE (isNear (image.getPixelAt (100, 20), themeColour (*themed.look, ThemeColourId::panelForeground)));
 
     button.setConnectedEdges (juce::Button::ConnectedOnBottom);
     image = paintComponent (button);
@@ -183,7 +183,7 @@ TEST (SettingsToolbarButton, DarkerBackgroundWhileOn)
     const auto hover = themeColour (*themed.look, ThemeColourId::toolbarHover);
     const auto darker = juce::Colour ((juce::uint8) (hover.getRed() * 40 / 41), (juce::uint8) (hover.getGreen() * 40 / 41),
                                       (juce::uint8) (hover.getBlue() * 40 / 41), hover.getAlpha());
-    EXPECT_TRUE (coloursNear (paintComponent (button).getPixelAt (5, 20), darker, 1));
+    EXPECT_TRUE (isNear (paintComponent (button).getPixelAt (5, 20), darker, 1));
 }
 
 namespace

@@ -1,29 +1,19 @@
 #pragma once
 
+#include "unit/look/LookTestSupport.h"
 #include "unit/look/PngTestData.h"
-#include "ui/look/BuiltInThemes.h"
 #include "ui/look/ControlImageStrip.h"
 #include "ui/look/ImageStrip.h"
-#include "ui/look/LookWithCurrentTheme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <memory>
 
-// Shared pieces of the control tests: a themed look, film strips with one known colour per
-// frame, a plug-in editor to put controls in, and pixel helpers.
+// Shared pieces of the control tests: film strips with one known colour per frame, a plug-in
+// editor to put controls in, and pixel helpers on top of the look tests' own.
 namespace kztest
 {
-/** The process-wide look with a built-in theme applied, so every theme colour id is set. */
-inline std::shared_ptr<cmn::KvLook> themedLook (const juce::String& themeName = "Default")
-{
-    auto look = cmn::KvLook::getSharedInstance();
-    const auto themes = cmn::LookWithCurrentTheme::createDefaultThemes();
-    cmn::LookWithCurrentTheme::applyTheme (*look, themes.getChildWithProperty (cmn::BuiltInThemes::themeName, themeName));
-    return look;
-}
-
 /** A colour of its own for each frame index (up to 105 and beyond), fully opaque. */
 inline juce::Colour frameColour (int frame)
 {
@@ -56,17 +46,8 @@ public:
 /** Paints a component (and its children) into a new image of its size. */
 inline juce::Image paintComponent (juce::Component& component)
 {
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
-    juce::Graphics g (image);
-    component.paintEntireComponent (g, true);
-    return image;
-}
-
-/** True when every channel of two colours differs by at most the tolerance (blending rounds). */
-inline bool coloursNear (juce::Colour a, juce::Colour b, int tolerance = 2)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+    return paintImage (juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()),
+                       [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
 }
 
 /** The highest alpha of any pixel in an area of an image. */

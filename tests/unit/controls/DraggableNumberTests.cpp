@@ -16,14 +16,11 @@ class DraggableNumberTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // On screen, as the text editor needs the keyboard focus. The displays are read before
-        // the first window is made: on a fresh X server without a window manager the framework
-        // otherwise names an atom that does not exist yet, and Xlib ends the process.
+        // On screen, as the text editor needs the keyboard focus.
         window.setLookAndFeel (look.get());
         window.setBounds (100, 100, 200, 24);
         window.addAndMakeVisible (number);
         number.setBounds (window.getLocalBounds());
-        juce::Desktop::getInstance().getDisplays();
         window.addToDesktop (0);
         window.setVisible (true);
     }
@@ -49,7 +46,7 @@ protected:
         number.mouseUp (makeMouseEvent (number, down.translated (0.0f, (float) dy), mods, down));
     }
 
-    std::shared_ptr<cmn::KvLook> look = themedLook();
+    std::unique_ptr<cmn::KvLook> look = makeThemedLook();
     juce::Component window;
     DraggableNumber number { DraggableNumber::digitDrag };
 };

@@ -62,7 +62,7 @@ protected:
         c.mouseUp (makeMouseEvent (c, centre, juce::ModifierKeys::leftButtonModifier, {}, numberOfClicks));
     }
 
-    std::shared_ptr<cmn::KvLook> look = themedLook();
+    std::unique_ptr<cmn::KvLook> look = makeThemedLook();
     ZembrikProcessor processor;
     StandInEditor editor { processor };
 };
