@@ -182,7 +182,9 @@ void LocalHttpServer::serve (int s)
         return;
     }
 
-    const auto bodyBytes = response.body.toStdString();
+    auto bodyBytes = response.body.toStdString();
+    if (! response.binaryBody.isEmpty())
+        bodyBytes.assign (static_cast<const char*> (response.binaryBody.getData()), response.binaryBody.getSize());
     const auto length = response.declaredLength >= 0 ? response.declaredLength : (juce::int64) bodyBytes.size();
     juce::String text;
     text << "HTTP/1.1 " << response.status << " " << reasonPhrase (response.status) << "\r\n"

@@ -25,6 +25,7 @@ public:
         juce::String location;          // sent as "Location" when not empty (redirects)
         bool hang = false;              // read the request, then send nothing until stopped
         juce::int64 declaredLength = -1; // Content-Length to send; -1: the body's length
+        juce::MemoryBlock binaryBody;   // sent instead of the text body when not empty
     };
 
     LocalHttpServer();
