@@ -3,6 +3,8 @@
 #include "online/OnlineEndpoints.h"
 #include "platform/NetworkState.h"
 #include "tests/support/LocalHttpServer.h"
+#include "ui/look/KvLook.h"
+#include "ui/look/LookWithCurrentTheme.h"
 
 namespace kztest
 {
@@ -34,5 +36,20 @@ public:
 private:
     kvb::NetworkState::ScopedQuery networkState;
     cmn::OnlineEndpoints::ScopedOverride endpoints;
+};
+/** The shared look as the framework's default with the Inter default font, as an open editor
+    has it, while the object lives. */
+class EditorLikeLook
+{
+public:
+    EditorLikeLook()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (look.get());
+        cmn::LookWithCurrentTheme::setDefaultFont ("Inter");
+    }
+
+    ~EditorLikeLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+    std::shared_ptr<cmn::KvLook> look = cmn::KvLook::getSharedInstance();
 };
 } // namespace kztest

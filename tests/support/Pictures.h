@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kztest
+{
+/** Paints a component (and its children) into an image of its size at the given scale. */
+inline juce::Image paintToImage (juce::Component& component, float scale = 1.0f)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
+                       juce::roundToInt ((float) component.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+/** Writes an image as a PNG file of that name under the build's pictures folder; true when written. */
+inline bool writePicture (const juce::Image& image, const juce::String& fileName)
+{
+#ifdef KZ_PICTURES_DIR
+    const juce::File folder (KZ_PICTURES_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+#else
+    juce::ignoreUnused (image, fileName);
+    return false;
+#endif
+}
+} // namespace kztest
