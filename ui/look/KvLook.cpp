@@ -20,8 +20,7 @@ using K = ThemeColourId;
 kvb::SpinLock lookCacheLock;
 std::weak_ptr<KvLook> cachedLook;
 
-constexpr int popupBorderWithShadow = 12;
-constexpr int popupBorderWithoutShadow = 6;
+constexpr int popupBorder = 12;
 constexpr int tooltipMargin = 6;
 
 const juce::Identifier boldTextProperty { "bold_text" };
@@ -93,7 +92,8 @@ void KvLook::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, i
 
     if (! drawsShadowMargins())
     {
-        g.fillAll (getThemeColour (K::popupMenuBackground));
+        g.setColour (getThemeColour (K::popupMenuBackground));
+        g.fillRect (0, 0, width, height);
         g.setColour (getThemeColour (K::popupMenuOutline));
         g.drawRect (0, 0, width, height, 1);
         return;
@@ -236,7 +236,11 @@ void KvLook::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparat
         font.setHeight ((float) standardMenuItemHeight / 1.3f);
 
     idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : juce::roundToInt (font.getHeight() * 1.3f);
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + idealHeight;
+
+    // Room for the leading tick or icon column and the arrow's spacing too: with only the row
+    // height added, the widest item's text was cut short when it had an icon or a sub-menu.
+    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + idealHeight
+               + juce::roundToInt ((float) idealHeight / 1.3f) + 3;
 
     // The framework measures "text   shortcut"; the key caps take less room than the spaces.
     if (text.contains ("  "))
@@ -250,7 +254,7 @@ int KvLook::getMenuWindowFlags()
 
 int KvLook::getPopupMenuBorderSize()
 {
-    return drawsShadowMargins() ? popupBorderWithShadow : popupBorderWithoutShadow;
+    return popupBorder;
 }
 
 juce::PopupMenu::Options KvLook::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
@@ -289,7 +293,8 @@ void KvLook::drawTooltip (juce::Graphics& g, const juce::String& text, int width
 
     if (! drawsShadowMargins())
     {
-        g.fillAll (getThemeColour (K::popupMenuBackground));
+        g.setColour (getThemeColour (K::popupMenuBackground));
+        g.fillRect (0, 0, width, height);
         g.setColour (getThemeColour (K::popupMenuOutline));
         g.drawRect (0, 0, width, height, 1);
         layout.draw (g, juce::Rectangle<int> (9, 0, juce::jmax (width - 18, 0), height).toFloat());

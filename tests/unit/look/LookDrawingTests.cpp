@@ -111,7 +111,7 @@ TEST (LookPopupMenu, WindowThatCannotBeTransparentGetsNoShadowMargin)
         EXPECT_TRUE (pixelIs (image, x, y, outline, 0)) << x << "," << y;
     for (auto [x, y] : { std::pair { 1, 1 }, { 2, 50 }, { 100, 50 }, { 198, 98 } })
         EXPECT_TRUE (pixelIs (image, x, y, popupBackground, 0)) << x << "," << y;
-    EXPECT_EQ (look->getPopupMenuBorderSize(), 6);
+    EXPECT_EQ (look->getPopupMenuBorderSize(), 12) << "the rows keep their place";
 }
 
 TEST (LookPopupMenu, SeparatorIsAOnePixelLine30PixelsShorterThanTheMenu)
@@ -185,16 +185,18 @@ TEST (LookPopupMenu, IdealItemSize)
         return (int) std::ceil (font.getStringWidthFloat (text));
     };
     const auto full = look->getPopupMenuFont().getHeight();
+    const auto fullRow = juce::roundToInt (full * 1.3f);
 
+    // Text width, row height, then the leading column (row height / 1.3) and 3 px.
     struct Case { const char* text; bool separator; int standardHeight; int width; int height; };
     const Case cases[] = {
         { "", true, 22, 50, 2 },
         { "", true, 0, 50, 10 },
-        { "Open", false, 0, widthAt ("Open", full) + juce::roundToInt (full * 1.3f), juce::roundToInt (full * 1.3f) },
-        { "Open", false, 22, widthAt ("Open", 22.0f / 1.3f) + 22, 22 },
-        { "Open", false, 40, widthAt ("Open", full) + 40, 40 },
-        { "Open   Ctrl+O", false, 22, widthAt ("Open   Ctrl+O", 22.0f / 1.3f) + 22 - 46, 22 },
-        { "Open Ctrl+O", false, 22, widthAt ("Open Ctrl+O", 22.0f / 1.3f) + 22, 22 },
+        { "Open", false, 0, widthAt ("Open", full) + fullRow + juce::roundToInt ((float) fullRow / 1.3f) + 3, fullRow },
+        { "Open", false, 22, widthAt ("Open", 22.0f / 1.3f) + 22 + 17 + 3, 22 },
+        { "Open", false, 40, widthAt ("Open", full) + 40 + 31 + 3, 40 },
+        { "Open   Ctrl+O", false, 22, widthAt ("Open   Ctrl+O", 22.0f / 1.3f) + 22 + 17 + 3 - 46, 22 },
+        { "Open Ctrl+O", false, 22, widthAt ("Open Ctrl+O", 22.0f / 1.3f) + 22 + 17 + 3, 22 },
     };
 
     for (auto& c : cases)
@@ -204,6 +206,44 @@ TEST (LookPopupMenu, IdealItemSize)
         EXPECT_EQ (w, c.width) << c.text << " @" << c.standardHeight;
         EXPECT_EQ (h, c.height) << c.text << " @" << c.standardHeight;
     }
+}
+
+TEST (LookPopupMenu, WidestItemKeepsItsWholeTextWithIconTickOrArrow)
+{
+    auto look = makeDistinctLook();
+    juce::DrawableRectangle icon;
+    icon.setRectangle (juce::Rectangle<float> (0.0f, 0.0f, 12.0f, 12.0f));
+    icon.setFill (juce::Colours::red);
+
+    struct Case { bool icon, ticked, subMenu; };
+    const Case cases[] = { { true, false, false }, { false, true, false }, { false, false, true },
+                           { true, false, true }, { false, true, true } };
+    const juce::String text ("Open preset folder");
+
+    for (int standardHeight : { 0, 16, 22, 30 })
+        for (auto& c : cases)
+        {
+            int w = 0, h = 0;
+            look->getIdealPopupMenuItemSize (text, false, standardHeight, w, h);
+            const auto windowWidth = w + 2 * look->getPopupMenuBorderSize();
+            auto paint = [&] (int width)
+            {
+                return kztest::paintImage (width, h, [&] (juce::Graphics& g)
+                {
+                    look->drawPopupMenuItem (g, { 0, 0, width, h }, false, true, false, c.ticked, c.subMenu, text, {},
+                                             c.icon ? &icon : nullptr, nullptr);
+                });
+            };
+
+            // Left of where the arrow may start, the row looks as in a menu far wider than
+            // needed: the text was not shortened.
+            const auto fitted = paint (windowWidth);
+            const auto roomy = paint (windowWidth + 200);
+            const auto textEnd = windowWidth - 29;
+            EXPECT_TRUE (kztest::differenceBounds (fitted.getClippedImage ({ 0, 0, textEnd, h }),
+                                                   roomy.getClippedImage ({ 0, 0, textEnd, h })).isEmpty())
+                << "height " << standardHeight << " icon " << c.icon << " tick " << c.ticked << " arrow " << c.subMenu;
+        }
 }
 
 TEST (LookPopupMenu, ComboBoxPopupHas22PixelRowsAndLivesInsideThePluginEditor)
