@@ -1,0 +1,157 @@
+#include "ui/editor/RenderManager.h"
+#include "platform/VectorGraphics.h"
+
+namespace cmn
+{
+RenderManager::RenderManager (CreationCallback onCreated)
+    : creationCallback (std::move (onCreated)),
+      registry ([this] (const std::function<void (RenderContext&)>& job) { return runOnOpenGLThread (job); })
+{
+    context.setPixelFormat (juce::OpenGLPixelFormat (8, 8, 16, 8));
+    context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+    context.setComponentPaintingEnabled (true);
+    // Frames come on demand; the timer asks for them while a renderer is showing.
+    context.setContinuousRepainting (false);
+    registry.onWantedChanged = [this] (bool anyWanted) { wantedChanged (anyWanted); };
+}
+
+RenderManager::~RenderManager()
+{
+    detach();
+    registry.onWantedChanged = nullptr;
+}
+
+//==============================================================================
+void RenderManager::attachTo (juce::Component& component)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (registry.getTarget() == &component)
+        return;
+
+    detach();
+    registry.setTarget (&component);
+    context.setRenderer (this);
+    context.attachTo (component);
+    wantedChanged (registry.isAnyRendererWanted());
+}
+
+void RenderManager::detach()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (registry.getTarget() == nullptr)
+        return;
+
+    registry.setTarget (nullptr);
+    context.detach(); // the closing pass detaches every attached renderer
+    context.setRenderer (nullptr);
+    stopTimer();
+}
+
+void RenderManager::addRenderer (juce::Component* component)
+{
+    registry.addRenderer (component);
+}
+
+void RenderManager::removeRenderer (juce::Component* component)
+{
+    registry.removeRenderer (component);
+}
+
+//==============================================================================
+void RenderManager::wantedChanged (bool anyWanted)
+{
+    if (registry.getTarget() == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (anyWanted && ! isTimerRunning())
+        startTimer (frameIntervalMs);
+    else if (! anyWanted)
+        stopTimer();
+
+    // One frame now: attaches, detaches or moves what changed.
+    context.triggerRepaint();
+}
+
+void RenderManager::timerCallback()
+{
+    context.triggerRepaint();
+}
+
+bool RenderManager::runOnOpenGLThread (const std::function<void (RenderContext&)>& job)
+{
+    // The context only opens and closes on the message thread, so it cannot close while this
+    // waits; the framework lets a blocking job through while its thread wants the message lock.
+    if (! contextAlive.load())
+        return false;
+
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        jassertfalse; // renderers are added and removed on the message thread
+        return false;
+    }
+
+    context.executeOnGLThread ([this, &job] (juce::OpenGLContext&)
+                               {
+                                   auto rc = makeRenderContext();
+                                   job (rc);
+                               },
+                               true);
+    return true;
+}
+
+RenderContext RenderManager::makeRenderContext()
+{
+    return { vg.get(), &context };
+}
+
+//==============================================================================
+void RenderManager::newOpenGLContextCreated()
+{
+    vg = std::make_unique<kvb::VectorGraphics> (context);
+    contextAlive.store (true);
+
+    if (creationCallback != nullptr)
+        creationCallback (*vg);
+
+    auto rc = makeRenderContext();
+    registry.runStatePass (rc);
+}
+
+void RenderManager::renderOpenGL()
+{
+    using namespace juce::gl;
+    if (vg == nullptr)
+        return;
+
+    GLint viewport[4] = {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    const auto width = (int) viewport[2];
+    const auto height = (int) viewport[3];
+    const auto scale = (float) context.getRenderingScale();
+
+    vg->beginFrame (width, height, scale);
+    glViewport (0, 0, width, height);
+    const auto colour = juce::Colour (clearColour.load());
+    glClearColor (colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(), colour.getFloatAlpha());
+    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    auto rc = makeRenderContext();
+    registry.runDrawingPass (rc, scale, { 0, 0, width, height });
+    vg->endFrame();
+}
+
+void RenderManager::openGLContextClosing()
+{
+    if (vg != nullptr)
+    {
+        auto rc = makeRenderContext();
+        registry.runClosingPass (rc);
+    }
+
+    vg.reset();
+    contextAlive.store (false);
+}
+} // namespace cmn

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ui/editor/RendererRegistry.h"
+
+namespace kvb
+{
+class VectorGraphics;
+}
+
+namespace cmn
+{
+/** Puts a component (the editor) on an OpenGL 3.2 surface and lets registered IRenderer
+    components draw themselves with vector graphics on the OpenGL thread, under the normally
+    painted component tree, which the framework composites over each frame.
+
+    Frames come continuously (at the display rate) only while at least one registered
+    component is showing inside the target; otherwise the context draws on demand, when the
+    painted components change, so an editor with nothing to render costs next to nothing. */
+class RenderManager : public juce::OpenGLRenderer,
+                      private juce::Timer
+{
+public:
+    /** Called on the OpenGL thread right after the vector-graphics context is made. */
+    using CreationCallback = std::function<void (kvb::VectorGraphics&)>;
+
+    explicit RenderManager (CreationCallback onCreated = {});
+    /** Detaches first. */
+    ~RenderManager() override;
+
+    /** Attaches the context to the component (detaching from another one first) and weighs
+        every registered component against it. */
+    void attachTo (juce::Component& component);
+    /** Detaches the context: every attached renderer is detached, the surface goes. */
+    void detach();
+    bool isAttached() const noexcept { return registry.getTarget() != nullptr; }
+    juce::Component* getTarget() const noexcept { return registry.getTarget(); }
+
+    /** Registers a component that is also an IRenderer; anything else is ignored. */
+    void addRenderer (juce::Component* component);
+    /** Unregisters; when it returns the renderer is detached and never drawn again. */
+    void removeRenderer (juce::Component* component);
+    bool isRegistered (const juce::Component* component) const { return registry.isRegistered (component); }
+
+    /** Whether the component lies inside the target; false when not attached. */
+    bool isInsideTarget (const juce::Component* component) const { return registry.isInsideTarget (component); }
+    /** Repaints every registered component (their framework painting). */
+    void repaintAll() { registry.repaintAll(); }
+
+    /** True while frames come at the display rate because a renderer is showing. */
+    bool isRenderingContinuously() const noexcept { return isTimerRunning(); }
+
+    juce::OpenGLContext& getOpenGLContext() noexcept { return context; }
+
+    /** Background of every frame. */
+    void setClearColour (juce::Colour colour) noexcept { clearColour.store (colour.getARGB()); }
+
+    //==============================================================================
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+private:
+    void timerCallback() override;
+    bool runOnOpenGLThread (const std::function<void (RenderContext&)>& job);
+    void wantedChanged (bool anyWanted);
+    RenderContext makeRenderContext();
+
+    static constexpr int frameIntervalMs = 16;
+
+    CreationCallback creationCallback;
+    std::unique_ptr<kvb::VectorGraphics> vg; // OpenGL thread
+    juce::OpenGLContext context;
+    std::atomic<bool> contextAlive { false };
+    std::atomic<juce::uint32> clearColour { 0xff555555 };
+    RendererRegistry registry;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderManager)
+};
+} // namespace cmn
