@@ -68,6 +68,8 @@ KZ_EMBED_FILE (kz_embedded_m64042_svg_z, "m64042.svg.z", "fb57b919d06be03e935fde
 KZ_EMBED_FILE (kz_embedded_m64043_svg_z, "m64043.svg.z", "fea893eed6733556391cbbe458c6443e5778a462053ed481debcd939f11dc7d1")
 KZ_EMBED_FILE (kz_embedded_m64044_svg_z, "m64044.svg.z", "6b98bbffbcc30a0623119583d17f87ff0663ffd9a1b8a75a0df004a627ff9b36")
 KZ_EMBED_FILE (kz_embedded_m64045_svg_z, "m64045.svg.z", "becd635c36dcd8d0864648030db72edf410313780ffeffa4fc60fc1df3ff0d59")
+KZ_EMBED_FILE (kz_embedded_fader_thumb_png, "fader_thumb.png", "bc987fef5cf4444b814510d4aeaf38453cb7d19d9aab126d4346b5635571bda3")
+KZ_EMBED_FILE (kz_embedded_level_bar_lit_png, "level_bar_lit.png", "450d38cfe41bc27fdba9c8b670ff8c26a81d0ff2a6a20ff57ea8a366eb206161")
 KZ_EMBED_FILE (kz_embedded_inter_regular_otf_z, "inter_regular.otf.z", "da108be66eedee1c23b67f0db35de515daf1d4d5aa9be376268a9ffe16d239cf")
 KZ_EMBED_FILE (kz_embedded_inter_bold_otf_z, "inter_bold.otf.z", "ad743d832711e0a2b17533099ea59a343816b4c9041c4206c65341616500a58c")
 KZ_EMBED_FILE (kz_embedded_inter_semibold_otf_z, "inter_semibold.otf.z", "3bb5e8b33fa2a8d49282b7970f7efb6674dc54fae1188f2f42598a3596d852eb")
@@ -124,6 +126,8 @@ extern const unsigned char kz_embedded_m64042_svg_z[];
 extern const unsigned char kz_embedded_m64043_svg_z[];
 extern const unsigned char kz_embedded_m64044_svg_z[];
 extern const unsigned char kz_embedded_m64045_svg_z[];
+extern const unsigned char kz_embedded_fader_thumb_png[];
+extern const unsigned char kz_embedded_level_bar_lit_png[];
 extern const unsigned char kz_embedded_inter_regular_otf_z[];
 extern const unsigned char kz_embedded_inter_bold_otf_z[];
 extern const unsigned char kz_embedded_inter_semibold_otf_z[];
@@ -189,6 +193,8 @@ const Blob makerResources[] = {
 };
 const int numMakerResources = 38;
 
+const Blob faderThumb { -1, kz_embedded_fader_thumb_png, 1754, 1754 };
+const Blob levelBarLit { -1, kz_embedded_level_bar_lit_png, 3074, 3074 };
 const Blob interRegular { -1, kz_embedded_inter_regular_otf_z, 141110, 258992 };
 const Blob interBold { -1, kz_embedded_inter_bold_otf_z, 151692, 271436 };
 const Blob interSemiBold { -1, kz_embedded_inter_semibold_otf_z, 150851, 270888 };

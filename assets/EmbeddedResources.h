@@ -20,6 +20,10 @@ extern const int numProductResources;
 extern const Blob makerResources[];
 extern const int numMakerResources;
 
+/** The level fader's thumb (63 x 74) and its lit bar (540 x 14), PNG. */
+extern const Blob faderThumb;
+extern const Blob levelBarLit;
+
 /** The compiled-in Inter cuts. */
 extern const Blob interRegular;
 extern const Blob interBold;

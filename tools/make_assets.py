@@ -69,6 +69,8 @@ def build_entries():
         else:
             raise SystemExit(f"no content for resource {rid}")
 
+    add("faderThumb", "fader_thumb.png", png(artwork.fader_thumb()), False)
+    add("levelBarLit", "level_bar_lit.png", png(artwork.level_bar_lit()), False)
     add("interRegular", "inter_regular.otf.z", fonts.read_inter("Regular"), True)
     add("interBold", "inter_bold.otf.z", fonts.read_inter("Bold"), True)
     add("interSemiBold", "inter_semibold.otf.z", fonts.make_semibold(), True)

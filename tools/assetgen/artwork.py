@@ -178,6 +178,40 @@ def led_strip():
     return film_strip([led_frame(False), led_frame(True)])
 
 
+# ------------------------------------------------------------------- level fader
+
+def fader_thumb():
+    """63 x 74 cap of the horizontal volume fader: a dark ridged block with a white index line."""
+    c = Canvas(63, 74)
+    body = round_rect_sdf(c, 9, 5, 45, 62, 7)
+    _drop_shadow(c, body, (0, 3), 3, 0.7)
+    t = np.clip((c.y - 5) / 62, 0, 1)
+    shade = 0.30 - 0.14 * t
+    c.over(np.dstack([shade, shade, shade * 1.05]), cover(body))
+    # Grip ridges across the cap, lit from above.
+    ridges = (np.abs(((c.y - 9) % 6) - 3) < 1.0) * (np.abs(c.x - 31.5) < 17) * (c.y > 9) * (c.y < 63)
+    c.over((0.55, 0.55, 0.57), ridges * 0.45 * cover(body + 3))
+    c.over((1, 1, 1), cover(np.abs(body + 1.2) - 0.7) * np.clip((40 - c.y) / 35, 0, 1) * 0.35)
+    c.over((0.97, 0.96, 0.92), cover(segment_sdf(c, 31.5, 9, 31.5, 63, 1.4)))
+    return c.image()
+
+
+def level_bar_lit():
+    """540 x 14 lit level bar: segments running from green through amber to red."""
+    c = Canvas(540, 14)
+    u = np.clip(c.x / 540, 0, 1)
+    green, amber, red = np.array([0.20, 0.85, 0.35]), np.array([1.0, 0.76, 0.15]), np.array([1.0, 0.20, 0.16])
+    a = np.clip((u - 0.55) / 0.25, 0, 1)[..., None]
+    b = np.clip((u - 0.85) / 0.1, 0, 1)[..., None]
+    colour = green * (1 - a) + amber * a
+    colour = colour * (1 - b) + red * b
+    # Brighter along the middle, as a lens over the segments.
+    lens = 0.78 + 0.22 * np.cos((c.y - 7) / 7 * math.pi / 2) ** 2
+    gaps = ((c.x % 6) < 1.0) * 0.55
+    c.over(np.clip(colour * lens[..., None] * (1 - gaps[..., None]), 0, 1), np.ones((14, 540)))
+    return c.image()
+
+
 # ------------------------------------------------------------------------ pedal face
 
 FACE_W, FACE_H = 670, 695

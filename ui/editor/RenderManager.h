@@ -76,4 +76,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderManager)
 };
+
+/** An editor that owns a render manager. Controls built with the editor find the manager
+    through this, to register what they draw on the OpenGL thread. */
+class IRenderManagerOwner
+{
+public:
+    virtual ~IRenderManagerOwner() = default;
+    virtual RenderManager& getRenderManager() = 0;
+};
 } // namespace cmn

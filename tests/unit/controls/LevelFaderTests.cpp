@@ -1,0 +1,186 @@
+#include "ui/controls/LevelFader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A measurer fed one block of a constant level on the given channels. */
+struct MeterFixture
+{
+    MeterFixture() { fader.setSize (300, 40); }
+    ~MeterFixture() { fader.setLevelMeasurer (nullptr); }
+
+    void feed (int channels, float amplitude)
+    {
+        juce::AudioBuffer<float> block (channels, 64);
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), amplitude, 64);
+        measurer->measure (block, 64);
+    }
+
+    void tick (int channels, float amplitude)
+    {
+        feed (channels, amplitude);
+        fader.update();
+    }
+
+    LevelMeasurer::Ptr measurer { new LevelMeasurer (-100.0f) };
+    cmn::LevelFader fader { nullptr };
+};
+} // namespace
+
+TEST (LevelFader, FaderLawOfTheMeter)
+{
+    struct Case
+    {
+        float db, position;
+    };
+    const Case cases[] = { { 0.0f, 0.7408f }, { 6.0f, 1.0f }, { -6.0f, 0.5488f }, { 12.0f, 1.3499f },
+                           { -99.9f, 0.0050f }, { -100.0f, 0.0f }, { -120.0f, 0.0f } };
+    for (const auto& c : cases)
+        EXPECT_NEAR (cmn::LevelFader::positionForDb (c.db), c.position, 1e-4f) << c.db << " dB";
+}
+
+TEST (LevelFader, BarsFollowTheChannelCountUpToTwo)
+{
+    struct Case
+    {
+        int channels, bars;
+    };
+    const Case cases[] = { { 1, 1 }, { 2, 2 }, { 6, 2 }, { 1, 1 } };
+
+    MeterFixture f;
+    f.fader.setLevelMeasurer (f.measurer.get());
+    EXPECT_TRUE (f.fader.isUpdateRunning());
+    EXPECT_EQ (f.fader.getNumBars(), 0);
+
+    for (const auto& c : cases)
+    {
+        f.tick (c.channels, 0.5f);
+        EXPECT_EQ (f.fader.getNumBars(), c.bars) << c.channels << " channels";
+    }
+
+    f.fader.setLevelMeasurer (nullptr);
+    EXPECT_EQ (f.fader.getNumBars(), 0);
+    EXPECT_FALSE (f.fader.isUpdateRunning());
+}
+
+TEST (LevelFader, LevelRisesAtOnceAndFallsThreePercentATick)
+{
+    MeterFixture f;
+    f.fader.setLevelMeasurer (f.measurer.get());
+
+    f.tick (1, 1.0f); // 0 dB
+    auto* bar = f.fader.getBar (0);
+    ASSERT_NE (bar, nullptr);
+    EXPECT_NEAR (bar->getLevel(), 0.7408f, 1e-4f);
+
+    // Silence: 3 % less every tick until it is at or below 0.01, then 0.
+    auto expected = bar->getLevel();
+    int ticks = 0;
+    while (expected > 0.0f && ticks < 1000)
+    {
+        f.fader.update(); // nothing measured since the last read
+        expected = expected > 0.01f ? expected * 0.97f : 0.0f;
+        EXPECT_FLOAT_EQ (bar->getLevel(), expected) << "tick " << ticks;
+        ++ticks;
+    }
+    EXPECT_EQ (bar->getLevel(), 0.0f);
+    EXPECT_EQ (ticks, 143); // 0.7408 x 0.97^142 is the last value above 0.01
+
+    // A louder reading takes over at once, a quieter one does not.
+    f.tick (1, 0.25f);
+    EXPECT_NEAR (bar->getLevel(), cmn::LevelFader::positionForDb (-12.04f), 1e-3f);
+    f.tick (1, 0.5f);
+    EXPECT_NEAR (bar->getLevel(), cmn::LevelFader::positionForDb (-6.02f), 1e-3f);
+    f.tick (1, 0.25f);
+    EXPECT_NEAR (bar->getLevel(), cmn::LevelFader::positionForDb (-6.02f) * 0.97f, 1e-3f);
+}
+
+TEST (LevelFader, OverloadMarkHoldsTwentyTwoTicks)
+{
+    MeterFixture f;
+    f.fader.setLevelMeasurer (f.measurer.get());
+
+    f.tick (2, 1.0f); // 0 dB: p = 0.74, no overload
+    EXPECT_EQ (f.fader.getBar (0)->getOverload(), 0.0f);
+
+    f.tick (2, 1.98f); // +5.93 dB: p = 0.9965 > 0.98
+    EXPECT_EQ (f.fader.getBar (0)->getOverload(), 1.0f);
+    EXPECT_EQ (f.fader.getBar (1)->getOverload(), 1.0f);
+
+    int shown = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        f.fader.update();
+        if (f.fader.getBar (0)->getOverload() > 0.5f)
+            ++shown;
+    }
+    EXPECT_EQ (shown, 22);
+
+    // The mark sits at p = 0.98, about +5.6 dB.
+    MeterFixture g;
+    g.fader.setLevelMeasurer (g.measurer.get());
+    g.tick (1, 1.90f); // +5.58 dB: p = 0.9790
+    EXPECT_EQ (g.fader.getBar (0)->getOverload(), 0.0f);
+    g.tick (1, 1.91f); // +5.62 dB: p = 0.9812
+    EXPECT_EQ (g.fader.getBar (0)->getOverload(), 1.0f);
+}
+
+TEST (LevelFader, BarsShareTheMeterAreaInsideTheThumbTravel)
+{
+    MeterFixture f;
+    f.fader.setLevelMeasurer (f.measurer.get());
+    const auto t = f.fader.getSlider().getThumbWidth();
+    EXPECT_EQ (t, juce::roundToInt (63.0 * 40 / 74));
+
+    f.tick (1, 0.5f);
+    const auto one = f.fader.getBar (0)->getBounds();
+    // 34 px high area: f = 34 / 1.5, a gap of f / 4 above.
+    EXPECT_EQ (one, juce::Rectangle<float> (t * 0.5f, 3.0f + 34.0f / 1.5f / 4.0f, 300.0f - t, 34.0f / 1.5f).toNearestInt());
+
+    f.tick (2, 0.5f);
+    const auto top = f.fader.getBar (0)->getBounds();
+    const auto bottom = f.fader.getBar (1)->getBounds();
+    const auto barHeight = 34.0f / 2.75f;
+    EXPECT_EQ (top.getY(), juce::roundToInt (3.0f + barHeight / 4.0f));
+    EXPECT_EQ (bottom.getY(), juce::roundToInt (3.0f + barHeight * 1.25f + barHeight / 4.0f));
+    EXPECT_EQ (top.getX(), bottom.getX());
+    EXPECT_EQ (top.getWidth(), 300 - t);
+    EXPECT_EQ (f.fader.getSlider().getBounds(), f.fader.getLocalBounds());
+}
+
+TEST (VolumeSlider, TextsAndSnapping)
+{
+    using S = cmn::LevelFader::VolumeSlider;
+    struct TextCase
+    {
+        double position;
+        const char* text;
+    };
+    const TextCase texts[] = { { 1.0, "+6.0 dB" }, { std::exp (-0.3), "0 dB" }, { 0.0, "-inf" },
+                               { std::exp ((-12.0 - 6.0) * 0.05), "-12.0 dB" },
+                               { std::exp ((0.05 - 6.0) * 0.05), "0 dB" },
+                               { std::exp ((0.3 - 6.0) * 0.05), "+0.3 dB" } };
+    S slider;
+    for (const auto& c : texts)
+        EXPECT_EQ (slider.getTextFromValue (c.position), juce::String (c.text)) << c.position;
+
+    struct SnapCase
+    {
+        double inDb, outDb;
+    };
+    const SnapCase snaps[] = { { -12.04, -12.0 }, { 0.14, 0.0 }, { -0.149, 0.0 }, { 0.2, 0.2 }, { 3.46, 3.5 }, { -60.01, -60.0 } };
+    for (const auto& c : snaps)
+    {
+        const auto snapped = slider.snapValue (std::exp ((c.inDb - 6.0) * 0.05), juce::Slider::notDragging);
+        EXPECT_NEAR (20.0 * std::log (snapped) + 6.0, c.outDb, 1e-9) << c.inDb << " dB";
+    }
+    EXPECT_EQ (slider.snapValue (0.0, juce::Slider::notDragging), 0.0);
+    EXPECT_EQ (slider.snapValue (std::exp (-5.3), juce::Slider::notDragging), 0.0); // -100 dB
+
+    // Starts at 0 dB; the range only clamps.
+    EXPECT_DOUBLE_EQ (slider.getValue(), std::exp (-0.3));
+    slider.setValue (1.7);
+    EXPECT_EQ (slider.getValue(), 1.0);
+}
