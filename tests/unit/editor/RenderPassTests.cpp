@@ -302,7 +302,7 @@ struct CheckedRenderer : public juce::Component,
 };
 } // namespace
 
-TEST (RenderManagerConcurrency, RemovalAndDeletionWhileFramesRun)
+TEST (RenderManagerThreads, RemovalAndDeletionWhileFramesRun)
 {
     cmn::RendererRegistry* registryPtr = nullptr;
     FakeRenderThread renderThread (registryPtr);
