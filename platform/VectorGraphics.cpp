@@ -203,7 +203,10 @@ void VectorGraphics::fill()
 
 void VectorGraphics::stroke()
 {
-    const auto width = state().strokeWidth * state().transform.getScaleFactor();
+    // The width grows with the average scale of the transform.
+    const auto& t = state().transform;
+    const auto scale = (std::hypot (t.mat00, t.mat01) + std::hypot (t.mat10, t.mat11)) * 0.5f;
+    const auto width = state().strokeWidth * scale;
     if (width <= 0.0f || path.isEmpty())
         return;
 

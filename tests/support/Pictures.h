@@ -30,4 +30,8 @@ inline bool writePicture (const juce::Image& image, const juce::String& fileName
     return false;
 #endif
 }
+
+/** What the X server shows of a component's window (its own peer), OpenGL drawing included:
+    a screenshot of the real window. A null image without a window or a display. */
+juce::Image grabWindow (juce::Component& component);
 } // namespace kztest

@@ -1,0 +1,246 @@
+// The render manager on a real window with a real OpenGL 3.2 context (Mesa under Xvfb): a level
+// bar fed by a test tone is drawn, and what was drawn is read back from the frame buffer.
+#include "core/ZembrikProcessor.h"
+#include "support/MessagePump.h"
+#include "support/Pictures.h"
+#include "support/TestEditor.h"
+#include "ui/controls/HorzLevelFader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Keeps a copy of every frame's OpenGL drawing (before the painted components go on top). */
+class ReadbackRenderManager : public cmn::RenderManager
+{
+public:
+    void renderOpenGL() override
+    {
+        using namespace juce::gl;
+        RenderManager::renderOpenGL();
+
+        GLint viewport[4] = {};
+        glGetIntegerv (GL_VIEWPORT, viewport);
+        const auto w = (int) viewport[2], h = (int) viewport[3];
+        std::vector<juce::uint8> rgba ((size_t) (w * h * 4));
+        glPixelStorei (GL_PACK_ALIGNMENT, 1);
+        glReadPixels (0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+
+        const juce::ScopedLock sl (lock);
+        width = w;
+        height = h;
+        pixels = std::move (rgba);
+        ++frames;
+    }
+
+    /** The colour at (x, y) of the last frame, y from the top. */
+    juce::Colour pixelAt (int x, int y) const
+    {
+        const juce::ScopedLock sl (lock);
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return {};
+        const auto* p = pixels.data() + ((size_t) (height - 1 - y) * (size_t) width + (size_t) x) * 4;
+        return juce::Colour (p[0], p[1], p[2], p[3]);
+    }
+
+    int getFrames() const
+    {
+        const juce::ScopedLock sl (lock);
+        return frames;
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::vector<juce::uint8> pixels;
+    int width = 0, height = 0, frames = 0;
+};
+
+/** Counts its calls; draws a small blue square. */
+struct CountingRenderer : public juce::Component,
+                          public cmn::IRenderer
+{
+    explicit CountingRenderer (cmn::RenderManager& m) : manager (m) {}
+    ~CountingRenderer() override { manager.removeRenderer (this); }
+
+    void rendererAttached (RenderContext&) override { ++attached; }
+    void renderFrame (RenderContext& rc, juce::Rectangle<int>) override
+    {
+        ++frames;
+        if (rc.vg != nullptr)
+            cmn::fillRectangle (*rc.vg, { 0.0f, 0.0f, 10.0f, 10.0f }, juce::Colours::blue);
+    }
+    void rendererDetached (RenderContext&) override { ++detached; }
+
+    cmn::RenderManager& manager;
+    std::atomic<int> attached { 0 }, frames { 0 }, detached { 0 };
+};
+
+bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+} // namespace
+
+class RenderManagerOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "no X display";
+
+        auto manager = std::make_unique<ReadbackRenderManager>();
+        readback = manager.get();
+        editor = std::make_unique<kztest::TestEditor> (processor, std::move (manager));
+        fader = std::make_unique<cmn::HorzLevelFader> (*editor, "IN", juce::Colours::white);
+        fader->setBounds (10, 20, 400, 40);
+        editor->addAndMakeVisible (*fader);
+        counter = std::make_unique<CountingRenderer> (*readback);
+        counter->setBounds (500, 20, 20, 20);
+        editor->addAndMakeVisible (*counter);
+        readback->addRenderer (counter.get());
+        fader->setLevelMeasurer (measurer.get());
+        editor->showOnDesktop();
+    }
+
+    void TearDown() override
+    {
+        counter.reset();
+        fader.reset();
+        editor.reset();
+    }
+
+    /** Feeds a sine of the amplitude into the measurer in 10 ms blocks while messages run. */
+    bool feedUntil (float amplitude, std::function<bool()> condition, int timeoutMs = 5000)
+    {
+        juce::AudioBuffer<float> block (1, 441);
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (0, i, amplitude * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 44100.0f));
+
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            measurer->measure (block, block.getNumSamples());
+            kztest::runMessageLoopFor (10);
+            if (condition())
+                return true;
+        }
+        return condition();
+    }
+
+    /** The right end (exclusive) of the lit part of the first bar, read from the last frame. */
+    int litEnd() const
+    {
+        auto* bar = fader->getBar (0);
+        if (bar == nullptr)
+            return -1;
+        const auto area = editor->getLocalArea (bar, bar->getLocalBounds());
+        const auto y = area.getCentreY();
+        int end = area.getX();
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = readback->pixelAt (x, y);
+            if (c.getRed() + c.getGreen() + c.getBlue() > 60)
+                end = x + 1;
+        }
+        return end;
+    }
+
+    ZembrikProcessor processor;
+    LevelMeasurer::Ptr measurer { new LevelMeasurer (-100.0f) };
+    ReadbackRenderManager* readback = nullptr;
+    std::unique_ptr<kztest::TestEditor> editor;
+    std::unique_ptr<cmn::HorzLevelFader> fader;
+    std::unique_ptr<CountingRenderer> counter;
+};
+
+TEST_F (RenderManagerOnScreen, LitBarFollowsTheToneAndRenderersPairAttachAndDetach)
+{
+    // The lit part ends at w x level - 1 in the bar; the level swings between p and 0.97 p
+    // because each tick either takes the new reading or decays.
+    auto expectLitEndFor = [this] (float amplitude, const char* name)
+    {
+        const auto p = cmn::LevelFader::positionForDb (juce::Decibels::gainToDecibels (amplitude));
+        int low = 0, high = 0;
+        auto inRange = [&]
+        {
+            auto* bar = fader->getBar (0);
+            if (bar == nullptr || readback->getFrames() < 3)
+                return false;
+            const auto x0 = editor->getLocalArea (bar, bar->getLocalBounds()).getX();
+            low = x0 + juce::roundToInt (bar->getWidth() * p * 0.97f - 1.0f) - 2;
+            high = x0 + juce::roundToInt (bar->getWidth() * p - 1.0f) + 2;
+            const auto end = litEnd();
+            return end >= low && end <= high;
+        };
+        EXPECT_TRUE (feedUntil (amplitude, inRange)) << name << ": lit end " << litEnd() << ", expected " << low << " to " << high;
+        return litEnd();
+    };
+
+    const auto quiet = expectLitEndFor (0.5f, "-6 dB");
+    const auto loud = expectLitEndFor (1.0f, "0 dB");
+    EXPECT_GT (loud - quiet, 40);
+
+    ASSERT_NE (fader->getBar (0), nullptr);
+    EXPECT_TRUE (fader->getBar (0)->isAttached());
+    EXPECT_TRUE (readback->isRenderingContinuously());
+
+    // The track beyond the lit part is the bar background.
+    auto* bar = fader->getBar (0);
+    const auto area = editor->getLocalArea (bar, bar->getLocalBounds());
+    EXPECT_EQ (readback->pixelAt (area.getRight() - 6, area.getCentreY()), juce::Colours::black);
+
+    EXPECT_TRUE (kztest::writePicture (kztest::grabWindow (*editor).getClippedImage (fader->getBounds().expanded (10)),
+                                      "level-fader-tone.png"));
+
+    // Counts: one attach, frames, no detach; hiding detaches, showing attaches again.
+    EXPECT_EQ (counter->attached.load(), 1);
+    EXPECT_GT (counter->frames.load(), 0);
+    EXPECT_EQ (counter->detached.load(), 0);
+
+    counter->setVisible (false);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->detached.load() == 1; }, 2000));
+    const auto framesWhileHidden = counter->frames.load();
+    counter->setVisible (true);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->attached.load() == 2 && counter->frames.load() > framesWhileHidden; }, 2000));
+
+    // With nothing showing, frames come only on demand.
+    fader->setVisible (false);
+    counter->setVisible (false);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! readback->isRenderingContinuously() && counter->detached.load() == 2; }, 2000));
+    kztest::runMessageLoopFor (200);
+    const auto idleFrames = readback->getFrames();
+    kztest::runMessageLoopFor (500);
+    EXPECT_LE (readback->getFrames() - idleFrames, 2);
+
+    // Closing the context detaches each attached renderer once.
+    counter->setVisible (true);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->attached.load() == 3; }, 2000));
+    readback->detach();
+    EXPECT_EQ (counter->detached.load(), 3);
+    EXPECT_FALSE (fader->getBar (0)->isAttached());
+}
+
+TEST_F (RenderManagerOnScreen, RenderersDeletedWhileFramesRun)
+{
+    ASSERT_TRUE (feedUntil (0.7f, [&] { return fader->getNumBars() == 1 && fader->getBar (0)->isAttached(); }));
+
+    for (int i = 0; i < 20; ++i)
+    {
+        auto extra = std::make_unique<CountingRenderer> (*readback);
+        extra->setBounds (10 * i, 100, 10, 10);
+        editor->addAndMakeVisible (*extra);
+        readback->addRenderer (extra.get());
+        kztest::runMessageLoopUntil ([&] { return extra->frames.load() > 0; }, 1000);
+        if (i % 2 == 0)
+            readback->removeRenderer (extra.get());
+        const auto framesAtRemoval = extra->frames.load();
+        extra.reset(); // its destructor hands it over; no frame may reach it afterwards
+        (void) framesAtRemoval;
+    }
+
+    // The fader with its bars goes while frames run.
+    fader.reset();
+    const auto before = readback->getFrames();
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }, 2000));
+}
