@@ -49,7 +49,8 @@ void FftAnalyser<SampleType>::prepare (double newSampleRate, int blockSize)
 
         if (hasMode (fftModeSpectrum))
         {
-            frame.setSize (1, 2 * fftSize);
+            frame.setSize (1, fftSize);
+            frameInput.setSize (1, fftSize);
             fft.init (fftSize);
             magnitudes.setSize (1, fftSize);
             magnitudes.clear();
@@ -66,8 +67,7 @@ void FftAnalyser<SampleType>::prepare (double newSampleRate, int blockSize)
 
     lastDataTime = nowMs();
     silenceTimeoutMs = juce::jmax (100, juce::roundToInt (blockSize * 1000.0 / newSampleRate));
-    silenceBlock.setSize (1, blockSize);
-    silenceBlock.clear();
+    frameFilled = 0;
 
     level.store (-100.0f);
     levelAverager.setSize (3, 1);
@@ -195,31 +195,60 @@ void FftAnalyser<SampleType>::run()
 {
     while (! threadShouldExit())
     {
-        if (spectrumFifo.getNumReady() >= fftSize)
+        if (collectFrame())
             analyseFrame();
-
-        if (spectrumFifo.getNumReady() < fftSize)
-        {
-            // After the timeout silence takes the place of the missing input. When even the
-            // silence block does not fit, waiting is all there is to do (no busy loop).
-            // The wait is on the thread's own event, which a stop request also wakes.
-            const bool timedOut = nowMs() - lastDataTime > silenceTimeoutMs;
-            if (! (timedOut && pushSpectrum (silenceBlock, 0, 1)))
-                wait (100);
-        }
+        else
+            wait (100); // pushBuffer and a stop request both wake it
     }
+}
+
+template <typename SampleType>
+bool FftAnalyser<SampleType>::collectFrame()
+{
+    // Only this side reads the queue; the audio thread is its one writer. Missing input turns
+    // into silence here, after the timeout, instead of being written into the queue.
+    const juce::ScopedLock sl (readerLock);
+
+    auto* x = frameInput.getWritePointer (0);
+    const auto need = fftSize - frameFilled;
+    const auto take = juce::jmin (need, spectrumFifo.getNumReady());
+    if (take > 0)
+    {
+        int start1, size1, start2, size2;
+        spectrumFifo.prepareToRead (take, start1, size1, start2, size2);
+        readRing (spectrumStorage.getReadPointer (0), start1, size1, start2, size2, x + frameFilled);
+        spectrumFifo.finishedRead (size1 + size2);
+        frameFilled += size1 + size2;
+    }
+
+    if (frameFilled < fftSize && nowMs() - lastDataTime > silenceTimeoutMs)
+    {
+        // Silence blocks back to back until the frame is complete.
+        juce::FloatVectorOperations::clear (x + frameFilled, fftSize - frameFilled);
+        frameFilled = fftSize;
+    }
+
+    if (frameFilled < fftSize)
+        return false;
+
+    // The frame to analyse; its second half starts the next one (50 % overlap).
+    juce::FloatVectorOperations::copy (frame.getWritePointer (0), x, fftSize);
+    juce::FloatVectorOperations::copy (x, x + fftSize / 2, fftSize - fftSize / 2);
+    frameFilled = fftSize - fftSize / 2;
+    return true;
+}
+
+template <typename SampleType>
+int FftAnalyser<SampleType>::getNumPendingSamples() const
+{
+    const juce::ScopedLock sl (readerLock);
+    return spectrumFifo.getNumReady() + frameFilled;
 }
 
 template <typename SampleType>
 void FftAnalyser<SampleType>::analyseFrame()
 {
     auto* x = frame.getWritePointer (0);
-    frame.clear();
-
-    int start1, size1, start2, size2;
-    spectrumFifo.prepareToRead (fftSize, start1, size1, start2, size2);
-    readRing (spectrumStorage.getReadPointer (0), start1, size1, start2, size2, x);
-    spectrumFifo.finishedRead ((size1 + size2) / 2); // 50 % overlap
 
     if (skipNextFrame)
     {
@@ -316,7 +345,12 @@ void FftAnalyser<SampleType>::removeClient (FftAnalyserClient* client)
     clients.removeFirstMatchingValue (client);
     numClients.store (clients.size());
     if (clients.isEmpty())
-        spectrumFifo.reset();
+    {
+        // Rewind on the reader's side: what is queued is dropped, not the writer's position moved.
+        const juce::ScopedLock rl (readerLock);
+        spectrumFifo.finishedRead (spectrumFifo.getNumReady());
+        frameFilled = 0;
+    }
 }
 
 template class FftAnalyser<float>;

@@ -26,7 +26,8 @@ namespace cmn
 
     The audio thread only copies samples into lock-free FIFOs; readers register an
     FftAnalyserClient and draw the averaged spectrum with createPath. Without input the
-    thread feeds itself silence after a timeout, so a display falls to its floor. */
+    thread analyses silence in its place after a timeout, so a display falls to its floor.
+    The audio thread is the spectrum queue's only writer. */
 template <typename SampleType>
 class FftAnalyser : public juce::Thread,
                     public juce::ReferenceCountedObject
@@ -67,6 +68,9 @@ public:
     void setMode (int newMode) noexcept { mode.store (newMode); }
     int getMode() const noexcept { return mode.load(); }
 
+    /** Samples queued or collected towards the next frame; 0 once the last client has left. */
+    int getNumPendingSamples() const;
+
     /** The transform size chosen by the last prepare. */
     int getFftSize() const noexcept { return fftSize; }
 
@@ -79,6 +83,7 @@ private:
 
     bool pushSpectrum (const juce::AudioBuffer<SampleType>& buffer, int firstChannel, int numChannels);
     void pushLevel (const juce::AudioBuffer<SampleType>& buffer, int firstChannel, int numChannels);
+    bool collectFrame();
     void analyseFrame();
     bool hasMode (int bits) const noexcept { return (mode.load() & bits) != 0; }
 
@@ -93,7 +98,10 @@ private:
     juce::AudioBuffer<float> magnitudes;
     juce::AbstractFifo spectrumFifo { 9600 };
     juce::AudioBuffer<SampleType> spectrumStorage;
-    juce::AudioBuffer<float> frame;
+    juce::AudioBuffer<float> frame;      // the frame being analysed
+    juce::AudioBuffer<float> frameInput; // the next frame as it is collected (analyser thread)
+    int frameFilled = 0;
+    mutable juce::CriticalSection readerLock;    // the queue's reading side: analyser thread and rewind
     int fftSize = 4096;
     FftAverager spectrumAverager;
     juce::AudioBuffer<float> peakHold;
@@ -103,7 +111,6 @@ private:
     juce::AudioBuffer<SampleType> levelWindow;
     double lastDataTime = 0.0;
     int silenceTimeoutMs = 100;
-    juce::AudioBuffer<SampleType> silenceBlock;
     std::atomic<float> level { -100.0f };
     FftAverager levelAverager;
     juce::Array<FftAnalyserClient*> clients;

@@ -6,7 +6,8 @@
 
 namespace cmn
 {
-/** The real-FFT engine behind FftImpl, on the framework's FFT. */
+/** The real-FFT engine behind FftImpl: keeps the input and output layout of Ooura's real FFT
+    routines (re and im per bin, the Nyquist value in re[size / 2]) over the framework's transform. */
 class OouraFFT : public FftImpl::FFTCalc
 {
 public:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "ui/editor/FftAnalyserClient.h"
 #include "ui/editor/OouraFFT.h"
+#include <thread>
 
 namespace
 {
@@ -147,4 +148,105 @@ TEST (FftAnalyser, RegisteredReaderSeesTheSineInSpectrumAndLevel)
 
     EXPECT_TRUE (analyser->stopThread (1000)) << "had to be killed";
     EXPECT_FALSE (analyser->isThreadRunning());
+}
+
+TEST (FftAnalyser, TheLastReaderLeavingDropsWhatIsQueued)
+{
+    // Not prepared, so no thread reads: what is pushed stays queued.
+    cmn::FftAnalyser<float>::Ptr analyser (new cmn::FftAnalyser<float>());
+    auto first = std::make_unique<FftAnalyserClient> (*analyser);
+    auto second = std::make_unique<FftAnalyserClient> (*analyser);
+
+    juce::AudioBuffer<float> block (2, 1000);
+    SineSource { 440.0, 44100.0, 0.5f }.fill (block);
+    for (int i = 0; i < 3; ++i)
+        analyser->pushBuffer (block, 0, 2);
+    EXPECT_EQ (analyser->getNumPendingSamples(), 3000);
+
+    second.reset();
+    EXPECT_EQ (analyser->getNumPendingSamples(), 3000);
+    first.reset();
+    EXPECT_EQ (analyser->getNumPendingSamples(), 0);
+
+    // The queue keeps working after the rewind.
+    analyser->pushBuffer (block, 0, 1);
+    EXPECT_EQ (analyser->getNumPendingSamples(), 1000);
+}
+
+TEST (FftAnalyser, WithoutInputTheDisplayFallsToTheFloor)
+{
+    cmn::FftAnalyser<float>::Ptr analyser (new cmn::FftAnalyser<float>());
+    FftAnalyserClient reader (*analyser);
+    analyser->prepare (44100.0, 512);
+
+    // A loud sine first, then nothing: silence frames follow after the 100 ms timeout.
+    juce::AudioBuffer<float> block (1, 512);
+    SineSource sine { 1000.0, 44100.0, 0.9f };
+    for (int i = 0; i < 40; ++i)
+    {
+        sine.fill (block);
+        analyser->pushBuffer (block, 0, 1);
+        juce::Thread::sleep (2);
+    }
+
+    juce::Path path;
+    const juce::Rectangle<int> bounds (0, 0, 1000, 100);
+    auto peakHeight = [&]
+    {
+        reader.createPath (path, bounds, 0.0f, 20.0f, 20000.0f, -100.0f, 0.0f);
+        float top = 100.0f;
+        for (const auto& p : pointsOf (path))
+            top = juce::jmin (top, p.y);
+        return 100.0f - top;
+    };
+
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (peakHeight() > 1.0f && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (20);
+    EXPECT_LE (peakHeight(), 1.0f); // five frames of silence average to nothing
+    EXPECT_LT (analyser->getNumPendingSamples(), analyser->getFftSize());
+}
+
+TEST (FftAnalyserThreads, FeedingReadingAndReadersComingAndGoing)
+{
+    cmn::FftAnalyser<float>::Ptr analyser (new cmn::FftAnalyser<float>());
+    auto reader = std::make_unique<FftAnalyserClient> (*analyser);
+    analyser->prepare (48000.0, 256);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        // Bursts with gaps longer than the silence timeout, as a host that stops and starts.
+        juce::AudioBuffer<float> block (2, 256);
+        SineSource sine { 3000.0, 48000.0, 0.5f };
+        for (int burst = 0; ! stop.load(); ++burst)
+        {
+            for (int i = 0; i < 60 && ! stop.load(); ++i)
+            {
+                sine.fill (block);
+                if (analyser->getNumClients() > 0)
+                    analyser->pushBuffer (block, 0, 2);
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (burst % 3 == 0 ? 130 : 5));
+        }
+    });
+
+    juce::Path path;
+    const auto end = juce::Time::getMillisecondCounter() + 1500;
+    for (int i = 0; juce::Time::getMillisecondCounter() < end; ++i)
+    {
+        if (reader != nullptr && reader->takeNewData())
+            reader->createPath (path, { 0, 0, 800, 200 }, 2.0f, 20.0f, 20000.0f, -90.0f, 0.0f);
+        if (i % 50 == 25)
+            reader.reset(); // the last reader leaves while audio comes in
+        else if (reader == nullptr)
+            reader = std::make_unique<FftAnalyserClient> (*analyser);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    stop = true;
+    audio.join();
+    reader.reset();
+    EXPECT_EQ (analyser->getNumClients(), 0);
 }
