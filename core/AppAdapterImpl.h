@@ -9,7 +9,7 @@ public:
     /** The process-wide adapter: created on first request, kept until process exit. */
     static AppAdapterImpl& getInstance();
 
-    juce::URL getWebsiteUrl() const override { return juce::URL ("https://www.korvane.com"); }
+    juce::URL getWebsiteUrl() const override { return juce::URL ("https://korvane.example/"); }
     juce::String getLegalNotice() const override;
     juce::String getVersionString() const override { return "1.0.0"; }
     int getAboutImageResourceId() const override { return 12; }

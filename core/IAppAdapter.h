@@ -25,7 +25,7 @@ public:
     virtual juce::String getLegalNotice() const = 0;
     virtual juce::String getVersionString() const = 0;
     virtual int getAboutImageResourceId() const = 0;
-    virtual juce::String getContactUrl() const { return "https://www.korvane.com/contact"; }
+    virtual juce::String getContactUrl() const { return "https://korvane.example/contact"; }
     virtual int getLicenseAgreementResourceId() const = 0;
     virtual juce::String getPresetFileExtension() const = 0;
     /** Appends the product's factory presets; false when the product has none. */
