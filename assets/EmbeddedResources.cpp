@@ -25,7 +25,7 @@ KZ_EMBED_FILE (kz_embedded_p04_footswitch_alt_png, "p04_footswitch_alt.png", "1e
 KZ_EMBED_FILE (kz_embedded_p05_knob_png, "p05_knob.png", "bffe39aa03c6d8458cdad67357cdf278cfec02e487b240aa5dd249dbf8b20162")
 KZ_EMBED_FILE (kz_embedded_p06_rack_jpg, "p06_rack.jpg", "cf2abd501769eb661b249886ab4242978bad9d3b1e946c25d419faf2e6671681")
 KZ_EMBED_FILE (kz_embedded_p07_licence_txt_z, "p07_licence.txt.z", "457685b7b071e870456c6e1c8cf9641aec54d2bb21b916a9df637fd06f1dd6e3")
-KZ_EMBED_FILE (kz_embedded_p08_agreement_txt_z, "p08_agreement.txt.z", "f502e9a5024633b5799e559c47e39b9a3fa361d3477fc2113d7e0d13886573c4")
+KZ_EMBED_FILE (kz_embedded_p08_agreement_txt_z, "p08_agreement.txt.z", "6326d4aec91ebe1355d1fe953685629b8cba9604febd3ad21384e92689452780")
 KZ_EMBED_FILE (kz_embedded_p09_icons_ttf_z, "p09_icons.ttf.z", "fab178a244cec172dbea6de07cdcae8344abbffb18ad75f75bf8f0d8cf162082")
 KZ_EMBED_FILE (kz_embedded_p10_dial_png, "p10_dial.png", "a387394c8d784e62dc84af27c5087d26e0d4c82dbb823f3f8835e3c7b36fb862")
 KZ_EMBED_FILE (kz_embedded_p11_pedal_png, "p11_pedal.png", "ffb9c09e6bcda71b526959f15cceb926d2fb1f5c8f9115f2b8ee55ad27a9247d")
@@ -143,7 +143,7 @@ const Blob productResources[] = {
     { 5, kz_embedded_p05_knob_png, 2072101, 2072101 },
     { 6, kz_embedded_p06_rack_jpg, 84930, 84930 },
     { 7, kz_embedded_p07_licence_txt_z, 1955, 4419 },
-    { 8, kz_embedded_p08_agreement_txt_z, 2360, 5172 },
+    { 8, kz_embedded_p08_agreement_txt_z, 2346, 5161 },
     { 9, kz_embedded_p09_icons_ttf_z, 11074, 42468 },
     { 10, kz_embedded_p10_dial_png, 60964, 60964 },
     { 11, kz_embedded_p11_pedal_png, 88256, 88256 },

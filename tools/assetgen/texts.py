@@ -30,8 +30,8 @@ def ofl_text():
 
 AGREEMENT = """END USER LICENSE AGREEMENT
 
-Please read this agreement carefully before you use _APP_ (version _VER_). By installing or
-using the software you agree to these terms.
+Please read this agreement carefully before you use %(PRODUCT)%. By installing or using
+%(PRODUCT)% you agree to these terms.
 
 1. Licence. Korvane grants you a non-exclusive, non-transferable licence to install and use the
 software on computers that you own or control, for making music and sound in private and
@@ -66,7 +66,10 @@ THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLI
 
 
 def licence_agreement():
-    return (AGREEMENT + ofl_text()).encode("utf-8")
+    # One line per paragraph: the About page wraps the text to its own width.
+    paragraphs = AGREEMENT.strip("\n").split("\n\n")
+    agreement = "\n\n".join(p.replace("\n", " ") for p in paragraphs) + "\n\n"
+    return (agreement + ofl_text()).encode("utf-8")
 
 
 def second_licence():
