@@ -3,6 +3,7 @@
 #include "ControlTestSupport.h"
 #include "support/MessagePump.h"
 #include "core/ZembrikProcessor.h"
+#include "effects/JuceProcWrapper.h"
 #include "ui/controls/DismissButton.h"
 #include "ui/controls/InputSelector.h"
 #include "ui/controls/MainToolbarButton.h"
@@ -186,37 +187,6 @@ TEST (SettingsToolbarButton, DarkerBackgroundWhileOn)
     EXPECT_TRUE (isNear (paintComponent (button).getPixelAt (5, 20), darker, 1));
 }
 
-namespace
-{
-/** A processor with whatever parameters a test gives it. */
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    explicit BareProcessor (std::unique_ptr<juce::AudioProcessorParameter> parameter = nullptr)
-    {
-        if (parameter != nullptr)
-            addParameter (parameter.release());
-    }
-
-    const juce::String getName() const override { return "Bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-} // namespace
-
 TEST (InputSelector, ListsTheInputModesAndFollowsTheParameter)
 {
     ZembrikProcessor processor;
@@ -249,8 +219,8 @@ TEST (InputSelector, ListsTheInputModesAndFollowsTheParameter)
 
 TEST (InputSelector, EmptyWithoutAChoiceParameter)
 {
-    BareProcessor none;
-    BareProcessor notAChoice (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "in_mode", 1 }, "Mode", 0.0f, 3.0f, 0.0f));
+    zbd::JuceProcWrapper none ("none"), notAChoice ("not a choice");
+    notAChoice.addParameter (new juce::AudioParameterFloat (juce::ParameterID { "in_mode", 1 }, "Mode", 0.0f, 3.0f, 0.0f));
 
     for (auto* processor : { &none, &notAChoice })
     {
