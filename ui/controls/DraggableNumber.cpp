@@ -80,9 +80,16 @@ juce::String DraggableNumber::formatValue (double x, int decimals) const
     char buffer[64];
 
     if (decimals > 0)
+    {
         std::snprintf (buffer, sizeof (buffer), "%.*f", decimals, x);
+    }
     else
-        std::snprintf (buffer, sizeof (buffer), "%g", x);
+    {
+        // Six significant digits, but never fewer than the integer part has: a million samples
+        // in exponent form would come back from the text as another number.
+        const auto integerDigits = std::isfinite (x) && std::abs (x) >= 1.0 ? (int) std::floor (std::log10 (std::abs (x))) + 1 : 1;
+        std::snprintf (buffer, sizeof (buffer), "%.*g", juce::jlimit (6, 17, integerDigits), x);
+    }
 
     juce::String text (buffer);
 

@@ -225,6 +225,7 @@ ParamRotaryKnob::PopupDisplayComponent::PopupDisplayComponent (ParamRotaryKnob& 
     setAllowedPlacement (owner.popupAbove ? above : below);
     setLookAndFeel (&look);
 
+    setColours (look.fillColour, look.outlineColour);
     label.setBorderSize ({});
     label.setFont (font);
     label.setJustificationType (juce::Justification::centred);
@@ -256,6 +257,17 @@ ParamRotaryKnob::PopupDisplayComponent::PopupDisplayComponent (ParamRotaryKnob& 
 ParamRotaryKnob::PopupDisplayComponent::~PopupDisplayComponent()
 {
     setLookAndFeel (nullptr);
+}
+
+void ParamRotaryKnob::PopupDisplayComponent::setColours (juce::Colour fill, juce::Colour outline)
+{
+    look.fillColour = fill;
+    look.outlineColour = outline;
+
+    // The fill does not follow the theme, so neither may the text: a light theme's dark text
+    // vanished on the default dark fill.
+    label.setColour (juce::Label::textColourId, fill.contrasting (0.9f));
+    repaint();
 }
 
 void ParamRotaryKnob::PopupDisplayComponent::setValueText (const juce::String& text)
@@ -362,11 +374,9 @@ void ParamRotaryKnob::showPopup()
     slot = std::make_unique<PopupDisplayComponent> (*this);
     auto& bubble = *slot;
 
-    if (popupOutlineColour.getAlpha() == 0xff)
-        bubble.getPopupLook().outlineColour = popupOutlineColour;
-
-    if (popupFillColour.getAlpha() == 0xff)
-        bubble.getPopupLook().fillColour = popupFillColour;
+    const auto& look = bubble.getPopupLook();
+    bubble.setColours (popupFillColour.getAlpha() == 0xff ? popupFillColour : look.fillColour,
+                       popupOutlineColour.getAlpha() == 0xff ? popupOutlineColour : look.outlineColour);
 
     juce::Component* parent = findParentEditor (this);
 

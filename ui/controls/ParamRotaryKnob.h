@@ -81,10 +81,13 @@ public:
         /** Shows a value text and points the bubble at the knob. */
         void setValueText (const juce::String& text);
 
+        /** The body's fill and outline; the text takes a colour that reads on the fill. */
+        void setColours (juce::Colour fill, juce::Colour outline);
+
         /** The knob the bubble belongs to. */
         ParamRotaryKnob& getOwner() const noexcept { return owner; }
         juce::Label& getLabel() noexcept { return label; }
-        PopupLookAndFeel& getPopupLook() noexcept { return look; }
+        const PopupLookAndFeel& getPopupLook() const noexcept { return look; }
 
         void startHideTimer (int milliseconds) { startTimer (milliseconds); }
         void stopHideTimer() { stopTimer(); }

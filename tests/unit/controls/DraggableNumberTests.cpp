@@ -73,6 +73,8 @@ TEST (DraggableNumberFormat, ByModeAndDecimals)
         { DraggableNumber::integerDisplay, 3.0, 0, "3" },
         { DraggableNumber::integerDisplay, 12.5, 0, "12.5" },
         { DraggableNumber::integerDisplay, 48000.0, 0, "48000" },
+        { DraggableNumber::integerDisplay, 1234567.0, 0, "1234567" },
+        { DraggableNumber::digitDrag, 1234567.25, 0, "1234567." },
         { DraggableNumber::logarithmicDrag, 20.0, 0, "20." },
         { DraggableNumber::logarithmicDrag, 632.456, 1, "632.5" },
     };

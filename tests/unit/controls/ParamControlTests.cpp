@@ -222,6 +222,7 @@ TEST_F (ParamControlTest, OneValueBubbleForTheWholeProcess)
     EXPECT_EQ (bubble->getLabel().getText(), first.getSlider().getTextFromValue (first.getSlider().getValue()));
     EXPECT_EQ (bubble->getPopupLook().outlineColour, juce::Colour (0xffc0c0c0));
     EXPECT_EQ (bubble->getPopupLook().fillColour, juce::Colour (0xff17212b));
+    EXPECT_GT (bubble->getLabel().findColour (juce::Label::textColourId).getBrightness(), 0.8f) << "light text on the dark fill";
     EXPECT_LT (bubble->getBottom(), editor.getLocalArea (&first, first.getLocalBounds()).getY() + 1) << "above the knob";
 
     // The text follows the value; another knob's value leaves it alone.
