@@ -113,6 +113,14 @@ TEST_F (ParamControlTest, KnobTakesRangeDecimalsAndDefaultFromItsParameter)
     ASSERT_TRUE (level.isAttached());
     EXPECT_EQ (level.getSlider().getTextFromValue (level.getSlider().getValue()),
                parameter ("in_level").getCurrentValueAsText());
+
+    // The pedal's knobs are bound to the forwarded host controls.
+    auto* volume = processor.getForwardingManager()->findForwardingParameter ("volumeParam");
+    ASSERT_NE (volume, nullptr);
+    ParamRotaryKnob pedal (processor, *volume, nullptr);
+    ASSERT_TRUE (pedal.isAttached());
+    pedal.getSlider().setValue (pedal.getSlider().getMaximum(), juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (volume->getValue(), 1.0f);
 }
 
 TEST_F (ParamControlTest, KnobSliderLayoutByTextBoxPosition)
