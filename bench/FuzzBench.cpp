@@ -30,11 +30,11 @@ void reportPerSampleAndChannel (benchmark::State& state)
     kzbench::reportPerSampleAndChannel (state, blockSize, 2);
 }
 
-/** Runs nodes in a row on a stereo block per iteration. */
+/** Runs nodes prepared for a rate in a row on a stereo block per iteration. */
 template <typename... Nodes>
-void runChain (benchmark::State& state, Nodes&... nodes)
+void runChainAt (double sampleRate, benchmark::State& state, Nodes&... nodes)
 {
-    (nodes.prepare (rate, blockSize), ...);
+    (nodes.prepare (sampleRate, blockSize), ...);
     juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
     fillGuitarLike (input);
 
@@ -45,6 +45,12 @@ void runChain (benchmark::State& state, Nodes&... nodes)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportPerSampleAndChannel (state);
+}
+
+template <typename... Nodes>
+void runChain (benchmark::State& state, Nodes&... nodes)
+{
+    runChainAt (rate, state, nodes...);
 }
 } // namespace
 
@@ -83,6 +89,16 @@ static void BM_BigMuffDrive (benchmark::State& state)
     runChain (state, node);
 }
 BENCHMARK (BM_BigMuffDrive)->ArgNames ({ "stages", "high_q" })->ArgsProduct ({ { 1, 2, 3, 4 }, { 0, 1 } });
+
+// At 768 kHz (16x oversampling of 48 kHz) the clipping stages solve in double precision.
+static void BM_BigMuffDriveAt768kHz (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    zbd::BigMuffDrive node (nullptr);
+    setValue (node, zbd::BigMuffDrive::numStagesId, (float) state.range (0) - 1.0f);
+    runChainAt (16.0 * rate, state, node);
+}
+BENCHMARK (BM_BigMuffDriveAt768kHz)->ArgName ("stages")->Arg (1)->Arg (2)->Arg (4);
 
 static void BM_BigMuffTone (benchmark::State& state)
 {

@@ -53,21 +53,24 @@ public:
     void process (juce::AudioBuffer<float>& buffer) override;
 
 private:
-    /** Transposed direct form II. */
+    /** Transposed direct form II with its state in double precision: the poles sit near
+        1 at high oversampling rates, where single-precision state turned rounding into
+        noise well above the aliasing the oversampling removes. */
     struct Biquad
     {
         Coefficients k { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-        float s1 = 0.0f, s2 = 0.0f;
+        double s1 = 0.0, s2 = 0.0;
 
-        float processSample (float x) noexcept
+        float processSample (float input) noexcept
         {
-            auto y = k.b0 * x + s1;
+            const auto x = static_cast<double> (input);
+            const auto y = k.b0 * x + s1;
             s1 = k.b1 * x + s2 - k.a1 * y;
             s2 = k.b2 * x - k.a2 * y;
-            return y;
+            return static_cast<float> (y);
         }
 
-        void reset() noexcept { s1 = s2 = 0.0f; }
+        void reset() noexcept { s1 = s2 = 0.0; }
     };
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();

@@ -10,7 +10,9 @@ namespace kvb
 
     Direct form I rather than the transposed form: with b1 = -b0 a constant input cancels
     exactly, so a high-pass fed DC decays to zero instead of sticking at a small offset that
-    float rounding cannot leave (worst at high sample rates, where the pole is close to 1). */
+    rounding cannot leave. The history is kept in double precision: at 8x and 16x
+    oversampling the pole lies within 1e-4 of 1, and single-precision rounding of the
+    recursion, amplified by that pole, became audible noise. */
 class FirstOrderFilter
 {
 public:
@@ -57,10 +59,10 @@ public:
 
     float processSample (float x) noexcept
     {
-        auto y = b0 * x + b1 * x1 - a1 * y1;
+        auto y = static_cast<double> (b0) * x + static_cast<double> (b1) * x1 - static_cast<double> (a1) * y1;
         x1 = x;
         y1 = y;
-        return y;
+        return static_cast<float> (y);
     }
 
     void process (float* samples, int numSamples) noexcept
@@ -70,7 +72,7 @@ public:
     }
 
     /** Clears the state. */
-    void reset() noexcept { x1 = y1 = 0.0f; }
+    void reset() noexcept { x1 = y1 = 0.0; }
 
     /** Clears a state that a non-finite input has spoiled; true when it did. */
     bool resetIfNotFinite() noexcept
@@ -85,9 +87,9 @@ public:
     float getB1() const noexcept { return b1; }
     float getA1() const noexcept { return a1; }
     /** The previous input and output. */
-    float getInputHistory() const noexcept { return x1; }
-    float getOutputHistory() const noexcept { return y1; }
-    void setHistory (float previousInput, float previousOutput) noexcept
+    double getInputHistory() const noexcept { return x1; }
+    double getOutputHistory() const noexcept { return y1; }
+    void setHistory (double previousInput, double previousOutput) noexcept
     {
         x1 = previousInput;
         y1 = previousOutput;
@@ -96,6 +98,6 @@ public:
 private:
     static constexpr float piFloat = 3.14159265358979f;
     float a1 = 0.0f, b0 = 1.0f, b1 = 0.0f;
-    float x1 = 0.0f, y1 = 0.0f;
+    double x1 = 0.0, y1 = 0.0;
 };
 } // namespace kvb

@@ -1,6 +1,7 @@
 #include "effects/MuffClipStage.h"
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <emmintrin.h>
 
 namespace zbd
@@ -11,97 +12,159 @@ namespace
 // registers: lane = stage * numChannels + channel. A cascade runs as a wavefront, stage s
 // working on sample t - s in step t, because the Newton chain of one lane is serial and the
 // lanes are what keeps the core busy.
-using Vec = __m128;
+//
+// The same code runs four single-precision lanes a register, or above
+// MuffClipStage::doublePrecisionAbove two double-precision ones: the overloads below take
+// either register type.
+using VecF = __m128;
+using VecD = __m128d;
 
-inline Vec splat (float x) noexcept { return _mm_set1_ps (x); }
-inline Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
-inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
-inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
-inline Vec select (Vec mask, Vec ifSet, Vec ifClear) noexcept
+inline float realOf (VecF) { return 0.0f; }
+inline double realOf (VecD) { return 0.0; }
+template <typename Vec> using RealOf = decltype (realOf (std::declval<Vec>()));
+
+template <typename Vec> Vec splat (RealOf<Vec> x) noexcept;
+template <> inline VecF splat<VecF> (float x) noexcept { return _mm_set1_ps (x); }
+template <> inline VecD splat<VecD> (double x) noexcept { return _mm_set1_pd (x); }
+
+inline VecF add (VecF a, VecF b) noexcept { return _mm_add_ps (a, b); }
+inline VecD add (VecD a, VecD b) noexcept { return _mm_add_pd (a, b); }
+inline VecF sub (VecF a, VecF b) noexcept { return _mm_sub_ps (a, b); }
+inline VecD sub (VecD a, VecD b) noexcept { return _mm_sub_pd (a, b); }
+inline VecF mul (VecF a, VecF b) noexcept { return _mm_mul_ps (a, b); }
+inline VecD mul (VecD a, VecD b) noexcept { return _mm_mul_pd (a, b); }
+inline VecF div (VecF a, VecF b) noexcept { return _mm_div_ps (a, b); }
+inline VecD div (VecD a, VecD b) noexcept { return _mm_div_pd (a, b); }
+inline VecF select (VecF mask, VecF ifSet, VecF ifClear) noexcept
 {
     return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
 }
+inline VecD select (VecD mask, VecD ifSet, VecD ifClear) noexcept
+{
+    return _mm_or_pd (_mm_and_pd (mask, ifSet), _mm_andnot_pd (mask, ifClear));
+}
 // Ordered so that a NaN x gives hi.
-inline Vec clampTo (Vec x, Vec lo, Vec hi) noexcept { return _mm_max_ps (_mm_min_ps (x, hi), lo); }
+inline VecF clampTo (VecF x, VecF lo, VecF hi) noexcept { return _mm_max_ps (_mm_min_ps (x, hi), lo); }
+inline VecD clampTo (VecD x, VecD lo, VecD hi) noexcept { return _mm_max_pd (_mm_min_pd (x, hi), lo); }
+/** Mask of the lanes where lo <= x < hi. */
+inline VecF inRange (VecF x, VecF lo, VecF hi) noexcept { return _mm_and_ps (_mm_cmpge_ps (x, lo), _mm_cmplt_ps (x, hi)); }
+inline VecD inRange (VecD x, VecD lo, VecD hi) noexcept { return _mm_and_pd (_mm_cmpge_pd (x, lo), _mm_cmplt_pd (x, hi)); }
 
-constexpr float log2e = 1.44269504f;
-constexpr float vBias = 0.7f;
-constexpr float kCurrent = -6666666.4f;        // -66.666664 * 100000
-constexpr float aDiode = 2.52e-9f * kCurrent;  // the saturation current 5.04e-9 times 1/2 of the sinh
-constexpr float gLeak = 2.1276596e-6f;         // 1 / 470000
-constexpr float kInput = -66.666664f;
-constexpr float maxExponent = 88.0f;           // e^88 still fits a float, with room for the sums
-constexpr float maxSwing = 1.0e6f;             // bound of an unclipped half-wave (kp or kn = 0)
+// The stage keeps its state in double precision; a single-precision run rounds it on loading,
+// which gives back exactly what it stored.
+inline void load (VecF& v, const double* d) noexcept { v = _mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (d)), _mm_cvtpd_ps (_mm_load_pd (d + 2))); }
+inline void load (VecD& v, const double* d) noexcept { v = _mm_load_pd (d); }
+inline void store (VecF v, double* d) noexcept
+{
+    _mm_store_pd (d, _mm_cvtps_pd (v));
+    _mm_store_pd (d + 2, _mm_cvtps_pd (_mm_movehl_ps (v, v)));
+}
+inline void store (VecD v, double* d) noexcept { _mm_store_pd (d, v); }
 
-// 2^f on [-0.5, 0.5], near-minimax for relative error (about 2.5e-7 in float).
-constexpr float p0 = 1.000000119f, p1 = 0.693146944f, p2 = 0.2402212024f,
-                p3 = 0.05550713465f, p4 = 0.009675537236f, p5 = 0.001327644452f;
+/** The circuit's constants in the precision of the lanes (in single precision these are
+    exactly the float literals of the same decimals). */
+template <typename Real>
+struct Circuit
+{
+    static constexpr Real log2e = Real (1.4426950408889634);
+    static constexpr Real vBias = Real (0.7);
+    static constexpr Real kCurrent = Real (-6666666.4);         // -66.666664 * 100000
+    static constexpr Real aDiode = Real (2.52e-9) * kCurrent;   // the saturation current 5.04e-9 times 1/2 of the sinh
+    static constexpr Real gLeak = Real (2.1276596e-6);          // 1 / 470000
+    static constexpr Real kInput = Real (-66.666664);
+    static constexpr Real maxExponent = Real (88);              // e^88 still fits a float, with room for the sums
+    static constexpr Real maxSwing = Real (1.0e6);              // bound of an unclipped half-wave (kp or kn = 0)
+};
 
-inline Vec pow2Int (__m128i n) noexcept
+/** 2^n for integer n: four in single precision, the low two in double precision. */
+inline VecF pow2Int (VecF, __m128i n) noexcept
 {
     return _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
 }
+inline VecD pow2Int (VecD, __m128i n) noexcept
+{
+    auto biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+    return _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
+}
+inline __m128i roundToInt (VecF t) noexcept { return _mm_cvtps_epi32 (t); }
+inline __m128i roundToInt (VecD t) noexcept { return _mm_cvtpd_epi32 (t); }
+inline VecF toReal (VecF, __m128i n) noexcept { return _mm_cvtepi32_ps (n); }
+inline VecD toReal (VecD, __m128i n) noexcept { return _mm_cvtepi32_pd (n); }
+
+// 2^f on [-0.5, 0.5], near-minimax for relative error (about 2.5e-7). Enough in double
+// precision too: the rounding of the stage's state, not the exponential, needs the precision.
+constexpr double p0 = 1.000000119, p1 = 0.693146944, p2 = 0.2402212024,
+                 p3 = 0.05550713465, p4 = 0.009675537236, p5 = 0.001327644452;
+
+template <typename Vec>
+inline Vec coefficient (double p) noexcept { return splat<Vec> (static_cast<RealOf<Vec>> (p)); }
 
 /** 2^t for |t| <= 126. */
+template <typename Vec>
 inline Vec exp2Vec (Vec t) noexcept
 {
-    auto n = _mm_cvtps_epi32 (t);
-    auto f = sub (t, _mm_cvtepi32_ps (n));
+    auto n = roundToInt (t);
+    auto f = sub (t, toReal (t, n));
     auto f2 = mul (f, f);
-    auto lo = add (splat (p0), mul (splat (p1), f));
-    auto mid = add (splat (p2), mul (splat (p3), f));
-    auto hi = add (splat (p4), mul (splat (p5), f));
+    auto lo = add (coefficient<Vec> (p0), mul (coefficient<Vec> (p1), f));
+    auto mid = add (coefficient<Vec> (p2), mul (coefficient<Vec> (p3), f));
+    auto hi = add (coefficient<Vec> (p4), mul (coefficient<Vec> (p5), f));
     auto poly = add (add (lo, mul (f2, mid)), mul (mul (f2, f2), hi));
-    return mul (poly, pow2Int (n));
+    return mul (poly, pow2Int (t, n));
 }
 
 /** 2^t and 2^-t from one range reduction, for |t| < 127.5. */
+template <typename Vec>
 inline void exp2Pair (Vec t, Vec& pos, Vec& neg) noexcept
 {
-    auto n = _mm_cvtps_epi32 (t);
-    auto f = sub (t, _mm_cvtepi32_ps (n));
+    auto n = roundToInt (t);
+    auto f = sub (t, toReal (t, n));
     auto f2 = mul (f, f);
     auto f4 = mul (f2, f2);
-    auto even = add (add (splat (p0), mul (splat (p2), f2)), mul (splat (p4), f4));
-    auto odd = mul (f, add (add (splat (p1), mul (splat (p3), f2)), mul (splat (p5), f4)));
-    pos = mul (add (even, odd), pow2Int (n));
-    neg = mul (sub (even, odd), pow2Int (_mm_sub_epi32 (_mm_setzero_si128(), n)));
+    auto even = add (add (coefficient<Vec> (p0), mul (coefficient<Vec> (p2), f2)), mul (coefficient<Vec> (p4), f4));
+    auto odd = mul (f, add (add (coefficient<Vec> (p1), mul (coefficient<Vec> (p3), f2)), mul (coefficient<Vec> (p5), f4)));
+    pos = mul (add (even, odd), pow2Int (t, n));
+    neg = mul (sub (even, odd), pow2Int (t, _mm_sub_epi32 (_mm_setzero_si128(), n)));
 }
 
+template <typename Vec>
 struct LaneConstants
 {
     Vec twoD, bv, bd, kpl, knl, akp, akn, yLo, yHi;
 };
 
-LaneConstants makeConstants (float d, float kp, float kn) noexcept
+template <typename Vec>
+LaneConstants<Vec> makeConstants (RealOf<Vec> d, RealOf<Vec> kp, RealOf<Vec> kn) noexcept
 {
-    LaneConstants k;
-    auto bv = kCurrent * (gLeak + d);
-    k.twoD = splat (2.0f * d);
-    k.bv = splat (bv);
-    k.bd = splat (bv - 1.0f);
-    k.kpl = splat (kp * log2e);
-    k.knl = splat (-kn * log2e);
-    k.akp = splat (aDiode * kp);
-    k.akn = splat (aDiode * kn);
-    auto swingUp = kp > 0.0f ? std::min (maxExponent / kp, maxSwing) : maxSwing;
-    auto swingDown = kn > 0.0f ? std::min (maxExponent / kn, maxSwing) : maxSwing;
-    k.yLo = splat (vBias - swingDown);
-    k.yHi = splat (vBias + swingUp);
+    using C = Circuit<RealOf<Vec>>;
+    LaneConstants<Vec> k;
+    auto bv = C::kCurrent * (C::gLeak + d);
+    k.twoD = splat<Vec> (2 * d);
+    k.bv = splat<Vec> (bv);
+    k.bd = splat<Vec> (bv - 1);
+    k.kpl = splat<Vec> (kp * C::log2e);
+    k.knl = splat<Vec> (-kn * C::log2e);
+    k.akp = splat<Vec> (C::aDiode * kp);
+    k.akn = splat<Vec> (C::aDiode * kn);
+    auto swingUp = kp > 0 ? std::min (C::maxExponent / kp, C::maxSwing) : C::maxSwing;
+    auto swingDown = kn > 0 ? std::min (C::maxExponent / kn, C::maxSwing) : C::maxSwing;
+    k.yLo = splat<Vec> (C::vBias - swingDown);
+    k.yHi = splat<Vec> (C::vBias + swingUp);
     return k;
 }
 
 /** The Newton solve of F(y) = -66.666664 (100000 I(y) + u) - y = 0, with p = the part of F
     that does not depend on y. */
-template <bool symmetric>
-inline Vec solve (Vec y, Vec p, const LaneConstants& k, int iterations) noexcept
+template <bool symmetric, typename Vec>
+inline Vec solve (Vec y, Vec p, const LaneConstants<Vec>& k, int iterations) noexcept
 {
-    const auto expLimit = splat (126.0f);
-    const auto negExpLimit = splat (-126.0f);
+    using C = Circuit<RealOf<Vec>>;
+    const auto expLimit = splat<Vec> (126);
+    const auto negExpLimit = splat<Vec> (-126);
 
     for (int i = 0; i < iterations; ++i)
     {
-        auto v = sub (y, splat (vBias));
+        auto v = sub (y, splat<Vec> (C::vBias));
         auto linear = add (mul (k.bv, v), sub (p, y));
         Vec diff, slope;
 
@@ -121,9 +184,9 @@ inline Vec solve (Vec y, Vec p, const LaneConstants& k, int iterations) noexcept
             slope = add (mul (k.akp, ep), mul (k.akn, en));
         }
 
-        auto f = add (mul (splat (aDiode), diff), linear);
+        auto f = add (mul (splat<Vec> (C::aDiode), diff), linear);
         auto fp = add (slope, k.bd); // never above -1: every term is negative
-        y = clampTo (sub (y, _mm_div_ps (f, fp)), k.yLo, k.yHi);
+        y = clampTo (sub (y, div (f, fp)), k.yLo, k.yHi);
     }
 
     return y;
@@ -131,76 +194,108 @@ inline Vec solve (Vec y, Vec p, const LaneConstants& k, int iterations) noexcept
 
 struct Lanes
 {
-    alignas (16) float y[8];
-    alignas (16) float c[8];
-    alignas (16) float x1[8]; // coupling filter: previous input and output
-    alignas (16) float u1[8];
+    alignas (16) double y[8];
+    alignas (16) double c[8];
+    alignas (16) double x1[8]; // coupling filter: previous input and output
+    alignas (16) double u1[8];
 };
 
-template <int numChannels, size_t numVecs, bool symmetric, bool perSample>
+/** Stage 0's input lanes take the block's samples; every other lane the output of the lane
+    numChannels below it, from the step before. */
+template <int numChannels, size_t numVecs>
+inline void gatherInputs (VecF (&x)[numVecs], const VecF (&out)[numVecs], float left, float right) noexcept
+{
+    static_assert (numVecs <= 2 && (numChannels == 2 || numVecs == 1));
+
+    if constexpr (numChannels == 1)
+    {
+        x[0] = _mm_move_ss (_mm_shuffle_ps (out[0], out[0], _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (left));
+    }
+    else
+    {
+        x[0] = _mm_movelh_ps (_mm_setr_ps (left, right, 0.0f, 0.0f), out[0]);
+
+        if constexpr (numVecs == 2)
+            x[1] = _mm_shuffle_ps (out[0], out[1], _MM_SHUFFLE (1, 0, 3, 2));
+    }
+}
+
+// Between stages the output is rounded to single precision, as a stage run on its own hands
+// it over, so a cascade gives what its stages give one after another.
+inline VecD roundedToSingle (VecD x) noexcept { return _mm_cvtps_pd (_mm_cvtpd_ps (x)); }
+
+template <int numChannels, size_t numVecs>
+inline void gatherInputs (VecD (&x)[numVecs], const VecD (&out)[numVecs], float left, float right) noexcept
+{
+    if constexpr (numChannels == 1)
+    {
+        x[0] = _mm_unpacklo_pd (_mm_set_sd (left), roundedToSingle (out[0]));
+
+        for (size_t v = 1; v < numVecs; ++v)
+            x[v] = roundedToSingle (_mm_shuffle_pd (out[v - 1], out[v], 1));
+    }
+    else
+    {
+        x[0] = _mm_setr_pd (left, right);
+
+        for (size_t v = 1; v < numVecs; ++v)
+            x[v] = roundedToSingle (out[v - 1]);
+    }
+}
+
+template <typename Vec, int numChannels, size_t numVecs, bool symmetric, bool perSample>
 void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, int numStages,
                    float* const* channels, int numSamples, const MuffClipStage::Controls& controls) noexcept
 {
     static_assert (! perSample || numVecs == 1);
-    constexpr size_t numLanes = 4 * numVecs;
+    using Real = RealOf<Vec>;
+    using C = Circuit<Real>;
+    constexpr size_t width = sizeof (Vec) / sizeof (Real);
 
     Vec y[numVecs], cap[numVecs], x1[numVecs], u1[numVecs], out[numVecs];
 
     for (size_t v = 0; v < numVecs; ++v)
     {
-        y[v] = _mm_load_ps (lanes.y + 4 * v);
-        cap[v] = _mm_load_ps (lanes.c + 4 * v);
-        x1[v] = _mm_load_ps (lanes.x1 + 4 * v);
-        u1[v] = _mm_load_ps (lanes.u1 + 4 * v);
-        out[v] = _mm_setzero_ps();
+        load (y[v], lanes.y + width * v);
+        load (cap[v], lanes.c + width * v);
+        load (x1[v], lanes.x1 + width * v);
+        load (u1[v], lanes.u1 + width * v);
+        out[v] = splat<Vec> (0);
     }
 
-    const auto b0 = splat (couplingDesign.getB0());
-    const auto b1 = splat (couplingDesign.getB1());
-    const auto a1 = splat (couplingDesign.getA1());
-    auto k = makeConstants (controls.d, controls.kp, controls.kn);
+    const auto b0 = splat<Vec> (couplingDesign.getB0());
+    const auto b1 = splat<Vec> (couplingDesign.getB1());
+    const auto a1 = splat<Vec> (couplingDesign.getA1());
+    auto k = makeConstants<Vec> (controls.d, controls.kp, controls.kn);
     const int lastStage = numStages - 1;
     const int numSteps = numSamples + lastStage;
-    alignas (16) float outLanes[numLanes];
+    alignas (16) double outLanes[8];
 
     // The sample a lane works on is t minus its stage; lanes beyond the cascade never hold one.
     Vec laneStage[numVecs];
     for (size_t v = 0; v < numVecs; ++v)
     {
-        alignas (16) float stageOfLane[4];
-        for (int i = 0; i < 4; ++i)
+        alignas (16) double stageOfLane[4];
+        for (size_t i = 0; i < width; ++i)
         {
-            auto lane = 4 * static_cast<int> (v) + i;
-            stageOfLane[i] = lane < numStages * numChannels ? static_cast<float> (lane / numChannels) : 1.0e9f;
+            auto lane = static_cast<int> (width * v + i);
+            stageOfLane[i] = lane < numStages * numChannels ? static_cast<double> (lane / numChannels) : 1.0e9;
         }
-        laneStage[v] = _mm_load_ps (stageOfLane);
+        load (laneStage[v], stageOfLane);
     }
-    const auto sampleCount = splat (static_cast<float> (numSamples));
+    const auto sampleCount = splat<Vec> (static_cast<Real> (numSamples));
 
     for (int t = 0; t < numSteps; ++t)
     {
         if constexpr (perSample)
-            k = makeConstants (controls.dPerSample != nullptr ? controls.dPerSample[t] : controls.d,
-                               controls.kpPerSample != nullptr ? controls.kpPerSample[t] : controls.kp,
-                               controls.knPerSample != nullptr ? controls.knPerSample[t] : controls.kn);
+            k = makeConstants<Vec> (controls.dPerSample != nullptr ? controls.dPerSample[t] : controls.d,
+                                    controls.kpPerSample != nullptr ? controls.kpPerSample[t] : controls.kp,
+                                    controls.knPerSample != nullptr ? controls.knPerSample[t] : controls.kn);
 
-        // Stage 0 takes the block's input; every other stage the previous stage's last output.
         auto inside = t < numSamples;
-        auto xLeft = inside ? channels[0][t] : 0.0f;
         Vec x[numVecs];
-
-        if constexpr (numChannels == 1)
-        {
-            x[0] = _mm_move_ss (_mm_shuffle_ps (out[0], out[0], _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (xLeft));
-        }
-        else
-        {
-            auto xRight = inside ? channels[1][t] : 0.0f;
-            x[0] = _mm_movelh_ps (_mm_setr_ps (xLeft, xRight, 0.0f, 0.0f), out[0]);
-
-            if constexpr (numVecs == 2)
-                x[1] = _mm_shuffle_ps (out[0], out[1], _MM_SHUFFLE (1, 0, 3, 2));
-        }
+        gatherInputs<numChannels> (x, out, inside ? channels[0][t] : 0.0f,
+                                   inside && numChannels > 1 ? channels[numChannels - 1][t] : 0.0f);
 
         // Only the first and last few steps of a cascade hold lanes without a sample.
         auto edge = t < lastStage || ! inside;
@@ -208,15 +303,14 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
         for (size_t v = 0; v < numVecs; ++v)
         {
             auto u = sub (add (mul (b0, x[v]), mul (b1, x1[v])), mul (a1, u1[v]));
-            auto p = add (mul (splat (kInput), u), mul (splat (-kCurrent), cap[v]));
+            auto p = add (mul (splat<Vec> (C::kInput), u), mul (splat<Vec> (-C::kCurrent), cap[v]));
             auto newY = solve<symmetric> (y[v], p, k, controls.iterations);
-            auto newC = sub (mul (k.twoD, sub (newY, splat (vBias))), cap[v]);
+            auto newC = sub (mul (k.twoD, sub (newY, splat<Vec> (C::vBias))), cap[v]);
             out[v] = newY;
 
             if (edge)
             {
-                auto sample = sub (splat (static_cast<float> (t)), laneStage[v]);
-                auto mask = _mm_and_ps (_mm_cmpge_ps (sample, _mm_setzero_ps()), _mm_cmplt_ps (sample, sampleCount));
+                auto mask = inRange (sub (splat<Vec> (static_cast<Real> (t)), laneStage[v]), splat<Vec> (0), sampleCount);
                 y[v] = select (mask, newY, y[v]);
                 cap[v] = select (mask, newC, cap[v]);
                 x1[v] = select (mask, x[v], x1[v]);
@@ -234,32 +328,68 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
         if (t >= lastStage)
         {
             for (size_t v = 0; v < numVecs; ++v)
-                _mm_store_ps (outLanes + 4 * v, out[v]);
+                store (out[v], outLanes + width * v);
 
             for (int ch = 0; ch < numChannels; ++ch)
-                channels[ch][t - lastStage] = outLanes[static_cast<size_t> (lastStage * numChannels + ch)];
+                channels[ch][t - lastStage] = static_cast<float> (outLanes[static_cast<size_t> (lastStage * numChannels + ch)]);
         }
     }
 
     for (size_t v = 0; v < numVecs; ++v)
     {
-        _mm_store_ps (lanes.y + 4 * v, y[v]);
-        _mm_store_ps (lanes.c + 4 * v, cap[v]);
-        _mm_store_ps (lanes.x1 + 4 * v, x1[v]);
-        _mm_store_ps (lanes.u1 + 4 * v, u1[v]);
+        store (y[v], lanes.y + width * v);
+        store (cap[v], lanes.c + width * v);
+        store (x1[v], lanes.x1 + width * v);
+        store (u1[v], lanes.u1 + width * v);
+    }
+
+}
+
+/** Single precision: four lanes a register, so two registers hold any cascade. */
+template <bool symmetric, bool perSample>
+void runSingle (Lanes& lanes, const kvb::FirstOrderFilter& design, int numStages, float* const* channels,
+                int numChannels, int numSamples, const MuffClipStage::Controls& controls) noexcept
+{
+    if (numChannels == 1)
+        runWavefront<VecF, 1, 1, symmetric, perSample> (lanes, design, numStages, channels, numSamples, controls);
+    else if (perSample || numStages <= 2)
+        runWavefront<VecF, 2, 1, symmetric, perSample> (lanes, design, numStages, channels, numSamples, controls);
+    else if constexpr (! perSample)
+        runWavefront<VecF, 2, 2, symmetric, false> (lanes, design, numStages, channels, numSamples, controls);
+}
+
+/** Double precision: two lanes a register, up to four registers. */
+template <int numChannels, bool symmetric, bool perSample>
+void runDouble (Lanes& lanes, const kvb::FirstOrderFilter& design, int numStages, float* const* channels,
+                int numSamples, const MuffClipStage::Controls& controls) noexcept
+{
+    // Per-sample controls come with one stage only.
+    if constexpr (perSample)
+    {
+        runWavefront<VecD, numChannels, 1, symmetric, true> (lanes, design, numStages, channels, numSamples, controls);
+    }
+    else
+    {
+        switch ((numStages * numChannels + 1) / 2)
+        {
+            case 1:  runWavefront<VecD, numChannels, 1, symmetric, false> (lanes, design, numStages, channels, numSamples, controls); break;
+            case 2:  runWavefront<VecD, numChannels, 2, symmetric, false> (lanes, design, numStages, channels, numSamples, controls); break;
+            case 3:  runWavefront<VecD, numChannels, 3, symmetric, false> (lanes, design, numStages, channels, numSamples, controls); break;
+            default: runWavefront<VecD, numChannels, 4, symmetric, false> (lanes, design, numStages, channels, numSamples, controls); break;
+        }
     }
 }
 
 template <bool symmetric, bool perSample>
-void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& design, int numStages, float* const* channels,
-                   int numChannels, int numSamples, const MuffClipStage::Controls& controls) noexcept
+void runLanes (Lanes& lanes, const kvb::FirstOrderFilter& design, bool inDouble, int numStages, float* const* channels,
+          int numChannels, int numSamples, const MuffClipStage::Controls& controls) noexcept
 {
-    if (numChannels == 1)
-        runWavefront<1, 1, symmetric, perSample> (lanes, design, numStages, channels, numSamples, controls);
-    else if (perSample || numStages <= 2)
-        runWavefront<2, 1, symmetric, perSample> (lanes, design, numStages, channels, numSamples, controls);
-    else if constexpr (! perSample)
-        runWavefront<2, 2, symmetric, false> (lanes, design, numStages, channels, numSamples, controls);
+    if (! inDouble)
+        runSingle<symmetric, perSample> (lanes, design, numStages, channels, numChannels, numSamples, controls);
+    else if (numChannels == 1)
+        runDouble<1, symmetric, perSample> (lanes, design, numStages, channels, numSamples, controls);
+    else
+        runDouble<2, symmetric, perSample> (lanes, design, numStages, channels, numSamples, controls);
 }
 } // namespace
 
@@ -278,8 +408,8 @@ void MuffClipStage::reset() noexcept
     for (int ch = 0; ch < 2; ++ch)
     {
         coupling[ch].reset();
-        yPrev[ch] = 0.0f;
-        c[ch] = 0.0f;
+        yPrev[ch] = 0.0;
+        c[ch] = 0.0;
     }
 }
 
@@ -341,20 +471,21 @@ void MuffClipStage::processCascade (MuffClipStage* const* stages, int numStages,
 
     // Every stage of a node runs at the same rate, so they share one coupling design.
     const auto& design = stages[0]->coupling[0];
+    const auto inDouble = stages[0]->sampleRate > doublePrecisionAbove;
 
     if (controls.symmetric)
     {
         if (perSample)
-            runWavefront<true, true> (lanes, design, numStages, channels, numChannels, numSamples, run);
+            runLanes<true, true> (lanes, design, inDouble, numStages, channels, numChannels, numSamples, run);
         else
-            runWavefront<true, false> (lanes, design, numStages, channels, numChannels, numSamples, run);
+            runLanes<true, false> (lanes, design, inDouble, numStages, channels, numChannels, numSamples, run);
     }
     else
     {
         if (perSample)
-            runWavefront<false, true> (lanes, design, numStages, channels, numChannels, numSamples, run);
+            runLanes<false, true> (lanes, design, inDouble, numStages, channels, numChannels, numSamples, run);
         else
-            runWavefront<false, false> (lanes, design, numStages, channels, numChannels, numSamples, run);
+            runLanes<false, false> (lanes, design, inDouble, numStages, channels, numChannels, numSamples, run);
     }
 
     for (int s = 0; s < numStages; ++s)

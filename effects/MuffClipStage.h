@@ -33,6 +33,13 @@ public:
     };
 
     static constexpr float thermalVoltage = 0.02585f;
+    /** Above this rate (8x and 16x oversampling of common rates) the solve runs in double
+        precision: a sample then moves the stage so little that in single precision the
+        capacitor current, a small difference of two large histories, and the coupling filter,
+        whose pole lies within 1e-4 of 1, drown in rounding noise that the stage's gain raises
+        above the aliasing the oversampling removes. Below it single precision is clean and
+        costs half. */
+    static constexpr double doublePrecisionAbove = 200000.0;
 
     /** Designs the coupling filters for the rate and clears the state. */
     void prepare (double sampleRate) noexcept;
@@ -50,13 +57,13 @@ public:
                                 int numChannels, int numSamples, const Controls& controls) noexcept;
 
     /** Last output and capacitor history of a channel. */
-    float getOutputHistory (int channel) const noexcept { return yPrev[channel]; }
-    float getCapacitorHistory (int channel) const noexcept { return c[channel]; }
+    double getOutputHistory (int channel) const noexcept { return yPrev[channel]; }
+    double getCapacitorHistory (int channel) const noexcept { return c[channel]; }
 
 private:
     float sampleRate = 48000.0f;
     kvb::FirstOrderFilter coupling[2];
-    float yPrev[2] {};
-    float c[2] {};
+    double yPrev[2] {};
+    double c[2] {};
 };
 } // namespace zbd

@@ -6,46 +6,58 @@
 
 namespace
 {
-/** The stage exactly as the circuit equations state it, one channel, plain float maths. */
+/** The stage exactly as the circuit equations state it, one channel, plain maths in the
+    precision the stage uses at its rate. */
+template <typename Real>
 struct PlainStage
 {
-    kvb::FirstOrderFilter coupling;
-    float yPrev = 0.0f, c = 0.0f;
+    Real b0, b1, a1, x1 = 0, u1 = 0;
+    Real yPrev = 0, c = 0;
 
-    explicit PlainStage (float fs) { coupling.setCouplingNetwork (fs); }
-
-    float step (float x, float d, float kp, float kn, bool symmetric, int iterations)
+    explicit PlainStage (float fs)
     {
-        auto u = coupling.processSample (x);
+        kvb::FirstOrderFilter coupling;
+        coupling.setCouplingNetwork (fs);
+        b0 = coupling.getB0();
+        b1 = coupling.getB1();
+        a1 = coupling.getA1();
+    }
+
+    float step (float input, float dIn, float kpIn, float knIn, bool symmetric, int iterations)
+    {
+        const Real x = input, d = dIn, kp = kpIn, kn = knIn;
+        const Real u = b0 * x + b1 * x1 - a1 * u1;
+        x1 = x;
+        u1 = u;
         auto y = yPrev;
 
         for (int i = 0; i < iterations; ++i)
         {
-            auto v = y - 0.7f;
-            float diode, slope;
+            const Real v = y - Real (0.7);
+            Real diode, slope;
 
             if (symmetric)
             {
-                auto e = std::exp (v / 0.02585f);
-                diode = (e - 1.0f / e) * 0.5f;
-                slope = 1.9497098e-7f * (e + 1.0f / e) * 0.5f;
+                const Real e = std::exp (v / Real (0.02585f));
+                diode = (e - 1 / e) * Real (0.5);
+                slope = Real (1.9497098e-7) * (e + 1 / e) * Real (0.5);
             }
             else
             {
-                auto ep = std::exp (kp * v), en = std::exp (-kn * v);
-                diode = 0.5f * ep - 0.5f * en;
-                slope = 5.04e-9f * (kp * 0.5f * ep + kn * 0.5f * en);
+                const Real ep = std::exp (kp * v), en = std::exp (-kn * v);
+                diode = Real (0.5) * ep - Real (0.5) * en;
+                slope = Real (5.04e-9) * (kp * Real (0.5) * ep + kn * Real (0.5) * en);
             }
 
-            auto current = 5.04e-9f * diode + v / 470000.0f + d * v - c;
-            auto f = -66.666664f * (100000.0f * current + u) - y;
-            auto fp = -66.666664f * 100000.0f * (slope + 2.1276596e-6f + d) - 1.0f;
+            const Real current = Real (5.04e-9) * diode + v / Real (470000) + d * v - c;
+            const Real f = Real (-66.666664) * (Real (100000) * current + u) - y;
+            const Real fp = Real (-66.666664) * Real (100000) * (slope + Real (2.1276596e-6) + d) - 1;
             y = y - f / fp;
         }
 
         yPrev = y;
-        c = 2.0f * (y - 0.7f) * d - c;
-        return y;
+        c = 2 * (y - Real (0.7)) * d - c;
+        return static_cast<float> (y);
     }
 };
 
@@ -59,12 +71,55 @@ std::vector<float> sine (int n, float amplitude, float hz, float fs)
 
 constexpr float fs = 48000.0f;
 const float dDrive = 4.7e-10f * 2.0f * fs;
+
+/** 16x oversampling of 48 kHz: the stage solves in double precision there. */
+constexpr float highFs = 16.0f * fs;
+static_assert (highFs > zbd::MuffClipStage::doublePrecisionAbove && fs < zbd::MuffClipStage::doublePrecisionAbove);
+
+struct SolveCase
+{
+    bool symmetric;
+    float kp, kn;
+    int iterations;
+    float amplitude;
+};
+
+/** Largest relative deviation of a stage from the plain solve over a sine. */
+template <typename Real>
+float worstDeviationFromPlain (const SolveCase& k, float rate)
+{
+    const auto d = 4.7e-10f * 2.0f * rate;
+    auto signal = sine (4800, k.amplitude, 220.0f * rate / fs, rate);
+    zbd::MuffClipStage stage;
+    stage.prepare (rate);
+    PlainStage<Real> plain (rate);
+
+    zbd::MuffClipStage::Controls controls;
+    controls.symmetric = k.symmetric;
+    controls.iterations = k.iterations;
+    controls.d = d;
+    controls.kp = k.kp;
+    controls.kn = k.kn;
+
+    auto out = signal;
+    float* channels[] = { out.data() };
+    stage.process (channels, 1, static_cast<int> (out.size()), controls);
+
+    auto worst = 0.0f;
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        auto expected = plain.step (signal[i], d, k.kp, k.kn, k.symmetric, k.iterations);
+        if (! std::isfinite (expected))
+            return INFINITY;
+        worst = std::max (worst, std::abs (out[i] - expected) / std::max (1.0f, std::abs (expected)));
+    }
+    return worst;
+}
 } // namespace
 
 TEST (MuffClipStage, FollowsThePlainSolveForBothLawsAndIterationCounts)
 {
-    struct Case { bool symmetric; float kp, kn; int iterations; float amplitude; };
-    const Case cases[] = {
+    const SolveCase cases[] = {
         { true, 0, 0, 4, 0.3f }, { true, 0, 0, 8, 1.0f },
         { false, 1.0f / 0.02585f, 1.0f / 0.02585f, 4, 0.5f },
         { false, 2.0f / 0.02585f, 0.5f / 0.02585f, 8, 0.8f },
@@ -74,52 +129,32 @@ TEST (MuffClipStage, FollowsThePlainSolveForBothLawsAndIterationCounts)
     for (const auto& k : cases)
     {
         SCOPED_TRACE (::testing::Message() << "symmetric " << k.symmetric << " kp " << k.kp << " N " << k.iterations);
-        auto signal = sine (4800, k.amplitude, 220.0f, fs);
-        zbd::MuffClipStage stage;
-        stage.prepare (fs);
-        PlainStage plain (fs);
-
-        zbd::MuffClipStage::Controls controls;
-        controls.symmetric = k.symmetric;
-        controls.iterations = k.iterations;
-        controls.d = dDrive;
-        controls.kp = k.kp;
-        controls.kn = k.kn;
-
-        auto out = signal;
-        float* channels[] = { out.data() };
-        stage.process (channels, 1, static_cast<int> (out.size()), controls);
-
-        auto worst = 0.0f;
-        for (size_t i = 0; i < signal.size(); ++i)
-        {
-            auto expected = plain.step (signal[i], dDrive, k.kp, k.kn, k.symmetric, k.iterations);
-            ASSERT_TRUE (std::isfinite (expected));
-            worst = std::max (worst, std::abs (out[i] - expected) / std::max (1.0f, std::abs (expected)));
-        }
-        EXPECT_LT (worst, 2.0e-5f);
+        EXPECT_LT (worstDeviationFromPlain<float> (k, fs), 2.0e-5f);
+        EXPECT_LT (worstDeviationFromPlain<double> (k, highFs), 3.0e-7f);
     }
 }
 
 TEST (MuffClipStage, CascadeEqualsStagesRunOneAfterAnother)
 {
+    // Both precisions: their lanes are laid out differently in the registers.
+    for (auto rate : { fs, highFs })
     for (int numChannels : { 1, 2 })
         for (int numStages = 1; numStages <= 4; ++numStages)
             for (int blockSize : { 1, 3, 64 })
             {
-                SCOPED_TRACE (::testing::Message() << numChannels << " ch, " << numStages << " stages, block " << blockSize);
+                SCOPED_TRACE (::testing::Message() << rate << " Hz, " << numChannels << " ch, " << numStages << " stages, block " << blockSize);
                 zbd::MuffClipStage a[4], b[4];
                 zbd::MuffClipStage* cascade[4];
                 for (int s = 0; s < 4; ++s)
                 {
-                    a[s].prepare (fs);
-                    b[s].prepare (fs);
+                    a[s].prepare (rate);
+                    b[s].prepare (rate);
                     cascade[s] = &a[s];
                 }
 
                 zbd::MuffClipStage::Controls controls;
-                controls.d = dDrive;
-                auto left = sine (640, 0.7f, 330.0f, fs), right = sine (640, 0.4f, 97.0f, fs);
+                controls.d = 4.7e-10f * 2.0f * rate;
+                auto left = sine (640, 0.7f, 330.0f * rate / fs, rate), right = sine (640, 0.4f, 97.0f * rate / fs, rate);
                 auto left2 = left, right2 = right;
 
                 for (int start = 0; start < 640; start += blockSize)
@@ -160,15 +195,16 @@ TEST (MuffClipStage, HugeAndNonFiniteInputsLeaveAFiniteStage)
 {
     const float levels[] = { 16.0f, 1.0e4f, 1.0e20f, 3.0e38f, INFINITY, NAN };
 
+    for (auto rate : { fs, highFs })
     for (auto symmetric : { true, false })
         for (auto level : levels)
         {
-            SCOPED_TRACE (::testing::Message() << "level " << level << " symmetric " << symmetric);
+            SCOPED_TRACE (::testing::Message() << rate << " Hz, level " << level << " symmetric " << symmetric);
             zbd::MuffClipStage stage;
-            stage.prepare (fs);
+            stage.prepare (rate);
             zbd::MuffClipStage::Controls controls;
             controls.symmetric = symmetric;
-            controls.d = dDrive;
+            controls.d = 4.7e-10f * 2.0f * rate;
             controls.kp = 2.0f / 0.02585f;
             controls.kn = 0.0f;
 
@@ -195,39 +231,50 @@ TEST (MuffClipStage, HugeAndNonFiniteInputsLeaveAFiniteStage)
 TEST (MuffClipStage, PerSampleControlsFollowThePlainSolve)
 {
     constexpr int n = 2400;
-    std::vector<float> d (n), kp (n), kn (n);
-    for (int i = 0; i < n; ++i)
+
+    // The plain solve is in the precision the stage uses at the rate.
+    auto check = [] (auto plainAtRate, float rate, float tolerance)
     {
-        const auto r = (float) i / (float) n;
-        d[(size_t) i] = dDrive * (0.2f + 1.8f * r);
-        kp[(size_t) i] = (2.0f - 1.5f * r) / 0.02585f;
-        kn[(size_t) i] = (0.5f + r) / 0.02585f;
-    }
-
-    for (int numChannels : { 1, 2 })
-    {
-        zbd::MuffClipStage stage;
-        stage.prepare (fs);
-        PlainStage plain (fs);
-        zbd::MuffClipStage::Controls controls;
-        controls.symmetric = false;
-        controls.dPerSample = d.data();
-        controls.kpPerSample = kp.data();
-        controls.knPerSample = kn.data();
-
-        auto left = sine (n, 0.6f, 150.0f, fs), right = left;
-        float* channels[] = { left.data(), right.data() };
-        stage.process (channels, numChannels, n, controls);
-
-        for (size_t i = 0; i < (size_t) n; ++i)
+        const auto dAtRate = 4.7e-10f * 2.0f * rate;
+        std::vector<float> d (n), kp (n), kn (n);
+        for (int i = 0; i < n; ++i)
         {
-            auto x = 0.6f * std::sin (6.2831853f * 150.0f * (float) i / fs);
-            auto expected = plain.step (x, d[i], kp[i], kn[i], false, 4);
-            ASSERT_NEAR (left[i], expected, 2.0e-5f * std::max (1.0f, std::abs (expected))) << i;
-            if (numChannels == 2)
-                ASSERT_EQ (right[i], left[i]) << i;
+            const auto r = (float) i / (float) n;
+            d[(size_t) i] = dAtRate * (0.2f + 1.8f * r);
+            kp[(size_t) i] = (2.0f - 1.5f * r) / 0.02585f;
+            kn[(size_t) i] = (0.5f + r) / 0.02585f;
         }
-    }
+
+        for (int numChannels : { 1, 2 })
+        {
+            SCOPED_TRACE (::testing::Message() << rate << " Hz, " << numChannels << " ch");
+            zbd::MuffClipStage stage;
+            stage.prepare (rate);
+            auto plain = plainAtRate;
+            zbd::MuffClipStage::Controls controls;
+            controls.symmetric = false;
+            controls.dPerSample = d.data();
+            controls.kpPerSample = kp.data();
+            controls.knPerSample = kn.data();
+
+            const auto hz = 150.0f * rate / fs;
+            auto left = sine (n, 0.6f, hz, rate), right = left;
+            float* channels[] = { left.data(), right.data() };
+            stage.process (channels, numChannels, n, controls);
+
+            for (size_t i = 0; i < (size_t) n; ++i)
+            {
+                auto x = 0.6f * std::sin (6.2831853f * hz * (float) i / rate);
+                auto expected = plain.step (x, d[i], kp[i], kn[i], false, 4);
+                ASSERT_NEAR (left[i], expected, tolerance * std::max (1.0f, std::abs (expected))) << i;
+                if (numChannels == 2)
+                    ASSERT_EQ (right[i], left[i]) << i;
+            }
+        }
+    };
+
+    check (PlainStage<float> (fs), fs, 2.0e-5f);
+    check (PlainStage<double> (highFs), highFs, 3.0e-7f);
 }
 
 TEST (MuffClipStage, LoudInputThatBreaksThePlainSolveStaysFinite)
@@ -238,7 +285,7 @@ TEST (MuffClipStage, LoudInputThatBreaksThePlainSolveStaysFinite)
     for (size_t i = 0; i < 2400; ++i)
         input[i] = (i / 120) % 2 == 0 ? 16.0f : -16.0f;
 
-    PlainStage plain (fs);
+    PlainStage<float> plain (fs);
     auto plainBroke = false;
     for (auto x : input)
         plainBroke |= ! std::isfinite (plain.step (x, dDrive, 0, 0, true, 4));
@@ -255,7 +302,7 @@ TEST (MuffClipStage, LoudInputThatBreaksThePlainSolveStaysFinite)
         ASSERT_TRUE (std::isfinite (y));
 
     // Quiet again: a fresh plain solve and the guarded stage reach the same resting point.
-    PlainStage fresh (fs);
+    PlainStage<float> fresh (fs);
     std::vector<float> quiet (48000, 0.0f);
     float rest = 0.0f;
     for (auto x : quiet)
