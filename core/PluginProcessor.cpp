@@ -10,6 +10,8 @@
 #include "core/ProductPresetManager.h"
 #include "core/FloatParameter.h"
 #include "effects/EffectsChain.h"
+// The processor opens its dialogs in the editor's dialog host.
+#include "ui/editor/FullClientDialog.h"
 
 namespace cmn
 {
@@ -56,6 +58,12 @@ PluginProcessor::PluginProcessor (Options options)
 
     presetManager = std::make_unique<zbd::PresetManager> (*chain, parameters, [] (juce::OwnedArray<kvb::Preset>& list)
                                                           { return AppAdapterImpl::getInstance().getFactoryPresets (list); });
+    static_cast<zbd::PresetManager&> (*presetManager).setMessageFunction ([] (juce::Component& parent, const juce::String& text)
+    {
+        FullClientDialog::showMessageWithCallback (parent, text, nullptr, "Okay");
+    });
+    // Made here, so that posting a message from another thread later only copies it.
+    [[maybe_unused]] const juce::WeakReference<juce::ActionBroadcaster> selfReference (this);
     stateManager = std::make_unique<PluginStateManager> (parameters, *chain, *presetManager);
 
     setViewMode (settings->getInt ("view_mode"));
@@ -137,6 +145,58 @@ void PluginProcessor::setViewScale (float scale)
 
     stateManager->setUIStateValue ("view_scale", wanted);
     settings->setProperty ("view_scale", wanted);
+}
+
+bool PluginProcessor::showEditorDialog (const juce::String& title, std::unique_ptr<juce::Component> content,
+                                        bool withDismissButton, bool closeOnOutsideClick)
+{
+    auto* editor = getActiveEditor();
+    if (editor == nullptr)
+        return false;
+
+    FullClientDialog::show (*editor, title, std::move (content), withDismissButton, closeOnOutsideClick, 0.25f);
+    return true;
+}
+
+static std::unique_ptr<juce::ModalComponentManager::Callback> makeModalCallback (std::function<void (int)> callback)
+{
+    if (! callback)
+        return nullptr;
+    return std::unique_ptr<juce::ModalComponentManager::Callback> (juce::ModalCallbackFunction::create (std::move (callback)));
+}
+
+/** Runs the call on the message thread while the processor exists, with its open editor;
+    nothing when none is open then. */
+static void postToActiveEditor (PluginProcessor& processor, std::function<void (juce::AudioProcessorEditor&)> call)
+{
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<juce::ActionBroadcaster> (&processor), call = std::move (call)]
+                                     {
+                                         if (auto* alive = dynamic_cast<PluginProcessor*> (weak.get()))
+                                             if (auto* editor = alive->getActiveEditor())
+                                                 call (*editor);
+                                     });
+}
+
+void PluginProcessor::showMessageAsync (const juce::String& text, std::function<void (int)> callback, const juce::String& buttonText)
+{
+    if (text.isEmpty())
+        return;
+
+    postToActiveEditor (*this, [text, callback, buttonText] (juce::AudioProcessorEditor& editor)
+    {
+        FullClientDialog::showOkCancel (editor, text, makeModalCallback (callback), buttonText);
+    });
+}
+
+void PluginProcessor::showOkMessageAsync (const juce::String& text, std::function<void (int)> callback)
+{
+    if (text.isEmpty())
+        return;
+
+    postToActiveEditor (*this, [text, callback] (juce::AudioProcessorEditor& editor)
+    {
+        FullClientDialog::showMessageWithCallback (editor, text, makeModalCallback (callback), "Okay");
+    });
 }
 
 const juce::String PluginProcessor::getName() const

@@ -142,6 +142,19 @@ public:
     /** Nothing is written when the scale differs from the current one by 0.1 % or less. */
     void setViewScale (float scale);
 
+    //==============================================================================
+    /** Shows the content in the active editor's dialog host (veil 0.25); false, and nothing
+        shown, when no editor is open. */
+    virtual bool showEditorDialog (const juce::String& title, std::unique_ptr<juce::Component> content,
+                                   bool withDismissButton, bool closeOnOutsideClick);
+    /** Callable from any thread: asks a question over the editor that is open when the
+        message thread gets to it, with the button text as OK (result 1) and "Cancel"
+        (result 0); dropped when no editor is open then. An empty text does nothing. */
+    virtual void showMessageAsync (const juce::String& text, std::function<void (int)> callback,
+                                   const juce::String& buttonText);
+    /** Callable from any thread: as showMessageAsync, but a message with the one button "Okay". */
+    virtual void showOkMessageAsync (const juce::String& text, std::function<void (int)> callback);
+
     /** Builds and restores the state document; owns the UI state. */
     PluginStateManager& getStateManager() const noexcept { return *stateManager; }
 

@@ -178,10 +178,10 @@ void PresetManager::setState (const juce::XmlElement* element, juce::UndoManager
 
 void PresetManager::showPresetMessage (const juce::String& title, const juce::String& text, juce::Component* component)
 {
-    if (component == nullptr || messageDialog == nullptr)
+    if (component == nullptr || ! showMessage)
         return;
 
-    messageDialog->showMessageWithCallback (component, title + "\n" + text, nullptr, "Okay");
+    showMessage (*component, title + "\n" + text);
 }
 
 juce::File PresetManager::getPresetFile (const juce::String& vendor, const juce::String& category, const juce::String& name)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/IMessageDialog.h"
 #include "core/PresetManager.h"
 #include "effects/IChainState.h"
 #include <functional>
@@ -31,7 +30,7 @@ public:
     void setState (const juce::XmlElement* element, juce::UndoManager* undoManager) override;
 
     /** Shows the title and text in the editor's message box with the button "Okay";
-        nothing without a component or a dialog host. */
+        nothing without a component. */
     void showPresetMessage (const juce::String& title, const juce::String& text, juce::Component* component) override;
 
     /** The factory presets (or the built-in default preset), vendor "Korvane", valid and sorted. */
@@ -48,8 +47,10 @@ public:
     /** Loads a preset read from a file or pasted, or reports that it cannot. */
     void loadExternalPreset (std::unique_ptr<kvb::Preset> preset, juce::Component* component);
 
-    /** Installs the editor's dialog host (null when the editor goes). */
-    void setMessageDialog (cmn::IMessageDialog* dialog) noexcept { messageDialog = dialog; }
+    /** Shows a text with the one button "Okay" over a component of the editor. */
+    using MessageFunction = std::function<void (juce::Component& parent, const juce::String& text)>;
+    /** Installs how messages reach the user: the processor hands in the editor's dialog host. */
+    void setMessageFunction (MessageFunction function) { showMessage = std::move (function); }
 
     /** The preset order: vendor, category, then name (descending for presets without category). */
     static bool comparePresets (const kvb::Preset& a, const kvb::Preset& b);
@@ -62,7 +63,7 @@ private:
 
     IChainState& chain;
     FactoryPresetSource factoryPresetSource;
-    cmn::IMessageDialog* messageDialog = nullptr;
+    MessageFunction showMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -1,6 +1,8 @@
 #include "core/ZembrikProcessor.h"
 #include "core/PluginStateManager.h"
 #include "effects/EffectsChain.h"
+// The processor builds its editor.
+#include "ui/editor/ZembrikEditor.h"
 
 namespace
 {
@@ -120,7 +122,18 @@ juce::Point<int> ZembrikProcessor::getSavedWindowSize() const
 
 juce::AudioProcessorEditor* ZembrikProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new ZembrikEditor (*this);
+    editor->setSize (1024, 600);
+
+    // A saved size that cannot be a window (a damaged state) counts as none.
+    auto size = getSavedWindowSize();
+    const auto usable = [] (int extent) { return extent > 0 && extent <= 10000; };
+    if (! usable (size.x) || ! usable (size.y))
+        size = editor->getDefaultSize();
+
+    editor->setSize (size.x, size.y);
+    editor->initialise();
+    return editor;
 }
 
 juce::AudioProcessorValueTreeState::SliderAttachment* ZembrikProcessor::createSliderAttachment (const juce::String& id, juce::Slider& slider)

@@ -28,7 +28,7 @@ protected:
         chain.presetManager = nullptr;
         manager = std::make_unique<zbd::PresetManager> (chain, proc.tree, std::move (source));
         chain.presetManager = manager.get();
-        manager->setMessageDialog (&dialog);
+        manager->setMessageFunction (dialog.function());
     }
 
     static zbd::PresetManager::FactoryPresetSource defaultSource()
@@ -223,7 +223,6 @@ TEST_F (PresetManagerTest, FailedSaveIsReportedAndChangesNothing)
     EXPECT_FALSE (manager->saveUserPreset ("Lead", "Fuzz", &parent));
     ASSERT_EQ (dialog.shown.size(), 1);
     EXPECT_TRUE (dialog.shown[0].startsWith ("Preset Save Failure\n"));
-    EXPECT_EQ (dialog.lastButton, "Okay");
     EXPECT_EQ (dialog.lastParent, &parent);
     EXPECT_TRUE (blocked.isDirectory());
     EXPECT_EQ (currentName(), "Default");

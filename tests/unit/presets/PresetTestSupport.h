@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PresetManager.h"
-#include "core/IMessageDialog.h"
+#include "core/ProductPresetManager.h"
 #include "core/UIState.h"
 #include "effects/IChainState.h"
 #include <gtest/gtest.h>
@@ -154,20 +154,20 @@ public:
     cmn::VersionNumber lastVersion;
 };
 
-/** A dialog host that records what it was asked to show. */
-struct RecordingDialog : cmn::IMessageDialog
+/** Records what the preset manager was asked to show, in place of the editor's dialog host. */
+struct RecordingDialog
 {
-    void showMessageWithCallback (juce::Component* parent, const juce::String& text,
-                                  std::function<void (int)>, const juce::String& buttonText) override
+    zbd::PresetManager::MessageFunction function()
     {
-        shown.add (text);
-        lastParent = parent;
-        lastButton = buttonText;
+        return [this] (juce::Component& parent, const juce::String& text)
+        {
+            shown.add (text);
+            lastParent = &parent;
+        };
     }
 
     juce::StringArray shown;
     juce::Component* lastParent = nullptr;
-    juce::String lastButton;
 };
 
 /** Points HOME and the XDG folders at a fresh temporary folder for one test. */

@@ -1,0 +1,621 @@
+#include "unit/editor/EditorTestSupport.h"
+
+#include "app/settings/SettingsFile.h"
+#include "core/PluginStateManager.h"
+#include "core/PresetManager.h"
+#include "support/MouseEvents.h"
+#include "ui/controls/MainToolbarButton.h"
+#include "ui/editor/Dialog.h"
+#include "ui/editor/FullClientDialog.h"
+#include "ui/editor/MainMenu.h"
+#include "ui/editor/PluginPanel.h"
+#include "ui/editor/PluginSidePanel.h"
+#include "ui/editor/PluginToolbar.h"
+#include "ui/look/KvLook.h"
+
+using kztest::EditorFixture;
+using cmn::PluginEditor;
+
+namespace
+{
+/** Every size an editor passes through. */
+struct SizeRecorder : juce::ComponentListener
+{
+    explicit SizeRecorder (juce::Component& c) : component (c) { component.addComponentListener (this); }
+    ~SizeRecorder() override { component.removeComponentListener (this); }
+    void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+    {
+        if (wasResized)
+            sizes.push_back ({ c.getWidth(), c.getHeight() });
+    }
+    int count (juce::Point<int> size) const { return (int) std::count (sizes.begin(), sizes.end(), size); }
+
+    juce::Component& component;
+    std::vector<juce::Point<int>> sizes;
+};
+
+juce::StringArray menuTexts (PluginEditor& e)
+{
+    juce::StringArray texts;
+    for (auto& item : e.getMainMenuItems())
+        texts.add (item.text);
+    return texts;
+}
+
+bool slideEnded (cmn::PluginSidePanel& panel)
+{
+    return kztest::runMessageLoopUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (&panel); }, 2000);
+}
+
+juce::ValueTree themeNamed (const juce::String& name)
+{
+    return cmn::SettingsFile::getInstance()->getTheme (name);
+}
+
+juce::Colour themeColour (const juce::String& name, const char* colourId)
+{
+    return juce::Colour ((juce::uint32) themeNamed (name).getProperty (colourId).toString().getHexValue32());
+}
+} // namespace
+
+//==============================================================================
+// The toolbar's layout, from the product's 759 x 32 and at other widths.
+TEST_F (EditorFixture, ToolbarLayout)
+{
+    struct Case
+    {
+        int width;
+        bool shellPresetBar;
+        int groupX;
+        juce::Rectangle<int> presetBar;
+        int scaleX;
+    };
+    const Case cases[] = {
+        { 759, false, 46, { 276, 2, 350, 28 }, 678 }, // the product's editor, 869 wide
+        { 490, false, 46, { 276, 2, 168, 28 }, 453 }, // narrow: the preset bar ends before the scale slot
+        { 690, false, 46, { 276, 2, 350, 28 }, 644 }, // an editor a host stretched to 800
+        { 1200, true, 133, { 450, 2, 460, 28 }, 1041 }, // the shell's centred 460
+    };
+
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto* toolbar = e.getToolbar();
+    EXPECT_EQ (toolbar->getBounds(), juce::Rectangle<int> (15, 0, 759, 32));
+
+    for (const auto& c : cases)
+    {
+        static_cast<kztest::SizedPanelEditor&> (e).shellPresetBar = c.shellPresetBar;
+        toolbar->setSize (c.width, 32);
+        const auto where = juce::String ("width ") + juce::String (c.width);
+
+        EXPECT_EQ (toolbar->getMainMenuButton().getBounds(), juce::Rectangle<int> (0, 0, 37, 32)) << where;
+        int x = c.groupX;
+        for (auto* button : { &toolbar->getUndoButton(), &toolbar->getRedoButton(), &toolbar->getAButton(),
+                              &toolbar->getBButton(), &toolbar->getAToBButton(), &toolbar->getBToAButton() })
+        {
+            EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (x, 0, 37, 32)) << where;
+            if (button != &toolbar->getAToBButton())
+                x += 46;
+        }
+        EXPECT_EQ (toolbar->getPresetBarArea(), c.presetBar) << where;
+        EXPECT_EQ (toolbar->getScaleButton().getBounds(), juce::Rectangle<int> (c.scaleX, 0, 37, 32)) << where;
+    }
+
+    EXPECT_FALSE (toolbar->getInputMutedButton().isVisible());
+}
+
+// A shows only A->B and B only B->A, in one place; undo is disabled after the last undo.
+TEST_F (EditorFixture, ToolbarFollowsTheStatesAndTheUndoManager)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto* toolbar = e.getToolbar();
+    auto& undoManager = processor->getUndoManager();
+    undoManager.clearUndoHistory();
+    kztest::runMessageLoopFor (20);
+
+    EXPECT_TRUE (toolbar->getAButton().getToggleState());
+    EXPECT_FALSE (toolbar->getBButton().getToggleState());
+    EXPECT_TRUE (toolbar->getAToBButton().isVisible());
+    EXPECT_FALSE (toolbar->getBToAButton().isVisible());
+    EXPECT_FALSE (toolbar->getUndoButton().isEnabled());
+    EXPECT_EQ (toolbar->getUndoButton().getTooltip(), "Undo");
+
+    toolbar->getAButton().triggerClick(); // already on: nothing
+    kztest::runMessageLoopFor (20);
+    EXPECT_FALSE (processor->getPresetManager()->isBStateActive());
+
+    toolbar->getBButton().triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getBButton().getToggleState(); }, 1000));
+    EXPECT_FALSE (toolbar->getAButton().getToggleState());
+    EXPECT_FALSE (toolbar->getAToBButton().isVisible());
+    EXPECT_TRUE (toolbar->getBToAButton().isVisible());
+    EXPECT_EQ (toolbar->getBToAButton().getBounds(), toolbar->getAToBButton().getBounds());
+    EXPECT_TRUE (toolbar->getUndoButton().isEnabled());
+
+    toolbar->getUndoButton().triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! toolbar->getUndoButton().isEnabled(); }, 1000));
+    EXPECT_TRUE (toolbar->getRedoButton().isEnabled());
+    EXPECT_TRUE (toolbar->getAButton().getToggleState());
+}
+
+// In a host, a press on the toolbar never starts a window drag.
+TEST_F (EditorFixture, ToolbarDragsNoHostWindow)
+{
+    kztest::ScopedWrapperType vst3 (juce::AudioProcessor::wrapperType_VST3);
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto* toolbar = e.getToolbar();
+    toolbar->mouseDown (kztest::makeMouseEvent (*toolbar, { 400.0f, 10.0f }));
+    EXPECT_FALSE (toolbar->getWindowDragState().dragging);
+}
+
+//==============================================================================
+// Shown and hidden bounds, the dismiss button, header and content, and the overlay.
+TEST_F (EditorFixture, SidePanelGeometry)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto* panel = e.getSidePanel();
+    ASSERT_EQ (e.getLocalBounds(), juce::Rectangle<int> (0, 0, 869, 510));
+    EXPECT_EQ (panel->getTargetBounds (true), juce::Rectangle<int> (0, 0, 250, 510));
+    EXPECT_EQ (panel->getTargetBounds (false), juce::Rectangle<int> (-250, 0, 250, 510));
+    EXPECT_EQ (panel->getBounds(), panel->getTargetBounds (false)) << "added visible, off the left edge";
+    EXPECT_EQ (panel->getDismissOverlay()->getBounds(), juce::Rectangle<int>());
+
+    e.getToolbar()->getMainMenuButton().triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return panel->isPanelShowing(); }, 1000));
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (panel->getDismissOverlay()->getBounds(), e.getLocalBounds());
+    ASSERT_TRUE (slideEnded (*panel));
+
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 250, 510));
+    EXPECT_EQ (panel->getDismissButton()->getBounds(), juce::Rectangle<int> (218, 6, 26, 26));
+    EXPECT_EQ (panel->getTitleBarComponent()->getBounds(), juce::Rectangle<int> (0, 0, 250, 64));
+    EXPECT_EQ (panel->getContent()->getBounds(), juce::Rectangle<int> (0, 64, 250, 446));
+    EXPECT_FALSE (panel->getTitleLabel().isVisible());
+
+    // A host resizing the editor keeps the open panel at the left edge, full height.
+    e.setSize (869, 600);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 250, 600));
+
+    // A press on the dimmed area closes the menu.
+    panel->getDismissOverlay()->mouseDown (kztest::makeMouseEvent (*panel->getDismissOverlay(), { 600.0f, 300.0f }));
+    ASSERT_TRUE (slideEnded (*panel));
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (-250, 0, 250, 600));
+    EXPECT_EQ (panel->getDismissOverlay()->getBounds(), juce::Rectangle<int>());
+    EXPECT_FALSE (panel->isVisible());
+}
+
+// The panel's own rules, on the left and the right, in a parent narrower than the panel.
+TEST (SidePanel, TargetBoundsAndLayout)
+{
+    juce::Component parent;
+    parent.setSize (600, 400);
+    cmn::PluginSidePanel panel ("Panel");
+    parent.addAndMakeVisible (panel);
+
+    struct Case { int parentWidth; bool onLeft; juce::Rectangle<int> shown, hidden; };
+    const Case cases[] = {
+        { 600, true, { 0, 0, 250, 400 }, { -250, 0, 250, 400 } },
+        { 600, false, { 350, 0, 250, 400 }, { 600, 0, 250, 400 } },
+        { 200, true, { 0, 0, 200, 400 }, { -250, 0, 250, 400 } },
+        { 200, false, { 0, 0, 200, 400 }, { 200, 0, 250, 400 } },
+    };
+    for (const auto& c : cases)
+    {
+        parent.setSize (c.parentWidth, 400);
+        panel.setOnLeft (c.onLeft);
+        EXPECT_EQ (panel.getTargetBounds (true), c.shown) << c.parentWidth << (c.onLeft ? " left" : " right");
+        EXPECT_EQ (panel.getTargetBounds (false), c.hidden) << c.parentWidth << (c.onLeft ? " left" : " right");
+    }
+
+    // The default panel: a 15 px shadow strip at the outer side, the title label without a header.
+    panel.setOnLeft (true);
+    panel.setBounds (0, 0, 250, 400);
+    EXPECT_EQ (panel.getDismissButton()->getBounds(), juce::Rectangle<int> (235 - 28, 2, 26, 26));
+    EXPECT_EQ (panel.getTitleLabel().getBounds(), juce::Rectangle<int> (0, 0, 235 - 30, 30));
+    EXPECT_EQ (panel.getTitleLabel().getText(), "Panel");
+}
+
+// Escape hides the open panel; a drag from outside into it pushes it towards its edge and
+// closes it when released past half its width, else it slides back.
+TEST_F (EditorFixture, SidePanelEscapeAndDragToClose)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto* panel = e.getSidePanel();
+    panel->setAnimated (false);
+
+    panel->setPanelVisible (true);
+    EXPECT_FALSE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (panel->isPanelShowing());
+    kztest::runMessageLoopFor (20);
+    EXPECT_FALSE (panel->isPanelShowing());
+
+    for (const auto releaseAt : { 200.0f, 100.0f })
+    {
+        panel->setPanelVisible (true);
+        const juce::Point<float> press (400.0f, 200.0f);
+        panel->globalMouseDrag (kztest::makeMouseEvent (e, { 240.0f, 200.0f }, juce::ModifierKeys::leftButtonModifier, press));
+        panel->globalMouseDrag (kztest::makeMouseEvent (e, { releaseAt, 200.0f }, juce::ModifierKeys::leftButtonModifier, press));
+        EXPECT_EQ (panel->getX(), juce::roundToInt (releaseAt) - 250);
+        panel->globalMouseUp (kztest::makeMouseEvent (e, { releaseAt, 200.0f }));
+        // Moved by 50 it comes back; moved by 150 (more than half of 250) it closes.
+        EXPECT_EQ (panel->isPanelShowing(), releaseAt > 150.0f) << releaseAt;
+        EXPECT_EQ (panel->getX(), releaseAt > 150.0f ? 0 : -250) << releaseAt;
+    }
+}
+
+//==============================================================================
+TEST (MainMenuHeader, VersionLineAndTitle)
+{
+    using Header = PluginEditor::MainMenuHeader;
+    struct Case { int wrapperType; const char* line; };
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_VST3, "Version 1.0.0, VST3" },
+        { juce::AudioProcessor::wrapperType_VST, "Version 1.0.0, VST" },
+        { juce::AudioProcessor::wrapperType_Standalone, "Version 1.0.0" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Header::makeVersionLine ("1.0.0", c.wrapperType), c.line);
+
+    EXPECT_EQ (Header::makeTitle ("Korvane", "Zembrik"), "Korvane Zembrik");
+    EXPECT_EQ (Header::makeTitle ("Korvane", "Korvane-Zembrik"), "Korvane-Zembrik");
+}
+
+// Items by wrapper type and by the presence of a standalone application; row height 38.
+TEST_F (EditorFixture, MainMenuItems)
+{
+    struct Case { int wrapperType; bool application; juce::StringArray items; };
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_VST3, false, { "Check for latest update...", "About..." } },
+        { juce::AudioProcessor::wrapperType_Standalone, false, { "Settings...", "Check for latest update...", "About..." } },
+        { juce::AudioProcessor::wrapperType_Standalone, true, { "Settings...", "Check for latest update...", "About...", "Quit" } },
+    };
+
+    const auto savedFactory = juce::JUCEApplicationBase::createInstance;
+    for (const auto& c : cases)
+    {
+        kztest::ScopedWrapperType wrapper (c.wrapperType);
+        juce::JUCEApplicationBase::CreateInstanceFunction factory = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        juce::JUCEApplicationBase::createInstance = c.application ? factory : nullptr;
+        auto& e = openSizedEditor ({ 869, 478 });
+        EXPECT_EQ (menuTexts (e), c.items);
+        EXPECT_EQ (e.getNumRows(), c.items.size());
+        closeEditor();
+    }
+    juce::JUCEApplicationBase::createInstance = savedFactory;
+
+    auto& e = openSizedEditor ({ 869, 478 });
+    EXPECT_FLOAT_EQ (e.getMenuFont().getHeight(), 15.4f);
+    EXPECT_EQ (e.getMenuRowHeight(), 38);
+    EXPECT_EQ (e.getMouseCursorForRow (0), juce::MouseCursor::PointingHandCursor);
+}
+
+// Choosing a row hides the panel and runs the item on a later turn, never on a closed editor.
+TEST_F (EditorFixture, MainMenuRunsItemsLater)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto* panel = e.getSidePanel();
+    int runs = 0;
+    e.getMainMenuItems().push_back ({ "Test", [&runs] { ++runs; } });
+    auto& list = dynamic_cast<PluginEditor::MainMenuContent*> (panel->getContent())->getList();
+    list.updateContent();
+
+    panel->setAnimated (false);
+    panel->setPanelVisible (true);
+    list.selectRow (2);
+    EXPECT_FALSE (panel->isPanelShowing());
+    EXPECT_EQ (list.getNumSelectedRows(), 0);
+    EXPECT_EQ (runs, 0);
+    kztest::runMessageLoopFor (20);
+    EXPECT_EQ (runs, 1);
+
+    // The item and the relayout 250 ms after the panel went find the editor gone.
+    list.selectRow (2);
+    closeEditor();
+    kztest::runMessageLoopFor (300);
+    EXPECT_EQ (runs, 1);
+}
+
+//==============================================================================
+// The constrainer's limits at construction, in the compact view, and what a host gets.
+TEST_F (EditorFixture, SizeLimitsAndConstrainer)
+{
+    {
+        auto& e = openSizedEditor ({ 869, 478 }, false);
+        auto& c = e.getBoundsConstrainer();
+        EXPECT_EQ (juce::Rectangle<int> (c.getMinimumWidth(), c.getMinimumHeight(), c.getMaximumWidth(), c.getMaximumHeight()),
+                   juce::Rectangle<int> (800, 600, 800, 600).withWidth (juce::jmax (800, c.getMaximumWidth())).withHeight (juce::jmax (600, c.getMaximumHeight())));
+        EXPECT_EQ (e.getConstrainer(), &c);
+        closeEditor();
+    }
+
+    struct Case { juce::Point<int> panel, editor, maximum; };
+    const Case cases[] = {
+        { { 869, 478 }, { 869, 510 }, { 869, 600 } },
+        { { 600, 400 }, { 600, 432 }, { 800, 600 } },
+        { { 900, 700 }, { 900, 732 }, { 900, 732 } },
+    };
+    for (const auto& c : cases)
+    {
+        auto& e = openSizedEditor (c.panel);
+        auto& limits = e.getBoundsConstrainer();
+        EXPECT_EQ (e.getWidth(), c.editor.x);
+        EXPECT_EQ (e.getHeight(), c.editor.y);
+        EXPECT_EQ (juce::Point<int> (limits.getMinimumWidth(), limits.getMinimumHeight()), c.editor);
+        EXPECT_EQ (juce::Point<int> (limits.getMaximumWidth(), limits.getMaximumHeight()), c.maximum);
+
+        // What a host can ask for.
+        for (const auto proposed : { juce::Point<int> (3000, 3000), juce::Point<int> (100, 100) })
+        {
+            juce::Rectangle<int> bounds (0, 0, proposed.x, proposed.y);
+            limits.checkBounds (bounds, e.getBounds(), {}, false, false, true, true);
+            EXPECT_EQ (bounds.getWidth(), proposed.x > 1000 ? c.maximum.x : c.editor.x);
+            EXPECT_EQ (bounds.getHeight(), proposed.y > 1000 ? c.maximum.y : c.editor.y);
+        }
+
+        // The resize corner was made in the host and is hidden by the fitted size.
+        ASSERT_NE (e.getResizeCorner(), nullptr);
+        EXPECT_FALSE (e.getResizeCorner()->isVisible());
+        EXPECT_EQ (e.getResizeCorner()->getBounds(), juce::Rectangle<int> (c.editor.x - 17, c.editor.y - 17, 18, 18));
+        closeEditor();
+    }
+}
+
+// A host stretching the editor keeps the control panel centred under the toolbar; the
+// bounds hook decides first.
+TEST_F (EditorFixture, StretchedEditorAndBoundsHook)
+{
+    auto& e = openSizedEditor ({ 600, 400 });
+    e.setSize (800, 600);
+    EXPECT_EQ (e.getControlPanel()->getBounds(), juce::Rectangle<int> (100, 32, 600, 400));
+    EXPECT_EQ (e.getToolbar()->getBounds(), juce::Rectangle<int> (15, 0, 690, 32));
+
+    int asked = 0;
+    e.boundsHook = [&asked] (juce::Rectangle<int>& bounds, const juce::Rectangle<int>&, const juce::Rectangle<int>&, bool, bool, bool, bool)
+    {
+        ++asked;
+        if (bounds.getWidth() == 1234)
+            return false;
+        bounds.setSize (50, 60);
+        return true;
+    };
+    juce::Rectangle<int> bounds (0, 0, 700, 500);
+    e.getBoundsConstrainer().checkBounds (bounds, e.getBounds(), {}, false, false, true, true);
+    EXPECT_EQ (bounds.getWidth(), 50);
+    bounds = { 0, 0, 1234, 500 };
+    e.getBoundsConstrainer().checkBounds (bounds, e.getBounds(), {}, false, false, true, true);
+    EXPECT_EQ (bounds.getWidth(), 800) << "the framework's check after a hook that declines";
+    EXPECT_EQ (asked, 2);
+}
+
+// Limits of the full view and its build: saved size clamped into them, resizers shown.
+TEST_F (EditorFixture, FullView)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    int minW, minH, maxW, maxH;
+    e.getSizeLimits (minW, minH, maxW, maxH);
+    EXPECT_EQ (juce::Rectangle<int> (minW, minH, maxW, maxH), juce::Rectangle<int> (989, 678, 10000, 10000));
+
+    auto& ui = processor->getStateManager();
+    struct Case { juce::Point<int> saved, expected; };
+    const Case cases[] = { { { 700, 550 }, { 700, 550 } }, { { 100, 100 }, { 620, 500 } }, { { 20000, 900 }, { 10000, 900 } } };
+    for (const auto& c : cases)
+    {
+        ui.setUIStateValue ("wnd_width", c.saved.x);
+        ui.setUIStateValue ("wnd_height", c.saved.y);
+        e.buildFullView();
+        EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), c.expected) << c.saved.toString();
+        EXPECT_EQ (e.getBoundsConstrainer().getMinimumWidth(), 620);
+        EXPECT_EQ (e.getBoundsConstrainer().getMinimumHeight(), 500);
+        EXPECT_EQ (e.getBoundsConstrainer().getMaximumWidth(), 10000);
+        EXPECT_TRUE (e.getResizeCorner()->isVisible());
+        EXPECT_FLOAT_EQ (e.getViewScaleFactor(), 1.0f);
+    }
+
+    // Without a frame the keys are the framework's.
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0)));
+}
+
+TEST_F (EditorFixture, SizeLimitsWithoutAControlPanel)
+{
+    auto& e = openEditor();
+    int minW, minH, maxW, maxH;
+    e.getSizeLimits (minW, minH, maxW, maxH);
+    EXPECT_EQ (juce::Rectangle<int> (minW, minH, maxW, maxH), juce::Rectangle<int> (1024, 600, 10000, 10000));
+    EXPECT_EQ (e.getRelativePanelPosition ({ 10, 10 }), juce::Point<float>());
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0)));
+}
+
+TEST_F (EditorFixture, RelativePanelPosition)
+{
+    auto& e = openSizedEditor ({ 800, 468 });
+    ASSERT_EQ (e.getLocalBounds(), juce::Rectangle<int> (0, 0, 800, 500));
+    EXPECT_EQ (e.getRelativePanelPosition ({ 400, 125 }), juce::Point<float> (0.5f, 0.25f));
+    EXPECT_EQ (e.getRelativePanelPosition ({ -50, 900 }), juce::Point<float> (0.0f, 1.0f));
+}
+
+// Standalone: no corner; the border covers the editor.
+TEST_F (EditorFixture, StandaloneResizers)
+{
+    kztest::ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
+    auto& e = openSizedEditor ({ 869, 478 });
+    EXPECT_EQ (e.getResizeCorner(), nullptr);
+    EXPECT_EQ (e.getResizeBorder(), nullptr);
+    e.installResizers (true);
+    ASSERT_NE (e.getResizeBorder(), nullptr);
+    EXPECT_EQ (e.getResizeBorder()->getBounds(), e.getLocalBounds());
+    e.installResizers (false);
+    EXPECT_FALSE (e.getResizeBorder()->isVisible());
+}
+
+//==============================================================================
+// The active scale is a no-op; another scale posts one relayout that keeps the size fitted.
+TEST_F (EditorFixture, ScaleChanges)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto* toolbar = e.getToolbar();
+    auto settings = cmn::SettingsFile::getInstance();
+    SizeRecorder sizes (e);
+
+    toolbar->scaleMenuItemChosen (2, 1.0f);
+    e.setScaleFactor (1.0f);
+    kztest::runMessageLoopFor (30);
+    EXPECT_TRUE (sizes.sizes.empty());
+    EXPECT_FLOAT_EQ (e.getViewScaleFactor(), 1.0f);
+
+    toolbar->scaleMenuItemChosen (3, 1.0f);
+    EXPECT_FLOAT_EQ (e.getViewScaleFactor(), 1.25f);
+    EXPECT_FLOAT_EQ (e.getTransform().mat00, 1.25f);
+    EXPECT_FLOAT_EQ (processor->getViewScale(), 1.25f);
+    EXPECT_FLOAT_EQ (settings->getFloat ("view_scale", 0.0f), 1.25f);
+    EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+    EXPECT_TRUE (sizes.sizes.empty()) << "the relayout is posted";
+
+    toolbar->scaleMenuItemChosen (3, 1.25f); // picked again: nothing
+    kztest::runMessageLoopFor (30);
+    EXPECT_EQ (sizes.count ({ 870, 511 }), 1);
+    EXPECT_EQ (sizes.sizes.back(), juce::Point<int> (869, 510));
+
+    toolbar->scaleMenuItemChosen (0, 1.25f);
+    toolbar->scaleMenuItemChosen (1, 1.25f);
+    e.setScaleFactor (0.75f);
+    closeEditor(); // the posted relayout finds no editor
+    kztest::runMessageLoopFor (30);
+    EXPECT_FLOAT_EQ (processor->getViewScale(), 0.75f);
+}
+
+// Two editors of two processors keep their own scales.
+TEST_F (EditorFixture, TwoEditorsKeepTheirScales)
+{
+    ZembrikProcessor other;
+    other.setViewScale (1.25f);
+    processor->setViewScale (1.0f);
+
+    auto& first = openSizedEditor ({ 869, 478 });
+    kztest::SizedPanelEditor second (other, { 869, 478 });
+    second.initialise();
+
+    EXPECT_FLOAT_EQ (first.getViewScaleFactor(), 1.0f);
+    EXPECT_FLOAT_EQ (second.getViewScaleFactor(), 1.25f);
+
+    first.setScaleFactor (1.5f);
+    kztest::runMessageLoopFor (30);
+    EXPECT_FLOAT_EQ (first.getTransform().mat00, 1.5f);
+    EXPECT_FLOAT_EQ (second.getTransform().mat00, 1.25f);
+    EXPECT_FLOAT_EQ (other.getViewScale(), 1.25f);
+    EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+
+    other.editorBeingDeleted (&second);
+}
+
+//==============================================================================
+// A change of "theme_name" re-themes the open editor; an unknown name falls back to "Default".
+TEST_F (EditorFixture, ThemeFollowsTheSettings)
+{
+    auto settings = cmn::SettingsFile::getInstance();
+    settings->setProperty ("theme_name", "No such theme");
+    auto& e = openSizedEditor ({ 869, 478 });
+    EXPECT_EQ (settings->getString ("theme_name"), "Default");
+    auto look = cmn::KvLook::getSharedInstance();
+    EXPECT_EQ (look->findColour (0), themeColour ("Default", "cr01"));
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), look.get());
+
+    auto& list = dynamic_cast<PluginEditor::MainMenuContent*> (e.getSidePanel()->getContent())->getList();
+    settings->setProperty ("theme_name", "Dark");
+    EXPECT_EQ (look->findColour (0), themeColour ("Dark", "cr01"));
+    EXPECT_EQ (list.findColour (juce::ListBox::backgroundColourId), themeColour ("Dark", "cr01"));
+
+    settings->setProperty ("theme_name", "Light");
+    EXPECT_EQ (list.findColour (juce::ListBox::backgroundColourId), themeColour ("Light", "cr01"));
+}
+
+//==============================================================================
+// The factory's sizes: saved, default, and a damaged saved size; the layout records the size.
+TEST_F (EditorFixture, FactorySizes)
+{
+    struct Case { juce::Point<int> saved, expected; };
+    const Case cases[] = {
+        { { -1, -1 }, { 1024, 800 } },
+        { { 700, 500 }, { 700, 500 } },
+        { { -5, 500 }, { 1024, 800 } },
+        { { 700, 2000000 }, { 1024, 800 } },
+    };
+    for (const auto& c : cases)
+    {
+        auto& ui = processor->getStateManager();
+        ui.setUIStateValue ("wnd_width", c.saved.x);
+        ui.setUIStateValue ("wnd_height", c.saved.y);
+        auto& e = openEditor();
+        EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), c.expected) << c.saved.toString();
+        EXPECT_EQ (processor->getSavedWindowSize(), c.expected);
+        closeEditor();
+    }
+}
+
+// Every dialog base in the editor's tree goes with the editor.
+TEST_F (EditorFixture, DialogsGoWithTheEditor)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    cmn::Dialog::Options options;
+    options.contentWidth = 100;
+    options.contentHeight = 100;
+    juce::Component::SafePointer<cmn::Dialog> nested (new cmn::Dialog (*e.getToolbar(), std::make_unique<juce::Component>(), std::move (options)));
+    ASSERT_NE (nested, nullptr);
+    closeEditor();
+    EXPECT_EQ (nested, nullptr);
+}
+
+// Closing one editor leaves another instance's open question alone.
+TEST_F (EditorFixture, ClosingAnEditorKeepsOtherEditorsDialogs)
+{
+    ZembrikProcessor other;
+    kztest::SizedPanelEditor otherEditor (other, { 869, 478 });
+    otherEditor.initialise();
+    std::vector<int> answers;
+    cmn::FullClientDialog::showOkCancel (otherEditor, "Overwrite the preset?",
+                                         std::unique_ptr<juce::ModalComponentManager::Callback> (
+                                             juce::ModalCallbackFunction::create ([&answers] (int r) { answers.push_back (r); })),
+                                         "Okay");
+    juce::Component::SafePointer<juce::Component> question (otherEditor.getChildComponent (otherEditor.getNumChildComponents() - 1));
+
+    auto& e = openSizedEditor ({ 869, 478 });
+    cmn::FullClientDialog::showMessage (e, "Preset saved.", "Okay");
+    juce::Component::SafePointer<juce::Component> own (e.getChildComponent (e.getNumChildComponents() - 1));
+    closeEditor();
+
+    EXPECT_EQ (own, nullptr);
+    ASSERT_NE (question, nullptr);
+    EXPECT_TRUE (question->isCurrentlyModal());
+    EXPECT_TRUE (answers.empty());
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    kztest::runMessageLoopFor (20);
+}
+
+//==============================================================================
+TEST (PromoBar, DueOnlyTwelveHoursAfterAStoredStamp)
+{
+    const juce::int64 now = 1765000000000;
+    const juce::int64 hour = 3600 * 1000;
+    struct Case { juce::var stored; bool due; };
+    const Case cases[] = {
+        { juce::var(), false },                                  // no stamp: no bar
+        { juce::var ((double) (now - 12 * hour)), true },
+        { juce::var ((double) (now - 12 * hour + 1)), false },
+        { juce::var ((double) (now - 100 * hour)), true },
+        { juce::var (juce::String (now - 13 * hour)), true },    // as the settings file reads it back
+        { juce::var ((double) (now + hour)), false },            // from the future
+        { juce::var ("soon"), false },
+        { juce::var (""), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (PluginEditor::isPromoBarDue (c.stored, now), c.due) << c.stored.toString();
+}
+
+TEST_F (EditorFixture, NoPromoStampWritesNothing)
+{
+    auto settings = cmn::SettingsFile::getInstance();
+    settings->getTree().removeProperty ("pb", nullptr);
+    auto& e = openSizedEditor ({ 869, 478 });
+    EXPECT_EQ (e.getPromoBar(), nullptr);
+    EXPECT_FALSE (settings->getTree().hasProperty ("pb"));
+    EXPECT_EQ (e.getHeight(), 510);
+}

@@ -1,0 +1,119 @@
+#include "unit/editor/EditorTestSupport.h"
+
+#include "core/Preset.h"
+#include "core/ProductPresetManager.h"
+#include "ui/editor/FullClientDialog.h"
+
+#include <thread>
+
+using kztest::EditorFixture;
+using cmn::FullClientDialog;
+
+namespace
+{
+/** The newest in-editor dialog over the component, or null. */
+FullClientDialog* newestDialog (juce::Component& parent)
+{
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (auto* d = dynamic_cast<FullClientDialog*> (parent.getChildComponent (i)))
+            return d;
+    return nullptr;
+}
+
+FullClientDialog::MessageBox* boxOf (FullClientDialog* dialog)
+{
+    return dialog != nullptr ? dynamic_cast<FullClientDialog::MessageBox*> (dialog->getContent()) : nullptr;
+}
+
+juce::StringArray buttonTexts (FullClientDialog::MessageBox& box)
+{
+    juce::StringArray texts;
+    for (auto it = box.getButtons().rbegin(); it != box.getButtons().rend(); ++it)
+        texts.add ((*it)->getButtonText());
+    return texts;
+}
+} // namespace
+
+// Without an editor nothing is shown; with one the content opens over it with a light veil.
+TEST_F (EditorFixture, ShowEditorDialog)
+{
+    auto content = std::make_unique<juce::Component>();
+    content->setSize (200, 100);
+    EXPECT_FALSE (processor->showEditorDialog ("Title", std::move (content), true, true));
+
+    auto& e = openEditor();
+    content = std::make_unique<juce::Component>();
+    content->setSize (200, 100);
+    EXPECT_TRUE (processor->showEditorDialog ("Title", std::move (content), true, true));
+    auto* dialog = newestDialog (e);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Title");
+    EXPECT_FLOAT_EQ (dialog->getDimAlpha(), 0.25f);
+    EXPECT_NE (dialog->getDismissButton(), nullptr);
+}
+
+// Messages posted from another thread open over the editor that is open when they run, and
+// report the clicked button.
+TEST_F (EditorFixture, MessagesFromAnotherThread)
+{
+    auto& e = openEditor();
+    std::vector<int> results;
+    std::thread poster ([&]
+    {
+        processor->showMessageAsync ("Replace the preset?", [&results] (int r) { results.push_back (r); }, "Replace");
+        processor->showMessageAsync ({}, nullptr, "Ignored");
+    });
+    poster.join();
+
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return newestDialog (e) != nullptr; }, 1000));
+    auto* question = boxOf (newestDialog (e));
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (buttonTexts (*question), juce::StringArray ({ "Replace", "Cancel" }));
+    EXPECT_EQ (question->getGlyph(), "H");
+    question->getButtons().back()->triggerClick(); // "Replace", at the top
+    kztest::runMessageLoopUntil ([&] { return newestDialog (e) == nullptr; }, 1000);
+    EXPECT_EQ (results, std::vector<int> { 1 });
+    kztest::runMessageLoopFor (20);
+    EXPECT_EQ (newestDialog (e), nullptr) << "an empty text shows nothing";
+
+    processor->showOkMessageAsync ("Preset saved.", [&results] (int r) { results.push_back (r); });
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return newestDialog (e) != nullptr; }, 1000));
+    auto* notice = boxOf (newestDialog (e));
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (buttonTexts (*notice), juce::StringArray ({ "Okay" }));
+    EXPECT_EQ (notice->getGlyph(), "G");
+    notice->getButtons().front()->triggerClick();
+    kztest::runMessageLoopUntil ([&] { return newestDialog (e) == nullptr; }, 1000);
+    EXPECT_EQ (results, (std::vector<int> { 1, 1 }));
+}
+
+// A message whose editor closed, or whose processor went, before it ran is dropped.
+TEST_F (EditorFixture, MessagesWithoutEditorOrProcessorAreDropped)
+{
+    openEditor();
+    processor->showOkMessageAsync ("Nobody sees this.", nullptr);
+    closeEditor();
+    kztest::runMessageLoopFor (20);
+    EXPECT_EQ (newestDialog (openEditor()), nullptr) << "not kept for the next editor";
+
+    processor->showMessageAsync ("Nor this.", nullptr, "Okay");
+    closeEditor();
+    processor.reset();
+    kztest::runMessageLoopFor (20); // runs against a processor that is gone
+}
+
+// The preset manager's failures open in the editor's dialog host.
+TEST_F (EditorFixture, PresetMessagesOpenInTheDialogHost)
+{
+    auto& e = openEditor();
+    auto* presets = dynamic_cast<zbd::PresetManager*> (processor->getPresetManager());
+    ASSERT_NE (presets, nullptr);
+
+    presets->loadExternalPreset (std::make_unique<kvb::Preset>(), &e);
+    auto* box = boxOf (newestDialog (e));
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (newestDialog (e)->getName(), "Korvane-Zembrik");
+    EXPECT_EQ (box->getGlyph(), "G");
+    EXPECT_EQ (buttonTexts (*box), juce::StringArray ({ "Okay" }));
+    EXPECT_EQ (box->getText(), "Preset Load Failure\nUnable to load preset!");
+}

@@ -1,0 +1,827 @@
+#include "ui/editor/PluginEditor.h"
+#include "core/AppAdapterImpl.h"
+#include "core/PluginProcessor.h"
+#include "core/PluginStateManager.h"
+#include "ui/editor/Dialog.h"
+#include "ui/editor/FullClientDialog.h"
+#include "ui/editor/IRenderer.h"
+#include "ui/editor/MainMenu.h"
+#include "ui/editor/PluginPanel.h"
+#include "ui/editor/PluginSidePanel.h"
+#include "ui/editor/PluginToolbar.h"
+#include "ui/look/KvLook.h"
+#include "ui/look/LookWithCurrentTheme.h"
+
+#include <cmath>
+
+namespace cmn
+{
+namespace
+{
+    const juce::Identifier themeNameKey { "theme_name" };
+    const juce::Identifier defaultFontKey { "default_font" };
+    const juce::Identifier promoStampKey { "pb" };
+    const juce::String defaultThemeName { "Default" };
+    constexpr int barHeight = 32;
+}
+
+//==============================================================================
+void PluginEditor::EditorBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                                         const juce::Rectangle<int>& limits, bool isStretchingTop,
+                                                         bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+{
+    if (editor.boundsHook
+        && editor.boundsHook (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight))
+        return;
+
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
+                                                   isStretchingBottom, isStretchingRight);
+}
+
+//==============================================================================
+PluginEditor::PluginEditor (PluginProcessor& processorToUse)
+    : juce::AudioProcessorEditor (processorToUse),
+      pluginProcessor (processorToUse),
+      look (KvLook::getSharedInstance()),
+      settings (SettingsFile::getInstance())
+{
+    enableRenderManagerPainting();
+
+    setConstrainer (&boundsConstrainer);
+    boundsConstrainer.setMinimumSize (800, 600);
+
+    if (! isStandalone())
+        installResizers (true);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (look.get());
+
+    auto themeName = settings->getString (themeNameKey);
+    if (! settings->getTheme (themeName).isValid())
+    {
+        themeName = defaultThemeName;
+        settings->setProperty (themeNameKey, themeName);
+        settings->saveSettings();
+    }
+    applyTheme (themeName, true);
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
+    if (dynamic_cast<KvLook*> (&getLookAndFeel()) != nullptr)
+        tooltipWindow->setOpaque (false);
+    tooltipWindow->setLookAndFeel (&getLookAndFeel());
+
+    addMainMenuItems();
+
+    sidePanel = std::make_unique<PluginSidePanel> ("Panel");
+    sidePanel->setShadowWidth (0);
+    sidePanel->setDismissOnClickOutside (true);
+    sidePanel->setAnimated (true);
+    sidePanel->setTitleBarHeight (64);
+    sidePanel->setTitleBarComponent (std::make_unique<MainMenuHeader> (*this));
+    sidePanel->setShowDismissButton (true);
+
+    if (auto* fonts = Fonts::getInstance())
+        menuFont = fonts->getFont (2);
+    menuFont = menuFont.withHeight (menuFont.getHeight() * 1.1f);
+    // Single precision, ties to even: 15.4 x 2.5 gives 38.
+    menuRowHeight = (int) std::nearbyint (menuFont.getHeight() * 2.5f);
+
+    auto content = std::make_unique<MainMenuContent> (*this, menuRowHeight);
+    menuContent = content.get();
+    sidePanel->setContent (std::move (content));
+    addAndMakeVisible (*sidePanel);
+
+    sidePanel->onMoved = [this] { resized(); };
+    sidePanel->onShownOrHidden = [this] (bool shown)
+    {
+        if (shown)
+        {
+            resized();
+            if (auto* handler = sidePanel->getAccessibilityHandler(); handler != nullptr && ! handler->hasFocus (false))
+                handler->grabFocus();
+            return;
+        }
+
+        juce::Timer::callAfterDelay (250, [safeThis = juce::Component::SafePointer<PluginEditor> (this)]
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->resized();
+                                     });
+    };
+
+    toolbar = std::make_unique<PluginToolbar> (*this);
+    addAndMakeVisible (*toolbar);
+
+    statusBar = createStatusBar();
+    if (statusBar != nullptr)
+        addAndMakeVisible (*statusBar);
+
+    rightPanel = std::make_unique<PluginRightPanel> (*this);
+    addChildComponent (*rightPanel);
+    rightPanel->addComponentListener (this);
+
+    const auto now = juce::Time::currentTimeMillis();
+    if (isPromoBarDue (settings->getProperty (promoStampKey), now))
+    {
+        promoBar = createPromoBar();
+        if (promoBar != nullptr)
+        {
+            addAndMakeVisible (*promoBar);
+            settings->setProperty (promoStampKey, (double) now);
+        }
+    }
+
+    pluginProcessor.addActionListener (this);
+    AppAdapterImpl::getInstance().addActionListener (this);
+    settings->addListener (this);
+}
+
+PluginEditor::~PluginEditor()
+{
+    settings->removeListener (this);
+    cancelOwnModalComponents();
+    deleteDialogs();
+    AppAdapterImpl::getInstance().removeActionListener (this);
+    pluginProcessor.removeActionListener (this);
+
+    tooltipWindow->setLookAndFeel (nullptr);
+    tooltipWindow.reset();
+    setLookAndFeel (nullptr);
+
+    rightPanel->removeComponentListener (this);
+    setConstrainer (nullptr);
+    renderManager.detach();
+}
+
+void PluginEditor::enableRenderManagerPainting()
+{
+    // The render manager paints the component tree itself and decides when to draw frames.
+    renderManager.getOpenGLContext().setComponentPaintingEnabled (true);
+}
+
+bool PluginEditor::isStandalone() const
+{
+    return AppAdapterImpl::getInstance().isStandalone();
+}
+
+//==============================================================================
+int PluginEditor::getLogoImageId()
+{
+    return AppAdapterImpl::getInstance().getAboutImageResourceId();
+}
+
+juce::Point<int> PluginEditor::getDefaultSize()
+{
+    return { 1024, 800 };
+}
+
+void PluginEditor::getSizeLimits (int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)
+{
+    maxWidth = 10000;
+    maxHeight = 10000;
+
+    if (controlPanel == nullptr)
+    {
+        minWidth = 1024;
+        minHeight = 600;
+        return;
+    }
+
+    minWidth = controlPanel->getWidth() + 120;
+    minHeight = juce::JUCEApplicationBase::isStandaloneApp() ? 600 : controlPanel->getHeight() + 200;
+}
+
+std::unique_ptr<PluginPanel> PluginEditor::createMainPanel()
+{
+    return std::make_unique<PluginPanel> (*this);
+}
+
+std::unique_ptr<PluginPanel> PluginEditor::createCompactMainPanel()
+{
+    return nullptr; // the compact view's main panel plugs in here
+}
+
+std::unique_ptr<juce::Component> PluginEditor::createCompactControlPanel()
+{
+    return nullptr; // the compact control panel plugs in here
+}
+
+int PluginEditor::getPresetBarWidth (bool& centred)
+{
+    centred = true;
+    return 460;
+}
+
+std::unique_ptr<juce::Component> PluginEditor::createControlPanelFrame (juce::Component&)
+{
+    return nullptr; // the control-panel frame plugs in here
+}
+
+std::vector<PluginEditor::MainMenuItem>& PluginEditor::getMainMenuItems()
+{
+    return mainMenuItems;
+}
+
+void PluginEditor::setMainPanelBounds (juce::Rectangle<int> area)
+{
+    if (mainPanel != nullptr)
+        mainPanel->setBounds (area);
+}
+
+void PluginEditor::controlPanelDragged (juce::Point<int>) {}
+
+void PluginEditor::updateControlPanelFramePosition()
+{
+    if (controlPanelFrame == nullptr)
+        return;
+
+    const auto area = mainPanel != nullptr ? mainPanel->getBounds() : getLocalBounds();
+    const auto& ui = pluginProcessor.getStateManager().getUIState();
+    const auto x = ui.getDouble ("ctrl.x", 0.5f), y = ui.getDouble ("ctrl.y", 0.0f);
+
+    auto frame = controlPanelFrame->getBounds().withCentre ({ area.getX() + juce::roundToInt (area.getWidth() * x),
+                                                              area.getY() + juce::roundToInt (area.getHeight() * y) });
+    frame.setX (juce::jmin (juce::jmax (frame.getX(), area.getX()), area.getRight() - frame.getWidth()));
+    frame.setY (juce::jmin (juce::jmax (frame.getY(), area.getY()), area.getBottom() - frame.getHeight()));
+    controlPanelFrame->setBounds (frame);
+}
+
+std::unique_ptr<juce::Component> PluginEditor::createStatusBar()
+{
+    return nullptr; // the status bar plugs in here
+}
+
+std::unique_ptr<juce::Component> PluginEditor::createPromoBar()
+{
+    return nullptr; // the promotions bar plugs in here
+}
+
+std::unique_ptr<juce::Component> PluginEditor::createSettingsDialog()
+{
+    return nullptr; // the settings dialog plugs in here
+}
+
+std::unique_ptr<juce::Component> PluginEditor::createAboutPage()
+{
+    return nullptr; // the About page plugs in here
+}
+
+void PluginEditor::checkForLatestUpdate()
+{
+}
+
+int PluginEditor::controlPanelTopMargin() const
+{
+    return 0; // the control panel's own top margin, once the panels are built
+}
+
+bool PluginEditor::controlPanelWantsStatusBar() const
+{
+    return true; // the control panel's answer, once the panels are built
+}
+
+//==============================================================================
+void PluginEditor::initialise()
+{
+    storeWindowSize = false;
+
+    // The editor's floating windows (preset save and search) are hidden here once they exist.
+
+    buildCompactView();
+    storeWindowSize = true;
+
+    setWantsKeyboardFocus (true);
+    resized();
+    repaint();
+}
+
+void PluginEditor::buildCompactView()
+{
+    juce::AudioProcessorEditor::setScaleFactor (pluginProcessor.getViewScale());
+    viewScale = pluginProcessor.getViewScale();
+
+    mainPanel = createCompactMainPanel();
+    if (mainPanel != nullptr)
+    {
+        mainPanel->createControls();
+        addAndMakeVisible (*mainPanel);
+    }
+
+    controlPanelFrame.reset();
+
+    controlPanel = createCompactControlPanel();
+    if (controlPanel != nullptr)
+        addAndMakeVisible (*controlPanel);
+
+    if (statusBar != nullptr)
+        statusBar->setVisible (controlPanel == nullptr || controlPanelWantsStatusBar());
+
+    updateFixedSize();
+}
+
+void PluginEditor::buildFullView()
+{
+    juce::AudioProcessorEditor::setScaleFactor (1.0f);
+    viewScale = 1.0f;
+
+    mainPanel = createMainPanel();
+    if (mainPanel != nullptr)
+    {
+        mainPanel->createControls();
+        addAndMakeVisible (*mainPanel);
+    }
+
+    controlPanelFrame.reset();
+    controlPanel = createControlPanel();
+    if (controlPanel != nullptr)
+    {
+        controlPanelFrame = createControlPanelFrame (*controlPanel);
+        if (controlPanelFrame != nullptr)
+            addAndMakeVisible (*controlPanelFrame);
+        else
+            addAndMakeVisible (*controlPanel);
+    }
+
+    if (statusBar != nullptr)
+        statusBar->setVisible (controlPanel == nullptr || controlPanelWantsStatusBar());
+
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    getSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    const auto& ui = pluginProcessor.getStateManager().getUIState();
+    const auto savedWidth = ui.getInt ("wnd_width", -1), savedHeight = ui.getInt ("wnd_height", -1);
+
+    boundsHook = nullptr;
+    minWidth = juce::jmax (minWidth, 0);
+    minHeight = juce::jmax (minHeight, 0);
+    boundsConstrainer.setSizeLimits (minWidth, minHeight, juce::jmax (minWidth, maxWidth), juce::jmax (minHeight, maxHeight));
+    boundsConstrainer.setFixedAspectRatio (0.0);
+
+    if (isStandalone())
+        if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
+            window->setResizable (true, false);
+
+    setSize (juce::jlimit (minWidth, juce::jmax (minWidth, maxWidth), savedWidth),
+             juce::jlimit (minHeight, juce::jmax (minHeight, maxHeight), savedHeight));
+    installResizers (true);
+    setWantsKeyboardFocus (true);
+}
+
+void PluginEditor::updateFixedSize()
+{
+    if (fitting || controlPanel == nullptr)
+        return;
+
+    fitting = true;
+    const auto w = controlPanel->getWidth();
+    auto h = controlPanel->getHeight() + controlPanelTopMargin();
+    if (toolbar != nullptr && toolbar->isVisible())
+        h += barHeight;
+    if (promoBar != nullptr && promoBar->isVisible())
+        h += promoBar->getHeight();
+    if (statusBar != nullptr && statusBar->isVisible())
+        h += barHeight;
+
+    const auto minWidth = juce::jmax (w, 0), minHeight = juce::jmax (h, 0);
+    boundsConstrainer.setSizeLimits (minWidth, minHeight, juce::jmax (minWidth, w, 800), juce::jmax (minHeight, h, 600));
+
+    if (isStandalone())
+        if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
+            window->setResizable (false, false);
+
+    setSize (w, h);
+    if (resizeBorder != nullptr)
+        resizeBorder->setVisible (false);
+    if (resizeCorner != nullptr)
+        resizeCorner->setVisible (false);
+    fitting = false;
+}
+
+void PluginEditor::removePromoBar()
+{
+    if (promoBar == nullptr)
+        return;
+
+    removeChildComponent (promoBar.get());
+    promoBar.reset();
+    updateFixedSize();
+}
+
+//==============================================================================
+void PluginEditor::setScaleFactor (float newScale)
+{
+    if (juce::approximatelyEqual (newScale, viewScale))
+        return;
+
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    viewScale = newScale;
+    pluginProcessor.setViewScale (newScale);
+
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PluginEditor> (this)]
+                                     {
+                                         if (safeThis == nullptr)
+                                             return;
+                                         safeThis->layoutSuspended = true;
+                                         safeThis->setSize (safeThis->getWidth() + 1, safeThis->getHeight() + 1);
+                                         safeThis->layoutSuspended = false;
+                                         safeThis->updateFixedSize();
+                                         safeThis->resized();
+                                     });
+}
+
+void PluginEditor::applyTheme (juce::String& themeName, bool force)
+{
+    const auto current = settings->getTheme (LookWithCurrentTheme::currentThemeName);
+    auto requested = settings->getTheme (themeName);
+    if (! requested.isValid())
+    {
+        themeName = defaultThemeName;
+        requested = settings->getTheme (themeName);
+    }
+
+    if (! force && current.isValid() && (requested == current || requested.isEquivalentTo (current)))
+        return;
+
+    LookWithCurrentTheme::applyTheme (*look, requested);
+    LookWithCurrentTheme::setDefaultFont (settings->getString (defaultFontKey));
+    sendLookAndFeelChange();
+}
+
+void PluginEditor::settingsChanged (const juce::Identifier& name, const juce::var& value)
+{
+    if (name != themeNameKey && name != defaultFontKey)
+        return;
+
+    // Settings may change on any thread; the look changes on the message thread.
+    auto apply = [safeThis = juce::Component::SafePointer<PluginEditor> (this), name, value]
+    {
+        if (safeThis == nullptr)
+            return;
+        if (name == themeNameKey)
+        {
+            auto themeName = value.toString();
+            safeThis->applyTheme (themeName, false);
+        }
+        else
+        {
+            LookWithCurrentTheme::setDefaultFont (value.toString());
+            safeThis->sendLookAndFeelChange();
+        }
+    };
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        apply();
+    else
+        juce::MessageManager::callAsync (apply);
+}
+
+bool PluginEditor::isPromoBarDue (const juce::var& storedStamp, juce::int64 nowMs)
+{
+    const auto text = storedStamp.toString().trim();
+    if (storedStamp.isVoid() || text.isEmpty() || ! text.containsOnly ("0123456789.eE+-"))
+        return false;
+
+    const auto stored = text.getDoubleValue();
+    if (! std::isfinite (stored))
+        return false;
+
+    return (double) (nowMs - (juce::int64) stored) * 0.001 / 3600.0 >= 12.0;
+}
+
+//==============================================================================
+void PluginEditor::installResizers (bool install)
+{
+    if (! install)
+    {
+        if (resizeBorder != nullptr)
+            resizeBorder->setVisible (false);
+        if (resizeCorner != nullptr)
+            resizeCorner->setVisible (false);
+        return;
+    }
+
+    if (! isStandalone())
+    {
+        if (resizeCorner != nullptr)
+        {
+            resizeCorner->setVisible (true);
+        }
+        else
+        {
+            resizeCorner = std::make_unique<MouseRateReducedComponent<juce::ResizableCornerComponent, 90>> (this, &boundsConstrainer);
+            resizeCorner->setAlwaysOnTop (true);
+            addAndMakeVisible (*resizeCorner);
+        }
+    }
+    else
+    {
+        if (resizeBorder != nullptr)
+        {
+            resizeBorder->setVisible (true);
+        }
+        else
+        {
+            // The border is the editor's child but resizes the main window.
+            resizeBorder = std::make_unique<MouseRateReducedComponent<juce::ResizableBorderComponent, 90>> (getTopLevelComponent(), &boundsConstrainer);
+            resizeBorder->setAlwaysOnTop (true);
+            addAndMakeVisible (*resizeBorder);
+        }
+    }
+
+    resized();
+}
+
+//==============================================================================
+void PluginEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour ((int) ThemeColourId::toolbarBackground));
+}
+
+void PluginEditor::resized()
+{
+    if (layoutSuspended)
+        return;
+
+    const auto w = getWidth(), h = getHeight();
+
+    if (storeWindowSize && pluginProcessor.getViewMode() < 1)
+    {
+        auto& state = pluginProcessor.getStateManager();
+        state.setUIStateValue ("wnd_width", w);
+        state.setUIStateValue ("wnd_height", h);
+    }
+
+    juce::Rectangle<int> area (0, 0, w, h);
+
+    if (toolbar != nullptr && toolbar->isVisible())
+    {
+        toolbar->setBounds (15, 0, w - 110, barHeight);
+        area.removeFromTop (juce::jmin (area.getHeight(), barHeight));
+    }
+
+    if (promoBar != nullptr && promoBar->isVisible())
+    {
+        const auto p = juce::jmin (area.getHeight(), promoBar->getHeight());
+        promoBar->setBounds (area.removeFromBottom (p));
+    }
+
+    if (statusBar != nullptr && statusBar->isVisible())
+        statusBar->setBounds (area.removeFromBottom (juce::jmin (area.getHeight(), barHeight)));
+
+    if (rightPanel != nullptr)
+    {
+        const auto q = rightPanel->getWidth();
+        rightPanel->setBounds (area.getRight() - q, area.getY(), q, area.getHeight());
+        if (rightPanel->isVisible())
+            area.removeFromRight (juce::jmin (area.getWidth(), q));
+    }
+
+    if (rightPanelToggle != nullptr)
+    {
+        rightPanelToggle->setEdgeIndent (8);
+        rightPanelToggle->setBounds (area.getRight() - 38, 0, 32, 32);
+    }
+
+    if (isStandalone())
+        disableMaximiseButton();
+
+    setMainPanelBounds (area);
+
+    if (controlPanel != nullptr)
+    {
+        area.removeFromTop (juce::jmin (area.getHeight(), controlPanelTopMargin()));
+        const auto panelWidth = controlPanel->getWidth();
+        controlPanel->setBounds (area.getX() + (area.getWidth() - panelWidth) / 2, area.getY(),
+                                 panelWidth, juce::jmax (controlPanel->getHeight(), 0));
+    }
+
+    if (isStandalone())
+    {
+        if (resizeBorder != nullptr)
+            resizeBorder->setBounds (0, 0, w, h);
+    }
+    else if (resizeCorner != nullptr)
+    {
+        resizeCorner->setBounds (w - 17, h - 17, 18, 18);
+    }
+
+    repaint();
+}
+
+bool PluginEditor::keyPressed (const juce::KeyPress&)
+{
+    // Ctrl+Up and Ctrl+Down minimise and expand the full view's control-panel frame once the
+    // frame is built; the compact view leaves every key to the framework.
+    return false;
+}
+
+void PluginEditor::disableMaximiseButton()
+{
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        if (auto* button = window->getMaximiseButton())
+            button->setEnabled (false);
+}
+
+void PluginEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+
+    if (isShowing())
+    {
+        renderManager.attachTo (isStandalone() ? *getTopLevelComponent() : *this);
+        grabKeyboardFocus();
+        disableMaximiseButton();
+    }
+    else
+    {
+        renderManager.detach();
+    }
+}
+
+void PluginEditor::parentSizeChanged()
+{
+    if (isStandalone())
+        resized();
+}
+
+void PluginEditor::broughtToFront()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void PluginEditor::componentVisibilityChanged (juce::Component& component)
+{
+    if (&component != rightPanel.get() || rightPanelToggle == nullptr)
+        return;
+
+    rightPanelToggle->setToggleState (rightPanel->isVisible(), juce::dontSendNotification);
+    resized();
+}
+
+//==============================================================================
+void PluginEditor::excludeRendererAreas (juce::Graphics& g, juce::Component& paintingComponent)
+{
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
+    {
+        for (auto* c : parent.getChildren())
+        {
+            if (c != &paintingComponent && dynamic_cast<IRenderer*> (c) != nullptr && c->isShowing())
+                g.excludeClipRegion (paintingComponent.getLocalArea (c, c->getLocalBounds()));
+            visit (*c);
+        }
+    };
+
+    for (auto* child : getChildren())
+        visit (*child);
+}
+
+juce::Point<float> PluginEditor::getRelativePanelPosition (juce::Point<int> screenPoint)
+{
+    if (controlPanel == nullptr)
+        return {};
+
+    juce::Component& reference = mainPanel != nullptr ? static_cast<juce::Component&> (*mainPanel) : *this;
+    const auto local = reference.getLocalPoint (nullptr, screenPoint).toFloat();
+    const auto w = (float) juce::jmax (reference.getWidth(), 1), h = (float) juce::jmax (reference.getHeight(), 1);
+    return { juce::jlimit (0.0f, 1.0f, local.x / w), juce::jlimit (0.0f, 1.0f, local.y / h) };
+}
+
+void PluginEditor::cancelOwnModalComponents()
+{
+    // Only this editor's: another instance's open question must not vanish unanswered.
+    auto* manager = juce::ModalComponentManager::getInstance();
+    for (int i = manager->getNumModalComponents(); --i >= 0;)
+        if (auto* modal = manager->getModalComponent (i); modal != nullptr && isParentOf (modal))
+            modal->exitModalState (0);
+}
+
+void PluginEditor::deleteDialogs()
+{
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
+    {
+        const auto children = parent.getChildren(); // a copy: dialogs leave the list
+        for (auto* child : children)
+        {
+            if (auto* dialog = dynamic_cast<Dialog*> (child))
+            {
+                parent.removeChildComponent (dialog);
+                delete dialog;
+            }
+            else
+            {
+                visit (*child);
+            }
+        }
+    };
+    visit (*this);
+}
+
+//==============================================================================
+void PluginEditor::addMainMenuItems()
+{
+    auto post = [this] (std::function<void (PluginEditor&)> action)
+    {
+        return [safeThis = juce::Component::SafePointer<PluginEditor> (this), action]
+        {
+            juce::MessageManager::callAsync ([safeThis, action]
+                                             {
+                                                 if (safeThis != nullptr)
+                                                     action (*safeThis);
+                                             });
+        };
+    };
+
+    if (isStandalone())
+        mainMenuItems.push_back ({ "Settings...", post ([] (PluginEditor& e)
+        {
+            FullClientDialog::show (e, AppAdapterImpl::getInstance().getProductName(), e.createSettingsDialog(), true, true, 0.5f);
+        }) });
+
+    mainMenuItems.push_back ({ "Check for latest update...", post ([] (PluginEditor& e) { e.checkForLatestUpdate(); }) });
+    mainMenuItems.push_back ({ "About...", post ([] (PluginEditor& e)
+    {
+        FullClientDialog::show (e, "About", e.createAboutPage(), true, true, 0.5f);
+    }) });
+
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        mainMenuItems.push_back ({ "Quit", []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        } });
+}
+
+int PluginEditor::getNumRows()
+{
+    return (int) getMainMenuItems().size();
+}
+
+void PluginEditor::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    const auto mouseOver = menuContent != nullptr && menuContent->getList().getHoverRow() == row;
+    paintMenuRow (row, g, width, height, selected, mouseOver);
+}
+
+void PluginEditor::paintMenuRow (int row, juce::Graphics& g, int width, int height, bool selected, bool mouseOver)
+{
+    if (selected || mouseOver)
+        g.fillAll (findColour ((int) (mouseOver ? ThemeColourId::toolbarHover : ThemeColourId::toolbarBackground)));
+
+    auto& items = getMainMenuItems();
+    if (! juce::isPositiveAndBelow (row, (int) items.size()))
+        return;
+
+    g.setFont (menuFont);
+    g.setColour (findColour ((int) ThemeColourId::toolbarText));
+    g.drawText (items[(size_t) row].text, 12, 0, juce::jmax (width - 24, 0), juce::jmax (height, 0),
+                juce::Justification::centredLeft, true);
+}
+
+void PluginEditor::selectedRowsChanged (int lastRowSelected)
+{
+    if (lastRowSelected < 0)
+        return;
+
+    if (sidePanel != nullptr)
+        sidePanel->setPanelVisible (false);
+    if (menuContent != nullptr)
+        menuContent->getList().deselectAllRows();
+
+    runMenuItem (lastRowSelected);
+}
+
+void PluginEditor::runMenuItem (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) getMainMenuItems().size()))
+        return;
+
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PluginEditor> (this), index]
+                                     {
+                                         if (safeThis == nullptr)
+                                             return;
+                                         auto& items = safeThis->getMainMenuItems();
+                                         if (juce::isPositiveAndBelow (index, (int) items.size()) && items[(size_t) index].action)
+                                             items[(size_t) index].action();
+                                     });
+}
+
+juce::MouseCursor PluginEditor::getMouseCursorForRow (int)
+{
+    return juce::MouseCursor::PointingHandCursor;
+}
+
+//==============================================================================
+void closeEnclosingDialog (juce::Component* component)
+{
+    if (component == nullptr)
+        return;
+
+    if (auto* window = component->findParentComponentOfClass<juce::DialogWindow>())
+    {
+        window->exitModalState (0);
+        return;
+    }
+
+    if (auto* dialog = FullClientDialog::findInList (component))
+        FullClientDialog::closeAsync (dialog);
+}
+} // namespace cmn
