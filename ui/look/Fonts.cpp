@@ -1,7 +1,7 @@
 #include "ui/look/Fonts.h"
 
 #include "assets/EmbeddedResources.h"
-#include "platform/SpinLock.h"
+#include "platform/SharedInstanceHolder.h"
 #include "ui/look/BinResManager.h"
 #include "ui/look/NameHash.h"
 
@@ -12,8 +12,6 @@ namespace
 constexpr int iconFontResourceId = 9;
 constexpr float defaultTextHeight = 15.0f;
 
-kvb::SpinLock cacheLock;
-std::weak_ptr<Fonts> cachedFonts;
 std::atomic<Fonts*> liveFonts { nullptr };
 
 juce::Typeface::Ptr loadCompiledIn (const kz_assets::Blob& blob)
@@ -63,14 +61,8 @@ Fonts::~Fonts()
 
 std::shared_ptr<Fonts> Fonts::getSharedInstance()
 {
-    const kvb::SpinLock::ScopedLock lock (cacheLock);
-
-    if (auto live = cachedFonts.lock())
-        return live;
-
-    auto created = std::make_shared<Fonts>();
-    cachedFonts = created;
-    return created;
+    static kvb::SharedInstanceHolder<Fonts> holder;
+    return holder.lockOrCreate();
 }
 
 Fonts* Fonts::getInstance() noexcept

@@ -1,6 +1,6 @@
 #include "ui/look/KvLook.h"
 
-#include "platform/SpinLock.h"
+#include "platform/SharedInstanceHolder.h"
 #include "ui/look/AppDocumentWindowButton.h"
 #include "ui/look/StackShadow.h"
 #include "ui/look/TooltipText.h"
@@ -16,9 +16,6 @@ namespace cmn
 namespace
 {
 using K = ThemeColourId;
-
-kvb::SpinLock lookCacheLock;
-std::weak_ptr<KvLook> cachedLook;
 
 constexpr int popupBorder = 12;
 constexpr int tooltipMargin = 6;
@@ -64,14 +61,8 @@ KvLook::~KvLook() = default;
 
 std::shared_ptr<KvLook> KvLook::getSharedInstance()
 {
-    const kvb::SpinLock::ScopedLock lock (lookCacheLock);
-
-    if (auto live = cachedLook.lock())
-        return live;
-
-    auto created = std::make_shared<KvLook>();
-    cachedLook = created;
-    return created;
+    static kvb::SharedInstanceHolder<KvLook> holder;
+    return holder.lockOrCreate();
 }
 
 KvLook* KvLook::getShared()

@@ -5,6 +5,7 @@
 #include "tests/unit/settings/SettingsTestSupport.h"
 
 #include "app/settings/SettingsFile.h"
+#include "effects/JuceProcWrapper.h"
 #include "ui/look/AppDocumentWindowButton.h"
 #include "ui/look/TooltipText.h"
 
@@ -51,26 +52,6 @@ juce::Image paintItem (cmn::KvLook& look, int width, int height, bool ticked, bo
                                 nullptr, nullptr);
     });
 }
-
-struct TestProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 struct TestEditor : juce::AudioProcessorEditor
 {
@@ -249,7 +230,7 @@ TEST (LookPopupMenu, WidestItemKeepsItsWholeTextWithIconTickOrArrow)
 TEST (LookPopupMenu, ComboBoxPopupHas22PixelRowsAndLivesInsideThePluginEditor)
 {
     auto look = makeDistinctLook();
-    TestProcessor processor;
+    zbd::JuceProcWrapper processor ("test");
     TestEditor editor (processor);
     juce::Component panel;
     juce::ComboBox box;
