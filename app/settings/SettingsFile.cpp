@@ -257,8 +257,16 @@ void SettingsFile::checkThemes()
 
 void SettingsFile::applyGlobalScale()
 {
-    const auto scale = getFloat (globalScaleKey, 1.0f);
-    juce::Desktop::getInstance().setGlobalScaleFactor (isUsableScale (scale) ? scale : 1.0f);
+    const auto stored = getFloat (globalScaleKey, 1.0f);
+    const auto scale = isUsableScale (stored) ? stored : 1.0f;
+
+    // The desktop belongs to the message thread. A plug-in's settings load on the host's thread,
+    // and reaching the desktop from there raced the plug-in's own message thread, which then
+    // built a second desktop.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+    else
+        juce::MessageManager::callAsync ([scale] { juce::Desktop::getInstance().setGlobalScaleFactor (scale); });
 }
 
 //==============================================================================

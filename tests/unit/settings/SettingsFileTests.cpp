@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/settings/AppDataFileOptions.h"
 #include "app/settings/SettingsFile.h"
 #include "tests/support/MessagePump.h"
@@ -248,6 +250,20 @@ TEST_F (SettingsFileTest, UnusableScalesNeverReachTheDisplay)
     auto settings = load();
     EXPECT_EQ (settings->getFloat ("view_scale", 1.0f), 1.5f);
     EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.25f);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
+
+TEST_F (SettingsFileTest, ScaleLoadedOnAnotherThreadReachesTheDisplayOnTheMessageThread)
+{
+    writeSettings (settingsXml (required, "global_scale=\"1.25\""));
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    std::unique_ptr<cmn::SettingsFile> settings;
+    std::thread host ([&] { settings = load(); });
+    host.join();
+
+    EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f) << "not from the loading thread";
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([] { return juce::Desktop::getInstance().getGlobalScaleFactor() == 1.25f; }, 2000));
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
 
