@@ -23,6 +23,13 @@ public:
         return created;
     }
 
+    /** The live object, or nullptr when none is alive; never creates one. */
+    std::shared_ptr<ObjectType> lockIfAlive()
+    {
+        const SpinLock::ScopedLock sl (lock);
+        return instance.lock();
+    }
+
 private:
     SpinLock lock;
     std::weak_ptr<ObjectType> instance;

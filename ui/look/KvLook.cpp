@@ -41,7 +41,7 @@ juce::Path roundedRectangle (float x, float y, float w, float h, float corner)
     return path;
 }
 
-/** The look's font of a style, or the framework's font when no font set exists. */
+/** A font of the look's font set in a style (FontStyle) at a height. */
 juce::Font styledFont (const KvLook& look, FontStyle style, float height)
 {
     return look.getFonts().getFont (style, height);
@@ -59,15 +59,21 @@ KvLook::KvLook()
 
 KvLook::~KvLook() = default;
 
-std::shared_ptr<KvLook> KvLook::getSharedInstance()
+static kvb::SharedInstanceHolder<KvLook>& sharedLookHolder()
 {
     static kvb::SharedInstanceHolder<KvLook> holder;
-    return holder.lockOrCreate();
+    return holder;
+}
+
+std::shared_ptr<KvLook> KvLook::getSharedInstance()
+{
+    return sharedLookHolder().lockOrCreate();
 }
 
 KvLook* KvLook::getShared()
 {
-    return getSharedInstance().get();
+    // Creating one here would hand out a look that dies before the caller gets it.
+    return sharedLookHolder().lockIfAlive().get();
 }
 
 bool KvLook::drawsShadowMargins() const

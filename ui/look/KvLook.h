@@ -29,8 +29,8 @@ public:
     /** The process-wide look, created when no live instance exists. Any thread. */
     static std::shared_ptr<KvLook> getSharedInstance();
 
-    /** The process-wide look as a plain pointer; valid only while some other holder (an editor)
-        keeps it alive. */
+    /** The process-wide look as a plain pointer, valid while some holder (an editor) keeps it
+        alive; nullptr when nobody holds one. */
     static KvLook* getShared();
 
     /** The look's colour for a theme key. */

@@ -27,6 +27,8 @@ struct ThemeNameGuard
 
 TEST (KvLook, OneSharedLookWhileHeldAndAFreshOneAfterwards)
 {
+    EXPECT_EQ (cmn::KvLook::getShared(), nullptr) << "no holder: no look that would die on return";
+
     auto first = cmn::KvLook::getSharedInstance();
     auto second = cmn::KvLook::getSharedInstance();
     EXPECT_EQ (first, second);
