@@ -294,42 +294,47 @@ void PluginEditor::initialise()
     repaint();
 }
 
-void PluginEditor::buildCompactView()
+void PluginEditor::applyViewScale (float scale)
 {
-    juce::AudioProcessorEditor::setScaleFactor (pluginProcessor.getViewScale());
-    viewScale = pluginProcessor.getViewScale();
+    // The editor's own transform: other editors and the process-wide scale stay as they are.
+    juce::AudioProcessorEditor::setScaleFactor (scale);
+    viewScale = scale;
+}
 
-    mainPanel = createCompactMainPanel();
+void PluginEditor::installMainPanel (std::unique_ptr<PluginPanel> panel)
+{
+    mainPanel = std::move (panel);
     if (mainPanel != nullptr)
     {
         mainPanel->createControls();
         addAndMakeVisible (*mainPanel);
     }
+}
 
+void PluginEditor::updateStatusBarVisibility()
+{
+    if (statusBar != nullptr)
+        statusBar->setVisible (controlPanel == nullptr || controlPanelWantsStatusBar());
+}
+
+void PluginEditor::buildCompactView()
+{
+    applyViewScale (pluginProcessor.getViewScale());
+    installMainPanel (createCompactMainPanel());
     controlPanelFrame.reset();
 
     controlPanel = createCompactControlPanel();
     if (controlPanel != nullptr)
         addAndMakeVisible (*controlPanel);
 
-    if (statusBar != nullptr)
-        statusBar->setVisible (controlPanel == nullptr || controlPanelWantsStatusBar());
-
+    updateStatusBarVisibility();
     updateFixedSize();
 }
 
 void PluginEditor::buildFullView()
 {
-    juce::AudioProcessorEditor::setScaleFactor (1.0f);
-    viewScale = 1.0f;
-
-    mainPanel = createMainPanel();
-    if (mainPanel != nullptr)
-    {
-        mainPanel->createControls();
-        addAndMakeVisible (*mainPanel);
-    }
-
+    applyViewScale (1.0f);
+    installMainPanel (createMainPanel());
     controlPanelFrame.reset();
     controlPanel = createControlPanel();
     if (controlPanel != nullptr)
@@ -341,8 +346,7 @@ void PluginEditor::buildFullView()
             addAndMakeVisible (*controlPanel);
     }
 
-    if (statusBar != nullptr)
-        statusBar->setVisible (controlPanel == nullptr || controlPanelWantsStatusBar());
+    updateStatusBarVisibility();
 
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
     getSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
@@ -411,8 +415,7 @@ void PluginEditor::setScaleFactor (float newScale)
     if (juce::approximatelyEqual (newScale, viewScale))
         return;
 
-    juce::AudioProcessorEditor::setScaleFactor (newScale);
-    viewScale = newScale;
+    applyViewScale (newScale);
     pluginProcessor.setViewScale (newScale);
 
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PluginEditor> (this)]

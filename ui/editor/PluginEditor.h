@@ -192,6 +192,9 @@ private:
     std::unique_ptr<juce::Component> createSettingsDialog();
     std::unique_ptr<juce::Component> createAboutPage();
 
+    void applyViewScale (float scale);
+    void installMainPanel (std::unique_ptr<PluginPanel> panel);
+    void updateStatusBarVisibility();
     void addMainMenuItems();
     void runMenuItem (int index);
     void cancelOwnModalComponents();

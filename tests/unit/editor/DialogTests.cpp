@@ -3,20 +3,12 @@
 #include "core/AppAdapterImpl.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
+#include "support/ScopedWrapperType.h"
 #include "ui/editor/Dialog.h"
 
 namespace
 {
-/** Sets the process's wrapper type for one test. */
-struct ScopedWrapperType
-{
-    explicit ScopedWrapperType (int type) : saved (AppAdapterImpl::getInstance().getWrapperType())
-    {
-        AppAdapterImpl::getInstance().setWrapperType (type);
-    }
-    ~ScopedWrapperType() { AppAdapterImpl::getInstance().setWrapperType (saved); }
-    int saved;
-};
+using kztest::ScopedWrapperType;
 
 struct DialogFixture : ::testing::Test
 {

@@ -11,7 +11,11 @@
 #include "ui/editor/PluginPanel.h"
 #include "ui/editor/PluginSidePanel.h"
 #include "ui/editor/PluginToolbar.h"
+#include "ui/editor/IRenderer.h"
+#include "ui/look/IDraggableComponent.h"
 #include "ui/look/KvLook.h"
+
+#include <optional>
 
 using kztest::EditorFixture;
 using cmn::PluginEditor;
@@ -131,8 +135,10 @@ TEST_F (EditorFixture, ToolbarFollowsTheStatesAndTheUndoManager)
     EXPECT_EQ (toolbar->getBToAButton().getBounds(), toolbar->getAToBButton().getBounds());
     EXPECT_TRUE (toolbar->getUndoButton().isEnabled());
 
+    kztest::CapturingLogger log;
     toolbar->getUndoButton().triggerClick();
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! toolbar->getUndoButton().isEnabled(); }, 1000));
+    EXPECT_TRUE (log.contains ("Undo started"));
     EXPECT_TRUE (toolbar->getRedoButton().isEnabled());
     EXPECT_TRUE (toolbar->getAButton().getToggleState());
 }
@@ -618,4 +624,140 @@ TEST_F (EditorFixture, NoPromoStampWritesNothing)
     EXPECT_EQ (e.getPromoBar(), nullptr);
     EXPECT_FALSE (settings->getTree().hasProperty ("pb"));
     EXPECT_EQ (e.getHeight(), 510);
+}
+
+//==============================================================================
+// What may still reach the editor while a dialog is modal.
+TEST_F (EditorFixture, EventsAllowedPastAModalDialog)
+{
+    struct Draggable : juce::Component, cmn::IDraggableComponent {};
+    auto& e = openSizedEditor ({ 869, 478 });
+    juce::Component plain;
+    Draggable draggable;
+    juce::AlertWindow alert ("t", "m", juce::MessageBoxIconType::NoIcon);
+
+    auto makeContent = [] { auto c = std::make_unique<juce::Component>(); c->setSize (100, 100); return c; };
+    auto closable = cmn::FullClientDialog::show (e, "t", makeContent(), true, true, 0.5f);
+    auto question = cmn::FullClientDialog::show (e, "q", makeContent(), true, false, 0.5f);
+    kztest::runMessageLoopUntil ([&] { return closable->isClosableByOutsideClick(); }, 2500);
+
+    EXPECT_TRUE (closable->canModalEventBeSentToComponent (&e));
+    EXPECT_FALSE (question->canModalEventBeSentToComponent (&e));
+    for (auto* dialog : { closable.getComponent(), question.getComponent() })
+    {
+        EXPECT_FALSE (dialog->canModalEventBeSentToComponent (&plain));
+        EXPECT_TRUE (dialog->canModalEventBeSentToComponent (&draggable));
+        EXPECT_TRUE (dialog->canModalEventBeSentToComponent (&alert));
+    }
+
+    // The helper for content that closes its own dialog.
+    cmn::closeEnclosingDialog (question->getContent());
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return question == nullptr; }, 500));
+    cmn::closeEnclosingDialog (nullptr);
+}
+
+// Main-menu rows and header, painted in the theme's colours.
+TEST_F (EditorFixture, MainMenuPainting)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto look = cmn::KvLook::getSharedInstance();
+
+    struct Case { bool selected, mouseOver; std::optional<int> fill; };
+    const Case cases[] = { { false, false, {} }, { true, false, 0 }, { false, true, 4 }, { true, true, 4 } };
+    for (const auto& c : cases)
+    {
+        juce::Image row (juce::Image::ARGB, 250, 38, true);
+        {
+            juce::Graphics g (row);
+            e.paintMenuRow (0, g, 250, 38, c.selected, c.mouseOver);
+        }
+        const auto corner = row.getPixelAt (2, 2);
+        if (c.fill)
+            EXPECT_EQ (corner, look->findColour (*c.fill)) << c.selected << c.mouseOver;
+        else
+            EXPECT_EQ (corner.getAlpha(), 0);
+        EXPECT_EQ (row.getPixelAt (5, 19), corner) << "text starts at x 12";
+    }
+
+    auto* header = e.getSidePanel()->getTitleBarComponent();
+    juce::Image image (juce::Image::ARGB, 250, 64, true);
+    {
+        juce::Graphics g (image);
+        header->paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (2, 2), look->findColour (2));
+    EXPECT_NE (image.getPixelAt (32, 32), look->findColour (2)) << "the logo, 32 x 32 at (16, 16)";
+    EXPECT_EQ (image.getPixelAt (60, 60), look->findColour (2));
+}
+
+// The right panel sits at the right edge and takes room only while it is visible.
+TEST_F (EditorFixture, RightPanel)
+{
+    auto& e = openSizedEditor ({ 600, 400 });
+    e.setSize (800, 600);
+    auto* right = e.getRightPanel();
+    EXPECT_FALSE (right->isVisible());
+    EXPECT_EQ (right->getBounds(), juce::Rectangle<int> (550, 32, 250, 568));
+    EXPECT_EQ (right->getCloseButton()->getBounds(), juce::Rectangle<int> (222, 2, 26, 26));
+    EXPECT_EQ (e.getControlPanel()->getX(), 100);
+
+    right->setVisible (true);
+    e.resized();
+    EXPECT_EQ (e.getControlPanel()->getX(), -25) << "centred in the 550 px left of the panel";
+    right->getCloseButton()->triggerClick();
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! right->isVisible(); }, 500));
+}
+
+// A software-painted component over renderers leaves their areas to the OpenGL drawing.
+TEST_F (EditorFixture, ExcludeRendererAreas)
+{
+    struct Renderer : juce::Component, cmn::IRenderer
+    {
+        void rendererAttached (RenderContext&) override {}
+        void renderFrame (RenderContext&, juce::Rectangle<int>) override {}
+        void rendererDetached (RenderContext&) override {}
+    };
+
+    auto& e = openSizedEditor ({ 600, 400 });
+    juce::Component holder, painter;
+    Renderer shown, hidden;
+    holder.setBounds (0, 100, 400, 300);
+    shown.setBounds (10, 10, 50, 40);
+    hidden.setBounds (100, 10, 50, 40);
+    painter.setBounds (0, 50, 600, 400);
+    e.addAndMakeVisible (holder);
+    e.addAndMakeVisible (painter);
+    holder.addAndMakeVisible (shown);
+    holder.addChildComponent (hidden);
+
+    // Showing needs a window: the editor goes on the desktop for this.
+    e.addToDesktop (0);
+    e.setVisible (true);
+    juce::Image image (juce::Image::ARGB, 600, 400, true);
+    juce::Graphics g (image);
+    e.excludeRendererAreas (g, painter);
+    EXPECT_FALSE (g.clipRegionIntersects ({ 10, 60, 50, 40 })) << "the shown renderer, in the painter's coordinates";
+    EXPECT_TRUE (g.clipRegionIntersects ({ 100, 60, 50, 40 })) << "a hidden one is painted over";
+    e.removeFromDesktop();
+    e.removeChildComponent (&holder);
+    e.removeChildComponent (&painter);
+}
+
+// On the screen the render manager is attached to the editor; taken out of its window, detached.
+TEST_F (EditorFixture, RenderManagerFollowsTheWindow)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    EXPECT_FALSE (e.getRenderManager().isAttached());
+
+    juce::Component window;
+    window.setBounds (0, 0, 869, 510);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.addAndMakeVisible (e);
+    EXPECT_EQ (e.getRenderManager().getTarget(), &e);
+    kztest::runMessageLoopFor (50);
+
+    window.removeChildComponent (&e);
+    EXPECT_FALSE (e.getRenderManager().isAttached());
+    window.removeFromDesktop();
 }

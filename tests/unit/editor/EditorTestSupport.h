@@ -3,6 +3,7 @@
 #include "core/AppAdapterImpl.h"
 #include "core/ZembrikProcessor.h"
 #include "support/MessagePump.h"
+#include "support/ScopedWrapperType.h"
 #include "ui/editor/ZembrikEditor.h"
 #include "unit/settings/SettingsTestSupport.h"
 
@@ -10,17 +11,6 @@
 
 namespace kztest
 {
-/** Sets the process's wrapper type while it lives. */
-struct ScopedWrapperType
-{
-    explicit ScopedWrapperType (int type) : saved (AppAdapterImpl::getInstance().getWrapperType())
-    {
-        AppAdapterImpl::getInstance().setWrapperType (type);
-    }
-    ~ScopedWrapperType() { AppAdapterImpl::getInstance().setWrapperType (saved); }
-    int saved;
-};
-
 /** The product editor with a plain component of a chosen size standing in the control
     panel's place, as the compact panel will. */
 class SizedPanelEditor : public ZembrikEditor

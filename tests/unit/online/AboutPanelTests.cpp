@@ -7,6 +7,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/Pictures.h"
 #include "tests/unit/online/OnlineTestSupport.h"
+#include "support/ScopedWrapperType.h"
 #include "ui/look/BinResManager.h"
 #include "ui/look/ColourTable.h"
 
@@ -14,16 +15,7 @@ using About = cmn::AboutPanel;
 
 namespace
 {
-// Sets the adapter's wrapper type while it lives.
-struct ScopedWrapperType
-{
-    explicit ScopedWrapperType (int type) : previous (AppAdapterImpl::getInstance().getWrapperType())
-    {
-        AppAdapterImpl::getInstance().setWrapperType (type);
-    }
-    ~ScopedWrapperType() { AppAdapterImpl::getInstance().setWrapperType (previous); }
-    int previous;
-};
+using kztest::ScopedWrapperType;
 
 bool regionHasColourOtherThan (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
 {
