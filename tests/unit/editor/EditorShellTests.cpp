@@ -4,6 +4,7 @@
 #include "core/PluginStateManager.h"
 #include "core/PresetManager.h"
 #include "support/MouseEvents.h"
+#include "support/Pictures.h"
 #include "ui/controls/MainToolbarButton.h"
 #include "ui/editor/Dialog.h"
 #include "ui/editor/FullClientDialog.h"
@@ -16,8 +17,10 @@
 #include "ui/look/KvLook.h"
 
 #include <optional>
+#include <thread>
 
 using kztest::EditorFixture;
+using kztest::EditorThreads;
 using cmn::PluginEditor;
 
 namespace
@@ -533,6 +536,16 @@ TEST_F (EditorFixture, ThemeFollowsTheSettings)
     EXPECT_EQ (list.findColour (juce::ListBox::backgroundColourId), themeColour ("Light", "cr01"));
 }
 
+// A change made on another thread re-themes on the message thread.
+TEST_F (EditorThreads, ThemeChangedOnAnotherThread)
+{
+    auto settings = cmn::SettingsFile::getInstance();
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto& list = dynamic_cast<PluginEditor::MainMenuContent*> (e.getSidePanel()->getContent())->getList();
+    std::thread ([&] { settings->setProperty ("theme_name", "Dark"); }).join();
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return list.findColour (juce::ListBox::backgroundColourId) == themeColour ("Dark", "cr01"); }, 1000));
+}
+
 //==============================================================================
 // The factory's sizes: saved, default, and a damaged saved size; the layout records the size.
 TEST_F (EditorFixture, FactorySizes)
@@ -760,4 +773,66 @@ TEST_F (EditorFixture, RenderManagerFollowsTheWindow)
     window.removeChildComponent (&e);
     EXPECT_FALSE (e.getRenderManager().isAttached());
     window.removeFromDesktop();
+}
+
+// The editor in a real window: the painted tree reaches the screen through the OpenGL surface.
+TEST_F (EditorFixture, OnScreenThroughTheOpenGLSurface)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    e.setOpaque (true);
+    e.addToDesktop (0);
+    e.setTopLeftPosition (20, 20);
+    e.setVisible (true);
+    ASSERT_EQ (e.getRenderManager().getTarget(), &e);
+
+    const auto background = cmn::KvLook::getSharedInstance()->findColour (0);
+    juce::Image shown;
+    const auto drawn = kztest::runMessageLoopUntil ([&]
+    {
+        shown = kztest::grabWindow (e);
+        return shown.isValid() && shown.getPixelAt (600, 200) == background;
+    }, 3000);
+    EXPECT_TRUE (drawn);
+
+    int glyphPixels = 0;
+    for (int y = 0; y < 32 && shown.isValid(); ++y)
+        for (int x = 15; x < 15 + 37; ++x)
+            glyphPixels += shown.getPixelAt (x, y) != background ? 1 : 0;
+    EXPECT_GT (glyphPixels, 10) << "the main-menu button's glyph";
+    e.removeFromDesktop();
+}
+
+// In the standalone program the toolbar drags the main window (unless native windows are
+// on), and the fitted editor makes the window non-resizable.
+TEST_F (EditorFixture, StandaloneToolbarDragsTheMainWindow)
+{
+    kztest::ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
+    auto& e = openSizedEditor ({ 869, 478 });
+    juce::DocumentWindow window ("Korvane-Zembrik", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setResizable (true, false);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (&e, true);
+    window.setTopLeftPosition (100, 100);
+    window.setVisible (true);
+    e.updateFixedSize();
+    EXPECT_FALSE (window.isResizable());
+    kztest::runMessageLoopFor (50);
+
+    auto* toolbar = e.getToolbar();
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto before = peer->getBounds().getPosition();
+    toolbar->mouseDown (kztest::makeMouseEvent (*toolbar, { 400.0f, 10.0f }));
+    EXPECT_TRUE (toolbar->getWindowDragState().dragging);
+    toolbar->mouseDrag (kztest::makeMouseEvent (*toolbar, { 430.0f, 50.0f }, juce::ModifierKeys::leftButtonModifier, juce::Point<float> (400.0f, 10.0f)));
+    EXPECT_EQ (peer->getBounds().getPosition(), before + juce::Point<int> (30, 40));
+    toolbar->mouseUp (kztest::makeMouseEvent (*toolbar, { 430.0f, 50.0f }));
+    EXPECT_FALSE (toolbar->getWindowDragState().dragging);
+
+    cmn::SettingsFile::getInstance()->setProperty ("native_window", true);
+    toolbar->mouseDown (kztest::makeMouseEvent (*toolbar, { 400.0f, 10.0f }));
+    EXPECT_FALSE (toolbar->getWindowDragState().dragging);
+    cmn::SettingsFile::getInstance()->setProperty ("native_window", false);
+
+    window.clearContentComponent();
 }

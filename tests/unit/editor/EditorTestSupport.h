@@ -90,4 +90,8 @@ struct EditorFixture : ::testing::Test
     std::unique_ptr<ZembrikProcessor> processor;
     std::unique_ptr<ZembrikEditor> editor;
 };
+
+/** The same, for tests that reach the editor from other threads (the thread-sanitizer run picks
+    them by this name). */
+struct EditorThreads : EditorFixture {};
 } // namespace kztest

@@ -7,6 +7,7 @@
 #include <thread>
 
 using kztest::EditorFixture;
+using kztest::EditorThreads;
 using cmn::FullClientDialog;
 
 namespace
@@ -54,7 +55,7 @@ TEST_F (EditorFixture, ShowEditorDialog)
 
 // Messages posted from another thread open over the editor that is open when they run, and
 // report the clicked button.
-TEST_F (EditorFixture, MessagesFromAnotherThread)
+TEST_F (EditorThreads, MessagesFromAnotherThread)
 {
     auto& e = openEditor();
     std::vector<int> results;
