@@ -3,6 +3,7 @@
 #include "core/ZembrikProcessor.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
+#include "support/ReadbackRenderManager.h"
 #include "support/TestEditor.h"
 #include "ui/controls/HorzLevelFader.h"
 
@@ -10,51 +11,6 @@
 
 namespace
 {
-/** Keeps a copy of every frame's OpenGL drawing (before the painted components go on top). */
-class ReadbackRenderManager : public cmn::RenderManager
-{
-public:
-    void renderOpenGL() override
-    {
-        using namespace juce::gl;
-        RenderManager::renderOpenGL();
-
-        GLint viewport[4] = {};
-        glGetIntegerv (GL_VIEWPORT, viewport);
-        const auto w = (int) viewport[2], h = (int) viewport[3];
-        std::vector<juce::uint8> rgba ((size_t) (w * h * 4));
-        glPixelStorei (GL_PACK_ALIGNMENT, 1);
-        glReadPixels (0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-
-        const juce::ScopedLock sl (lock);
-        width = w;
-        height = h;
-        pixels = std::move (rgba);
-        ++frames;
-    }
-
-    /** The colour at (x, y) of the last frame, y from the top. */
-    juce::Colour pixelAt (int x, int y) const
-    {
-        const juce::ScopedLock sl (lock);
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return {};
-        const auto* p = pixels.data() + ((size_t) (height - 1 - y) * (size_t) width + (size_t) x) * 4;
-        return juce::Colour (p[0], p[1], p[2], p[3]);
-    }
-
-    int getFrames() const
-    {
-        const juce::ScopedLock sl (lock);
-        return frames;
-    }
-
-private:
-    juce::CriticalSection lock;
-    std::vector<juce::uint8> pixels;
-    int width = 0, height = 0, frames = 0;
-};
-
 /** Counts its calls; draws a small blue square. */
 struct CountingRenderer : public juce::Component,
                           public cmn::IRenderer
@@ -75,10 +31,6 @@ struct CountingRenderer : public juce::Component,
     std::atomic<int> attached { 0 }, frames { 0 }, detached { 0 };
 };
 
-bool haveDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
 } // namespace
 
 class RenderManagerOnScreen : public ::testing::Test
@@ -86,10 +38,10 @@ class RenderManagerOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
+        if (! kztest::haveDisplay())
             GTEST_SKIP() << "no X display";
 
-        auto manager = std::make_unique<ReadbackRenderManager>();
+        auto manager = std::make_unique<kztest::ReadbackRenderManager>();
         readback = manager.get();
         editor = std::make_unique<kztest::TestEditor> (processor, std::move (manager));
         fader = std::make_unique<cmn::HorzLevelFader> (*editor, "IN", juce::Colours::white);
@@ -148,7 +100,7 @@ protected:
 
     ZembrikProcessor processor;
     LevelMeasurer::Ptr measurer { new LevelMeasurer (-100.0f) };
-    ReadbackRenderManager* readback = nullptr;
+    kztest::ReadbackRenderManager* readback = nullptr;
     std::unique_ptr<kztest::TestEditor> editor;
     std::unique_ptr<cmn::HorzLevelFader> fader;
     std::unique_ptr<CountingRenderer> counter;

@@ -1,0 +1,521 @@
+#include "ui/editor/SpectrumComp.h"
+#include "platform/VectorGraphics.h"
+#include "ui/controls/LevelFader.h"
+#include "ui/editor/RenderManager.h"
+#include "ui/look/Fonts.h"
+
+namespace cmn
+{
+/** A level measurer's client whose loudest channel since the last look is the history's value. */
+struct SpectrumComp::LevelSource : public LevelMeasurer::Client
+{
+    explicit LevelSource (LevelMeasurer& m) : measurer (&m) { measurer->addClient (this); }
+    ~LevelSource() { measurer->removeClient (this); }
+
+    float read()
+    {
+        float db = -100.0f;
+        for (int ch = 0; ch < juce::jmax (1, getNumChannels()); ++ch)
+            db = juce::jmax (db, readAndReset (ch).level);
+        return db > -100.0f ? juce::Decibels::decibelsToGain (db) : 0.0f;
+    }
+
+    LevelMeasurer::Ptr measurer;
+};
+
+SpectrumComp::SpectrumComp (RenderManager& manager) : renderManager (manager)
+{
+    // Opaque, so the painting underneath leaves its area to the OpenGL drawing.
+    setOpaque (true);
+    renderManager.addRenderer (this);
+}
+
+SpectrumComp::~SpectrumComp()
+{
+    renderManager.removeRenderer (this); // no frame runs past this
+    for (auto& c : curves)
+        c.client.reset();
+    for (auto& h : histories)
+    {
+        h.graph.reset();
+        h.source.reset();
+    }
+}
+
+//==============================================================================
+void SpectrumComp::setAnalyser (int curve, FftAnalyser<float>* analyser)
+{
+    auto client = analyser != nullptr ? std::make_unique<FftAnalyserClient> (*analyser) : nullptr;
+    const juce::ScopedLock sl (lock);
+    auto& c = curves[juce::jlimit (0, 1, curve)];
+    std::swap (c.client, client);
+    c.path.clear();
+}
+
+void SpectrumComp::setLevelSource (int index, LevelMeasurer* measurer)
+{
+    std::unique_ptr<LevelSource> source;
+    std::unique_ptr<SpectrumHistoryGraph> graph;
+    if (measurer != nullptr)
+    {
+        source = std::make_unique<LevelSource> (*measurer);
+        graph = std::make_unique<SpectrumHistoryGraph> ([s = source.get()] { return s->read(); });
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+        auto& h = histories[juce::jlimit (0, 1, index)];
+        std::swap (h.graph, graph);
+        std::swap (h.source, source);
+        if (h.graph != nullptr)
+            h.graph->setBounds (plot, bottomDb, juce::jmax (topDb, bottomDb), lowestDb);
+    }
+    // The old graph and source go here, outside the lock.
+}
+
+void SpectrumComp::setCurveStyle (int curve, const Style& style)
+{
+    const juce::ScopedLock sl (lock);
+    curves[juce::jlimit (0, 1, curve)].style = style;
+}
+
+void SpectrumComp::setHistoryStyle (int index, const Style& style)
+{
+    const juce::ScopedLock sl (lock);
+    histories[juce::jlimit (0, 1, index)].style = style;
+}
+
+void SpectrumComp::setFlags (int newFlags)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        flags = newFlags;
+    }
+    repaint();
+}
+
+int SpectrumComp::getFlags() const
+{
+    const juce::ScopedLock sl (lock);
+    return flags;
+}
+
+void SpectrumComp::setFrequencyRange (float lowestHz, float highestHz)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        f0 = juce::jmax (0.01f, lowestHz);
+        f1 = juce::jmax (f0 * 1.001f, highestHz);
+    }
+    resized();
+}
+
+void SpectrumComp::setDbRange (float bottom, float top, float lowest)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        bottomDb = bottom;
+        topDb = top;
+        lowestDb = lowest;
+    }
+    resized();
+}
+
+void SpectrumComp::setGridFrequencies (const juce::Array<float>& frequencies)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        gridFrequencies = frequencies;
+    }
+    resized();
+}
+
+void SpectrumComp::setTitles (const juce::String& title1, const juce::String& title2, float fontHeight)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        titles[0] = title1;
+        titles[1] = title2;
+        titleFontHeight = fontHeight;
+    }
+    repaint();
+}
+
+void SpectrumComp::setBackgroundColour (juce::Colour colour)
+{
+    const juce::ScopedLock sl (lock);
+    background = colour.getAlpha() != 0 ? colour : juce::Colour (0xff0e1621);
+}
+
+void SpectrumComp::setGridColours (juce::Colour dbColour, float dbThickness, juce::Colour frequencyColour, float frequencyWidth)
+{
+    const juce::ScopedLock sl (lock);
+    dbGridColour = dbColour;
+    dbLineThickness = dbThickness;
+    frequencyGridColour = frequencyColour;
+    frequencyLineWidth = frequencyWidth;
+}
+
+//==============================================================================
+juce::Rectangle<float> SpectrumComp::getPlotArea() const
+{
+    const juce::ScopedLock sl (lock);
+    return plot;
+}
+
+std::vector<SpectrumGridLine> SpectrumComp::getDbGrid() const
+{
+    const juce::ScopedLock sl (lock);
+    return dbGrid;
+}
+
+std::vector<SpectrumGridLine> SpectrumComp::getFrequencyGrid() const
+{
+    const juce::ScopedLock sl (lock);
+    return frequencyGrid;
+}
+
+juce::Array<float> SpectrumComp::getGridFrequencies() const
+{
+    const juce::ScopedLock sl (lock);
+    return gridFrequencies;
+}
+
+float SpectrumComp::getZeroDbY() const
+{
+    const juce::ScopedLock sl (lock);
+    return zeroDbY;
+}
+
+float SpectrumComp::xForFrequency (float hz) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto proportion = hz <= 0.01f ? 0.0f : std::log (hz / f0) / std::log (f1 / f0);
+    return proportion * plot.getWidth() + plot.getX();
+}
+
+float SpectrumComp::yForGain (float gain) const
+{
+    const juce::ScopedLock sl (lock);
+    return SpectrumHistoryGraph::yForGain (gain, plot, bottomDb, juce::jmax (topDb, bottomDb), lowestDb);
+}
+
+float SpectrumComp::yForDb (float db) const
+{
+    return yForGain (juce::Decibels::decibelsToGain (db, -1000.0f));
+}
+
+juce::String SpectrumComp::frequencyLabel (float hz)
+{
+    if (hz < 1000.0f)
+        return juce::String (juce::roundToInt (hz)) + " Hz";
+    return juce::String (hz / 1000.0f, 1) + " kHz";
+}
+
+//==============================================================================
+void SpectrumComp::resized()
+{
+    juce::Range<float> range;
+    {
+        const juce::ScopedLock sl (lock);
+        width = (float) getWidth();
+        height = (float) getHeight();
+        plot = { 3.0f, 3.0f, juce::jmax (0.0f, width - 6.0f), juce::jmax (0.0f, height - 6.0f) };
+        range = { bottomDb, juce::jmax (topDb, bottomDb) };
+        for (auto& h : histories)
+            if (h.graph != nullptr)
+                h.graph->setBounds (plot, range.getStart(), range.getEnd(), lowestDb);
+        rebuildDbGrid();
+        rebuildFrequencyGrid();
+    }
+
+    if (resizeHook != nullptr)
+        resizeHook (*this, getPlotArea(), range);
+    repaint();
+}
+
+void SpectrumComp::rebuildDbGrid()
+{
+    dbGrid.clear();
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    auto line = [this] (int depth, float value, float alpha)
+    {
+        const auto label = (value > 0.0f ? "+" : "") + juce::String (juce::roundToInt (value));
+        return SpectrumGridLine { depth, value, yForDb (value), label, alpha };
+    };
+
+    dbGrid.push_back (line (0, topDb, 1.0f));
+    dbGrid.push_back (line (0, bottomDb, 1.0f));
+    insertDbLine (0, 0.0f, 1.0f);
+    zeroDbY = yForDb (0.0f);
+
+    std::stable_sort (dbGrid.begin(), dbGrid.end(), [] (const auto& a, const auto& b) { return a.depth < b.depth; });
+}
+
+void SpectrumComp::insertDbLine (int depth, float value, float alpha)
+{
+    // Between the first neighbours that enclose the value (the higher first), else at the end.
+    size_t at = dbGrid.size();
+    for (size_t i = 0; i + 1 < dbGrid.size(); ++i)
+        if (dbGrid[i].value >= value && value >= dbGrid[i + 1].value)
+        {
+            at = i + 1;
+            break;
+        }
+
+    const auto label = (value > 0.0f ? "+" : "") + juce::String (juce::roundToInt (value));
+    const auto y = yForDb (value);
+    dbGrid.insert (dbGrid.begin() + (long) at, { depth, value, y, label, alpha });
+
+    auto indexOf = [this, value]
+    {
+        for (size_t i = 0; i < dbGrid.size(); ++i)
+            if (dbGrid[i].value == value)
+                return i;
+        return dbGrid.size();
+    };
+
+    if (at > 0 && dbGrid[at - 1].position < y - 40.0f)
+        insertDbLine (depth + 1, (dbGrid[at - 1].value + value) * 0.5f, alpha * 0.55f);
+
+    const auto i = indexOf();
+    if (i + 1 < dbGrid.size() && dbGrid[i + 1].position > y + 40.0f)
+        insertDbLine (depth + 1, (value + dbGrid[i + 1].value) * 0.5f, alpha * 0.55f);
+}
+
+void SpectrumComp::rebuildFrequencyGrid()
+{
+    frequencyGrid.clear();
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    for (auto f : gridFrequencies)
+        frequencyGrid.push_back ({ 0, f, xForFrequency (f), frequencyLabel (f), 0.3f });
+
+    for (int i = 0; i + 1 < gridFrequencies.size(); ++i)
+        subdivideFrequencies (gridFrequencies[i], gridFrequencies[i + 1], 1, 0.3f);
+
+    std::stable_sort (frequencyGrid.begin(), frequencyGrid.end(), [] (const auto& a, const auto& b) { return a.depth < b.depth; });
+}
+
+void SpectrumComp::subdivideFrequencies (float a, float b, int depth, float alpha)
+{
+    const auto m = (a + b) * 0.5f;
+    const auto xm = xForFrequency (m);
+    frequencyGrid.push_back ({ depth, m, xm, frequencyLabel (m), alpha * 0.55f });
+    if (xForFrequency (b) > xm + 30.0f)
+    {
+        subdivideFrequencies (a, m, depth + 1, alpha * 0.55f);
+        subdivideFrequencies (m, b, depth + 1, alpha * 0.55f);
+    }
+}
+
+//==============================================================================
+void SpectrumComp::drawGrid (kvb::VectorGraphics& vg)
+{
+    // One fill per depth.
+    auto fillByDepth = [&vg] (const std::vector<SpectrumGridLine>& lines, juce::Colour colour, float alphaScale, auto rectOf)
+    {
+        for (size_t i = 0; i < lines.size();)
+        {
+            const auto depth = lines[i].depth;
+            vg.beginPath();
+            vg.fillColour (colour.withMultipliedAlpha (lines[i].alpha * alphaScale));
+            for (; i < lines.size() && lines[i].depth == depth; ++i)
+            {
+                const auto r = rectOf (lines[i]);
+                vg.rect (r.getX(), r.getY(), r.getWidth(), r.getHeight());
+            }
+            vg.fill();
+        }
+    };
+
+    if ((flags & frequencyGridShown) != 0)
+        fillByDepth (frequencyGrid, frequencyGridColour, 1.0f, [this] (const SpectrumGridLine& l)
+                     { return juce::Rectangle<float> (l.position, plot.getY(), frequencyLineWidth, plot.getHeight()); });
+    if ((flags & dbGridShown) != 0)
+        fillByDepth (dbGrid, dbGridColour, 0.75f, [this] (const SpectrumGridLine& l)
+                     { return juce::Rectangle<float> (plot.getX(), l.position, plot.getWidth(), dbLineThickness); });
+}
+
+void SpectrumComp::drawPath (kvb::VectorGraphics& vg, const juce::Path& path, const Style& style)
+{
+    if (path.isEmpty() || (style.fill.isTransparent() && style.stroke.isTransparent()))
+        return;
+
+    auto area = plot;
+    if ((style.fillFlags & fillBelowZeroDb) != 0)
+        area = area.withTop (juce::jlimit (plot.getY(), plot.getBottom(), zeroDbY));
+    const bool closeToTop = (style.fillFlags & fillToTop) != 0;
+    const bool closeToBottom = ! closeToTop && (style.fillFlags & fillToBottom) != 0;
+    const auto edge = closeToTop ? area.getY() : area.getBottom();
+
+    auto emit = [&vg, &path, closeToTop, closeToBottom, edge] (bool closed)
+    {
+        vg.beginPath();
+        juce::Point<float> first, last;
+        bool open = false;
+        auto finishSubPath = [&]
+        {
+            if (open && closed && (closeToTop || closeToBottom))
+            {
+                vg.lineTo (last.x, edge);
+                vg.lineTo (first.x, edge);
+                vg.closePath();
+            }
+            open = false;
+        };
+
+        for (juce::Path::Iterator it (path); it.next();)
+        {
+            switch (it.elementType)
+            {
+                case juce::Path::Iterator::startNewSubPath:
+                    finishSubPath();
+                    vg.moveTo (it.x1, it.y1);
+                    first = last = { it.x1, it.y1 };
+                    open = true;
+                    break;
+                case juce::Path::Iterator::lineTo:
+                    vg.lineTo (it.x1, it.y1);
+                    last = { it.x1, it.y1 };
+                    break;
+                case juce::Path::Iterator::quadraticTo:
+                    vg.quadTo (it.x1, it.y1, it.x2, it.y2);
+                    last = { it.x2, it.y2 };
+                    break;
+                case juce::Path::Iterator::cubicTo:
+                    vg.bezierTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3);
+                    last = { it.x3, it.y3 };
+                    break;
+                case juce::Path::Iterator::closePath:
+                    vg.closePath();
+                    last = first;
+                    break;
+            }
+        }
+        finishSubPath();
+    };
+
+    if (! style.fill.isTransparent() && ! area.isEmpty())
+    {
+        vg.save();
+        vg.intersectScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        emit (true);
+        if ((style.fillFlags & fillGradient) != 0)
+            vg.fillPaint (vg.linearGradient (0.0f, area.getY(), 0.0f, area.getBottom(), style.fill, style.fill.withAlpha (0.0f)));
+        else
+            vg.fillColour (style.fill);
+        vg.fill();
+        vg.restore();
+    }
+
+    if (style.strokeWidth > 0.0f && ! style.stroke.isTransparent())
+    {
+        emit (false);
+        vg.strokeColour (style.stroke);
+        vg.strokeWidth (style.strokeWidth);
+        vg.stroke();
+    }
+}
+
+void SpectrumComp::renderFrame (RenderContext& context, juce::Rectangle<int>)
+{
+    auto* vg = context.vg;
+    if (vg == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    fillRectangle (*vg, { 0.0f, 0.0f, width, height }, background);
+
+    if ((flags & gridPaintedByFramework) == 0)
+        drawGrid (*vg);
+
+    const bool anyCurve = (flags & (curve1Shown | curve2Shown | history1Shown | history2Shown)) != 0;
+    if (! anyCurve)
+        return;
+
+    const auto grow = juce::jmax (curves[0].style.strokeWidth, curves[1].style.strokeWidth);
+    const auto clip = plot.expanded (grow);
+    vg->save();
+    vg->intersectScissor (clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight());
+
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& c = curves[i];
+        if ((flags & (i == 0 ? curve1Shown : curve2Shown)) == 0 || c.client == nullptr)
+            continue;
+        if (c.client->takeNewData())
+            c.client->createPath (c.path, plot.toNearestInt(), c.style.smoothing, f0, f1, bottomDb, juce::jmax (topDb, bottomDb));
+        drawPath (*vg, c.path, c.style);
+    }
+
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& h = histories[i];
+        if ((flags & (i == 0 ? history1Shown : history2Shown)) == 0 || h.graph == nullptr)
+            continue;
+        const auto path = h.graph->update (now);
+        if (! path.isEmpty())
+            drawPath (*vg, path, h.style);
+    }
+
+    if (openGLOverlay != nullptr)
+        openGLOverlay (*this, context, plot);
+    vg->restore();
+}
+
+//==============================================================================
+void SpectrumComp::paintGrid (juce::Graphics& g)
+{
+    if ((flags & frequencyGridShown) != 0)
+        for (const auto& l : frequencyGrid)
+        {
+            g.setColour (frequencyGridColour.withMultipliedAlpha (l.alpha));
+            g.fillRect (juce::Rectangle<float> (l.position, plot.getY(), frequencyLineWidth, plot.getHeight()));
+        }
+    if ((flags & dbGridShown) != 0)
+        for (const auto& l : dbGrid)
+        {
+            g.setColour (dbGridColour.withMultipliedAlpha (l.alpha * 0.75f));
+            g.fillRect (juce::Rectangle<float> (plot.getX(), l.position, plot.getWidth(), dbLineThickness));
+        }
+}
+
+void SpectrumComp::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock sl (lock);
+    const bool framework = (flags & gridPaintedByFramework) != 0;
+    const bool withTitles = (flags & titlesShown) != 0;
+
+    if (framework || withTitles)
+        renderManager.excludeRendererAreas (g, *this);
+
+    if (withTitles)
+    {
+        g.setFont (Fonts::getSharedInstance()->getFont (1, titleFontHeight));
+        auto titleColour = [this] (int i)
+        {
+            if ((flags & (i == 0 ? curve1Shown : curve2Shown)) != 0)
+                return curves[i].style.stroke;
+            if ((flags & (i == 0 ? history1Shown : history2Shown)) != 0)
+                return histories[i].style.stroke;
+            return juce::Colours::transparentBlack;
+        };
+        g.setColour (titleColour (0));
+        g.drawText (titles[0], plot.reduced (8.0f), juce::Justification::topRight, true);
+        g.setColour (titleColour (1));
+        g.drawText (titles[1], juce::Rectangle<float> (plot.getX() + 8.0f, plot.getY() + 28.0f, plot.getWidth() - 16.0f, plot.getHeight() - 56.0f),
+                    juce::Justification::topRight, true);
+    }
+
+    if (framework)
+        paintGrid (g);
+
+    if (paintOverlay != nullptr)
+        paintOverlay (*this, g, plot);
+}
+} // namespace cmn
