@@ -45,9 +45,6 @@ public:
     bool isInsideTarget (const juce::Component* component) const { return registry.isInsideTarget (component); }
     /** Repaints every registered component (their framework painting). */
     void repaintAll() { registry.repaintAll(); }
-    /** Keeps a component painted over OpenGL-drawn ones from painting over them: takes the
-        areas of the other showing renderers out of the clip. */
-    void excludeRendererAreas (juce::Graphics& g, const juce::Component& painting) const { registry.excludeRendererAreas (g, painting); }
 
     /** True while frames come at the display rate because a renderer is showing. */
     bool isRenderingContinuously() const noexcept { return isTimerRunning(); }

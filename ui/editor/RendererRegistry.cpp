@@ -179,14 +179,6 @@ void RendererRegistry::repaintAll()
             e->component->repaint();
 }
 
-void RendererRegistry::excludeRendererAreas (juce::Graphics& g, const juce::Component& painting) const
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    for (auto& e : entries)
-        if (e->component != nullptr && e->component != &painting && e->component->isShowing())
-            g.excludeClipRegion (painting.getLocalArea (e->component, e->component->getLocalBounds()));
-}
-
 std::shared_ptr<RendererRegistry::Entry> RendererRegistry::find (const juce::Component* component) const
 {
     if (component == nullptr)

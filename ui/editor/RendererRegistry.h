@@ -47,9 +47,6 @@ public:
     bool isAnyRendererWanted() const noexcept { return anyWanted.load(); }
     /** Repaints every registered component (their framework painting). */
     void repaintAll();
-    /** Takes the areas of the showing registered components other than the painting one out of
-        the context's clip, in the painting component's coordinates. */
-    void excludeRendererAreas (juce::Graphics& g, const juce::Component& painting) const;
 
     /** Called on the message thread when wanted flags or placements change, with whether any
         renderer is wanted now: the owner keeps frames coming while one is. */

@@ -1,6 +1,7 @@
 #include "ui/editor/SpectrumComp.h"
 #include "platform/VectorGraphics.h"
 #include "ui/controls/LevelFader.h"
+#include "ui/editor/PluginEditor.h"
 #include "ui/editor/RenderManager.h"
 #include "ui/look/Fonts.h"
 
@@ -492,7 +493,8 @@ void SpectrumComp::paint (juce::Graphics& g)
     const bool withTitles = (flags & titlesShown) != 0;
 
     if (framework || withTitles)
-        renderManager.excludeRendererAreas (g, *this);
+        if (auto* editor = findParentComponentOfClass<PluginEditor>())
+            editor->excludeRendererAreas (g, *this);
 
     if (withTitles)
     {
