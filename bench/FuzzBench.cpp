@@ -100,6 +100,32 @@ static void BM_BigMuffDriveAt768kHz (benchmark::State& state)
 }
 BENCHMARK (BM_BigMuffDriveAt768kHz)->ArgName ("stages")->Arg (1)->Arg (2)->Arg (4);
 
+// The clipping stages alone, without the shared signal path: range(0) stages, range(1) channels.
+static void BM_MuffClipCascade (benchmark::State& state)
+{
+    const auto numStages = (int) state.range (0), numChannels = (int) state.range (1);
+    zbd::MuffClipStage stages[zbd::BigMuffDrive::maxStages];
+    zbd::MuffClipStage* pointers[zbd::BigMuffDrive::maxStages];
+    for (int s = 0; s < numStages; ++s)
+    {
+        stages[s].prepare (rate);
+        pointers[s] = &stages[s];
+    }
+    zbd::MuffClipStage::Controls controls;
+    controls.d = zbd::BigMuffDrive::capacitanceTermForSmoothing (0.0f, rate);
+
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    fillGuitarLike (input);
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        zbd::MuffClipStage::processCascade (pointers, numStages, buffer.getArrayOfWritePointers(), numChannels, blockSize, controls);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    kzbench::reportPerSampleAndChannel (state, blockSize, numChannels);
+}
+BENCHMARK (BM_MuffClipCascade)->ArgNames ({ "stages", "channels" })->ArgsProduct ({ { 1, 2, 4 }, { 1, 2 } });
+
 static void BM_BigMuffTone (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;

@@ -130,6 +130,9 @@ void BigMuffTone::process (juce::AudioBuffer<float>& buffer)
     {
         filters[0].k = filters[1].k = computeCoefficients (toneRamp.getCurrentValue(), midsRamp.getCurrentValue(), set, sampleRate);
 
+        // Copies of the filters: stores to the buffer could alias their states and would make
+        // every sample wait for the last one's store.
+        auto first = filters[0], second = filters[1];
         auto* left = buffer.getWritePointer (0);
 
         if (numChannels > 1)
@@ -139,15 +142,18 @@ void BigMuffTone::process (juce::AudioBuffer<float>& buffer)
 
             for (int i = 0; i < numSamples; ++i)
             {
-                left[i] = filters[0].processSample (left[i]);
-                right[i] = filters[1].processSample (right[i]);
+                left[i] = first.processSample (left[i]);
+                right[i] = second.processSample (right[i]);
             }
         }
         else
         {
             for (int i = 0; i < numSamples; ++i)
-                left[i] = filters[0].processSample (left[i]);
+                left[i] = first.processSample (left[i]);
         }
+
+        filters[0] = first;
+        filters[1] = second;
     }
 
     for (int ch = 0; ch < numChannels; ++ch)

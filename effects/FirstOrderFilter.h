@@ -59,16 +59,43 @@ public:
 
     float processSample (float x) noexcept
     {
-        auto y = static_cast<double> (b0) * x + static_cast<double> (b1) * x1 - static_cast<double> (a1) * y1;
-        x1 = x;
-        y1 = y;
-        return static_cast<float> (y);
+        return static_cast<float> (step (x, x1, y1));
     }
 
     void process (float* samples, int numSamples) noexcept
     {
+        // The history lives in locals: stores to samples could alias the members and would
+        // make every sample wait for the last one's store.
+        auto x = x1, y = y1;
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = processSample (samples[i]);
+            samples[i] = static_cast<float> (step (samples[i], x, y));
+        x1 = x;
+        y1 = y;
+    }
+
+    /** Runs filters[ch] over channels[ch] for one or two channels; two share one loop, so
+        their recursions overlap. */
+    static void process (FirstOrderFilter* filters, float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        if (numChannels < 2)
+        {
+            if (numChannels == 1)
+                filters[0].process (channels[0], numSamples);
+            return;
+        }
+
+        auto& l = filters[0];
+        auto& r = filters[1];
+        auto lx = l.x1, ly = l.y1, rx = r.x1, ry = r.y1;
+        auto* left = channels[0];
+        auto* right = channels[1];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = static_cast<float> (l.step (left[i], lx, ly));
+            right[i] = static_cast<float> (r.step (right[i], rx, ry));
+        }
+        l.setHistory (lx, ly);
+        r.setHistory (rx, ry);
     }
 
     /** Clears the state. */
@@ -96,6 +123,15 @@ public:
     }
 
 private:
+    /** One sample through the recursion with the given history, which it moves on. */
+    double step (float x, double& previousInput, double& previousOutput) const noexcept
+    {
+        const auto y = static_cast<double> (b0) * x + static_cast<double> (b1) * previousInput - static_cast<double> (a1) * previousOutput;
+        previousInput = x;
+        previousOutput = y;
+        return y;
+    }
+
     static constexpr float piFloat = 3.14159265358979f;
     float a1 = 0.0f, b0 = 1.0f, b1 = 0.0f;
     double x1 = 0.0, y1 = 0.0;

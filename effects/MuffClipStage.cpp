@@ -113,20 +113,6 @@ inline Vec exp2Vec (Vec t) noexcept
     return mul (poly, pow2Int (t, n));
 }
 
-/** 2^t and 2^-t from one range reduction, for |t| < 127.5. */
-template <typename Vec>
-inline void exp2Pair (Vec t, Vec& pos, Vec& neg) noexcept
-{
-    auto n = roundToInt (t);
-    auto f = sub (t, toReal (t, n));
-    auto f2 = mul (f, f);
-    auto f4 = mul (f2, f2);
-    auto even = add (add (coefficient<Vec> (p0), mul (coefficient<Vec> (p2), f2)), mul (coefficient<Vec> (p4), f4));
-    auto odd = mul (f, add (add (coefficient<Vec> (p1), mul (coefficient<Vec> (p3), f2)), mul (coefficient<Vec> (p5), f4)));
-    pos = mul (add (even, odd), pow2Int (t, n));
-    neg = mul (sub (even, odd), pow2Int (t, _mm_sub_epi32 (_mm_setzero_si128(), n)));
-}
-
 template <typename Vec>
 struct LaneConstants
 {
@@ -153,9 +139,9 @@ LaneConstants<Vec> makeConstants (RealOf<Vec> d, RealOf<Vec> kp, RealOf<Vec> kn)
     return k;
 }
 
-/** The Newton solve of F(y) = -66.666664 (100000 I(y) + u) - y = 0, with p = the part of F
-    that does not depend on y. */
-template <bool symmetric, typename Vec>
+/** The Newton solve of the kp/kn law, F(y) = -66.666664 (100000 I(y) + u) - y = 0, with p
+    the part of F that does not depend on y. */
+template <typename Vec>
 inline Vec solve (Vec y, Vec p, const LaneConstants<Vec>& k, int iterations) noexcept
 {
     using C = Circuit<RealOf<Vec>>;
@@ -166,23 +152,10 @@ inline Vec solve (Vec y, Vec p, const LaneConstants<Vec>& k, int iterations) noe
     {
         auto v = sub (y, splat<Vec> (C::vBias));
         auto linear = add (mul (k.bv, v), sub (p, y));
-        Vec diff, slope;
-
-        if constexpr (symmetric)
-        {
-            Vec ep, en;
-            // The window on y already keeps |t| below 127 for the fixed slope.
-            exp2Pair (mul (v, k.kpl), ep, en);
-            diff = sub (ep, en);
-            slope = mul (k.akp, add (ep, en));
-        }
-        else
-        {
-            auto ep = exp2Vec (clampTo (mul (v, k.kpl), negExpLimit, expLimit));
-            auto en = exp2Vec (clampTo (mul (v, k.knl), negExpLimit, expLimit));
-            diff = sub (ep, en);
-            slope = add (mul (k.akp, ep), mul (k.akn, en));
-        }
+        auto ep = exp2Vec (clampTo (mul (v, k.kpl), negExpLimit, expLimit));
+        auto en = exp2Vec (clampTo (mul (v, k.knl), negExpLimit, expLimit));
+        auto diff = sub (ep, en);
+        auto slope = add (mul (k.akp, ep), mul (k.akn, en));
 
         auto f = add (mul (splat<Vec> (C::aDiode), diff), linear);
         auto fp = add (slope, k.bd); // never above -1: every term is negative
@@ -190,6 +163,100 @@ inline Vec solve (Vec y, Vec p, const LaneConstants<Vec>& k, int iterations) noe
     }
 
     return y;
+}
+
+// Rounding to an integer by adding 1.5 * 2^(mantissa bits): the integer lands in the low
+// mantissa bits, from where a shift makes it the exponent of 2^n.
+inline VecF roundingMagic (VecF) noexcept { return _mm_set1_ps (12582912.0f); }
+inline VecD roundingMagic (VecD) noexcept { return _mm_set1_pd (6755399441055744.0); }
+
+/** 2^n and 2^-n for the integer n in the low mantissa bits of r = n + roundingMagic, |n| <= 127. */
+inline void pow2Pair (VecF r, VecF& up, VecF& down) noexcept
+{
+    const auto bias = _mm_set1_epi32 (127 << 23);
+    const auto n = _mm_slli_epi32 (_mm_castps_si128 (r), 23);
+    up = _mm_castsi128_ps (_mm_add_epi32 (bias, n));
+    down = _mm_castsi128_ps (_mm_sub_epi32 (bias, n));
+}
+inline void pow2Pair (VecD r, VecD& up, VecD& down) noexcept
+{
+    const auto bias = _mm_set1_epi64x (1023ll << 52);
+    const auto n = _mm_slli_epi64 (_mm_castpd_si128 (r), 52);
+    up = _mm_castsi128_pd (_mm_add_epi64 (bias, n));
+    down = _mm_castsi128_pd (_mm_sub_epi64 (bias, n));
+}
+
+/** True when a lane's magnitude exceeds its limit or is not a number. */
+inline bool anyOutside (VecF x, VecF limit) noexcept
+{
+    return _mm_movemask_ps (_mm_cmpnle_ps (_mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))), limit)) != 0;
+}
+inline bool anyOutside (VecD x, VecD limit) noexcept
+{
+    return _mm_movemask_pd (_mm_cmpnle_pd (_mm_and_pd (x, _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll))), limit)) != 0;
+}
+
+/** Constants of the symmetric law in the exponent form of the solve. */
+template <typename Vec>
+struct ExponentConstants
+{
+    using Real = RealOf<Vec>;
+    Real perVolt, voltPer;
+    Vec b, twoDs, eHi;
+};
+
+template <typename Vec>
+ExponentConstants<Vec> makeExponentConstants (RealOf<Vec> d, RealOf<Vec> kp) noexcept
+{
+    using C = Circuit<RealOf<Vec>>;
+    ExponentConstants<Vec> k;
+    k.perVolt = kp * C::log2e;
+    k.voltPer = 1 / k.perVolt;
+    k.b = splat<Vec> ((C::kCurrent * (C::gLeak + d) - 1) * k.voltPer);
+    k.twoDs = splat<Vec> (2 * d * k.voltPer);
+    k.eHi = splat<Vec> (std::min (C::maxExponent / kp, C::maxSwing) * k.perVolt);
+    return k;
+}
+
+/** The symmetric Newton solve carried out on e = (y - 0.7) kp log2(e), the diode exponent in
+    powers of two, which each step then starts from directly:
+        F(e) = a (2^e - 2^-e) + b e + q,  F'(e) = a ln2 (2^e + 2^-e) + b,  e -= F / F'
+    with q = p - 0.7; the same steps as the voltage form. sinh and cosh come from one range
+    reduction as (2^n -+ 2^-n) times the even and odd halves of 2^f, so nothing cancels, and
+    the window is checked beside the chain instead of clamping in it. */
+template <typename Vec>
+inline Vec solveExponent (Vec e, Vec q, const ExponentConstants<Vec>& k, int iterations) noexcept
+{
+    using C = Circuit<RealOf<Vec>>;
+    const auto a = splat<Vec> (C::aDiode), c = splat<Vec> (C::aDiode / C::log2e);
+    const auto magic = roundingMagic (e);
+
+    for (int i = 0; i < iterations; ++i)
+    {
+        // e = n + f with n an integer and |f| <= 1/2; the window keeps |e| far below 2^22.
+        auto r = add (e, magic);
+        auto f = sub (e, sub (r, magic));
+        Vec up, down;
+        pow2Pair (r, up, down);
+        auto sinhN = sub (up, down), coshN = add (up, down);
+
+        auto f2 = mul (f, f);
+        auto f4 = mul (f2, f2);
+        auto even = add (add (coefficient<Vec> (p0), mul (coefficient<Vec> (p2), f2)), mul (coefficient<Vec> (p4), f4));
+        auto oddOverF = add (add (coefficient<Vec> (p1), mul (coefficient<Vec> (p3), f2)), mul (coefficient<Vec> (p5), f4));
+
+        // a (2^e - 2^-e) and a ln2 (2^e + 2^-e); the factors, and the f of the odd half, are
+        // taken in while the polynomials run.
+        auto fe = add (add (mul (even, mul (a, sinhN)), mul (oddOverF, mul (f, mul (a, coshN)))), add (mul (k.b, e), q));
+        auto fpe = add (add (mul (even, mul (c, coshN)), mul (oddOverF, mul (f, mul (c, sinhN)))), k.b);
+        e = sub (e, div (fe, fpe));
+
+        // Rare: a step left the window (or the input was not finite).
+        if (anyOutside (e, k.eHi))
+            e = clampTo (e, sub (splat<Vec> (0), k.eHi), k.eHi);
+    }
+
+    return e;
 }
 
 struct Lanes
@@ -267,6 +334,7 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
     const auto b1 = splat<Vec> (couplingDesign.getB1());
     const auto a1 = splat<Vec> (couplingDesign.getA1());
     auto k = makeConstants<Vec> (controls.d, controls.kp, controls.kn);
+    auto ke = makeExponentConstants<Vec> (controls.d, controls.kp);
     const int lastStage = numStages - 1;
     const int numSteps = numSamples + lastStage;
     alignas (16) double outLanes[8];
@@ -285,12 +353,22 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
     }
     const auto sampleCount = splat<Vec> (static_cast<Real> (numSamples));
 
+    // The symmetric law keeps the exponent form of y in its lanes.
+    if constexpr (symmetric)
+        for (size_t v = 0; v < numVecs; ++v)
+            y[v] = mul (sub (y[v], splat<Vec> (C::vBias)), splat<Vec> (ke.perVolt));
+
     for (int t = 0; t < numSteps; ++t)
     {
         if constexpr (perSample)
-            k = makeConstants<Vec> (controls.dPerSample != nullptr ? controls.dPerSample[t] : controls.d,
-                                    controls.kpPerSample != nullptr ? controls.kpPerSample[t] : controls.kp,
-                                    controls.knPerSample != nullptr ? controls.knPerSample[t] : controls.kn);
+        {
+            const auto d = controls.dPerSample != nullptr ? controls.dPerSample[t] : controls.d;
+            if constexpr (symmetric)
+                ke = makeExponentConstants<Vec> (d, controls.kp);
+            else
+                k = makeConstants<Vec> (d, controls.kpPerSample != nullptr ? controls.kpPerSample[t] : controls.kp,
+                                        controls.knPerSample != nullptr ? controls.knPerSample[t] : controls.kn);
+        }
 
         auto inside = t < numSamples;
         Vec x[numVecs];
@@ -304,9 +382,19 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
         {
             auto u = sub (add (mul (b0, x[v]), mul (b1, x1[v])), mul (a1, u1[v]));
             auto p = add (mul (splat<Vec> (C::kInput), u), mul (splat<Vec> (-C::kCurrent), cap[v]));
-            auto newY = solve<symmetric> (y[v], p, k, controls.iterations);
-            auto newC = sub (mul (k.twoD, sub (newY, splat<Vec> (C::vBias))), cap[v]);
-            out[v] = newY;
+            Vec newY, newC;
+            if constexpr (symmetric)
+            {
+                newY = solveExponent (y[v], sub (p, splat<Vec> (C::vBias)), ke, controls.iterations);
+                newC = sub (mul (ke.twoDs, newY), cap[v]);
+                out[v] = add (mul (newY, splat<Vec> (ke.voltPer)), splat<Vec> (C::vBias));
+            }
+            else
+            {
+                newY = solve (y[v], p, k, controls.iterations);
+                newC = sub (mul (k.twoD, sub (newY, splat<Vec> (C::vBias))), cap[v]);
+                out[v] = newY;
+            }
 
             if (edge)
             {
@@ -334,6 +422,10 @@ void runWavefront (Lanes& lanes, const kvb::FirstOrderFilter& couplingDesign, in
                 channels[ch][t - lastStage] = static_cast<float> (outLanes[static_cast<size_t> (lastStage * numChannels + ch)]);
         }
     }
+
+    if constexpr (symmetric)
+        for (size_t v = 0; v < numVecs; ++v)
+            y[v] = add (mul (y[v], splat<Vec> (ke.voltPer)), splat<Vec> (C::vBias));
 
     for (size_t v = 0; v < numVecs; ++v)
     {

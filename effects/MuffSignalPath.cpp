@@ -72,10 +72,8 @@ void MuffSignalPath::processFront (float* const* channels, int numChannels, int 
     if (! cutoff.isMoving())
     {
         for (int ch = 0; ch < numChannels; ++ch)
-        {
             preFilters[ch].setLowPass (cutoff.current, sampleRate);
-            preFilters[ch].process (channels[ch], numSamples);
-        }
+        kvb::FirstOrderFilter::process (preFilters, channels, numChannels, numSamples);
     }
     else
     {
@@ -99,8 +97,7 @@ void MuffSignalPath::processFront (float* const* channels, int numChannels, int 
 
 void MuffSignalPath::processBack (float* const* channels, int numChannels, int numSamples, float polarity) noexcept
 {
-    for (int ch = 0; ch < numChannels; ++ch)
-        highPasses[ch].process (channels[ch], numSamples);
+    kvb::FirstOrderFilter::process (highPasses, channels, numChannels, numSamples);
 
     auto block = blockOf (channels, numChannels, numSamples);
     outputGain.setGainLinear (outputGainForLevel (level.getModulatedValue()) * polarity);
