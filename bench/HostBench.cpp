@@ -24,14 +24,13 @@ struct Player
     Player (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& s, int numChannels)
         : plugin (p), signal (s), block (numChannels, blockSize) {}
 
-    /** Processes one block; returns its output peak. */
-    float next()
+    /** Processes one block. */
+    void next()
     {
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
             block.copyFrom (ch, 0, signal, ch % signal.getNumChannels(), position, blockSize);
         position = (position + blockSize) % (signal.getNumSamples() - blockSize + 1);
         plugin.processBlock (block, midi);
-        return block.getMagnitude (0, blockSize);
     }
 };
 } // namespace
@@ -67,7 +66,7 @@ static void BM_HostDefaultPreset (benchmark::State& state)
     // The plug-in restores its default preset on its own message thread: until then the graph
     // is empty and the output silent. Then one second settles every ramp.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (player.next() == 0.0f)
+    for (player.next(); player.block.getMagnitude (0, blockSize) == 0.0f; player.next())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
         {
@@ -80,8 +79,11 @@ static void BM_HostDefaultPreset (benchmark::State& state)
         player.next();
 
     for (auto _ : state)
+    {
         for (int i = 0; i < blocksPerIteration; ++i)
-            benchmark::DoNotOptimize (player.next());
+            player.next();
+        benchmark::DoNotOptimize (player.block.getReadPointer (0));
+    }
 
     state.counters["cpu_per_audio_s"] = benchmark::Counter (blocksPerIteration * blockSize / rate,
                                                          benchmark::Counter::kIsIterationInvariantRate

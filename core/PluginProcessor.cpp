@@ -256,7 +256,6 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     // Room for the largest block up front, so the block road never allocates.
     dryDelay.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 2 });
-    dryBuffer.setSize (2, samplesPerBlock, false, true, false);
 
     prepareProduct (sampleRate, samplesPerBlock);
 }
@@ -358,11 +357,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (badInput)
         buffer.clear();
 
-    // The delayed copy is not read here: the line keeps its history for the bypassed road.
-    dryBuffer.makeCopyOf (buffer, true);
-    dryDelay.setDelay ((float) dryDelayLength.load());
-    juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
-    dryDelay.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
+    // Only the history is kept here, for the bypassed road.
+    dryDelay.push (juce::dsp::AudioBlock<float> (buffer));
 
     chain->process (buffer, midi, [this] (juce::AudioBuffer<float>& input)
                     {

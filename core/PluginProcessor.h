@@ -202,7 +202,6 @@ private:
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
     zbd::ChainEditCallbacks editCallbacks;
     std::unique_ptr<zbd::EffectsChain> chain;
-    juce::AudioBuffer<float> dryBuffer;
     kvb::DelayLine dryDelay;
     std::atomic<int> dryDelayLength { 0 }; // set on the message thread, applied on the audio thread
     juce::AudioProcessLoadMeasurer loadMeasurer;

@@ -143,7 +143,8 @@ juce::dsp::AudioBlock<float> ChainIOStage::processInput (const juce::AudioBuffer
     auto* os = oversampling.getCurrent();
     upsampled = os != nullptr ? os->processSamplesUp (stageBlock) : juce::dsp::AudioBlock<float>();
 
-    const bool stereo = juce::roundToInt (inModeValue->load (std::memory_order_relaxed)) == 0;
+    // A mono bus in "Stereo" mode gives two equal channels: the graph runs one, as in the other modes.
+    const bool stereo = juce::roundToInt (inModeValue->load (std::memory_order_relaxed)) == 0 && host.getNumChannels() > 1;
     return stereo || upsampled.getNumChannels() == 0 ? upsampled : upsampled.getSubsetChannelBlock (0, 1);
 }
 

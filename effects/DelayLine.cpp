@@ -12,7 +12,9 @@ void DelayLine::setDelay (float newDelay)
 void DelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto chans = (int) juce::jmax (1u, spec.numChannels);
-    buffer.setSize (chans, 2 * capacity);
+    length = juce::nextPowerOfTwo (capacity + (int) juce::jmax (1u, spec.maximumBlockSize));
+    mask = (unsigned) length - 1;
+    buffer.setSize (chans, length);
     writePos.assign ((size_t) chans, 0);
     readPos.assign ((size_t) chans, 0);
     v.assign ((size_t) chans, 0.0f);
@@ -31,12 +33,14 @@ void DelayLine::free()
     writePos.clear();
     readPos.clear();
     v.clear();
+    length = 0;
+    mask = 0;
 }
 
 void DelayLine::reset()
 {
-    std::fill (writePos.begin(), writePos.end(), 0);
-    std::fill (readPos.begin(), readPos.end(), 0);
+    std::fill (writePos.begin(), writePos.end(), 0u);
+    std::fill (readPos.begin(), readPos.end(), 0u);
     std::fill (v.begin(), v.end(), 0.0f);
     buffer.clear();
     buffer.setNotClear(); // pushes write through the raw channel pointers
@@ -45,16 +49,15 @@ void DelayLine::reset()
 void DelayLine::pushSample (int channel, float sample)
 {
     auto& w = writePos[(size_t) channel];
-    auto* data = channelData[(size_t) channel];
-    data[w] = sample;
-    data[w + capacity] = sample;
-    w = (w + capacity - 1) % capacity;
+    channelData[(size_t) channel][w & mask] = sample;
+    ++w;
 }
 
 float DelayLine::popSample (int channel, float newDelay, bool updateReadPointer)
 {
     setDelay (newDelay);
-    const auto result = channelData[(size_t) channel][readPos[(size_t) channel] + delayInt];
+    // The newest sample sits one before the read position once it has been pushed.
+    const auto result = channelData[(size_t) channel][(readPos[(size_t) channel] - (unsigned) delayInt) & mask];
     if (updateReadPointer)
         incrementReadPointer (channel);
     return result;
@@ -62,14 +65,76 @@ float DelayLine::popSample (int channel, float newDelay, bool updateReadPointer)
 
 float DelayLine::popSample (int channel)
 {
-    const auto result = channelData[(size_t) channel][readPos[(size_t) channel] + delayInt];
+    const auto result = channelData[(size_t) channel][(readPos[(size_t) channel] - (unsigned) delayInt) & mask];
     incrementReadPointer (channel);
     return result;
 }
 
 void DelayLine::incrementReadPointer (int channel)
 {
-    auto& r = readPos[(size_t) channel];
-    r = (r + capacity - 1) % capacity;
+    ++readPos[(size_t) channel];
+}
+
+void DelayLine::write (const juce::dsp::AudioBlock<const float>& block) noexcept
+{
+    const auto chans = juce::jmin (block.getNumChannels(), channelData.size());
+    const auto n = (int) block.getNumSamples();
+    if (n == 0)
+        return;
+    // Only the newest ring length of a longer block can stay.
+    const auto kept = juce::jmin (n, length);
+    for (size_t ch = 0; ch < chans; ++ch)
+    {
+        auto& w = writePos[ch];
+        const auto* in = block.getChannelPointer (ch) + (n - kept);
+        const auto start = (int) ((w + (unsigned) (n - kept)) & mask);
+        const auto first = juce::jmin (kept, length - start);
+        auto* ring = channelData[ch];
+        std::copy (in, in + first, ring + start);
+        std::copy (in + first, in + kept, ring);
+        w += (unsigned) n;
+    }
+}
+
+void DelayLine::read (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto chans = juce::jmin (block.getNumChannels(), channelData.size());
+    const auto n = (int) block.getNumSamples();
+    jassert (n + delayInt <= length);
+    if (n == 0)
+        return;
+    for (size_t ch = 0; ch < chans; ++ch)
+    {
+        auto& r = readPos[ch];
+        // Output sample j is the one written at position r + j, delay samples earlier.
+        const auto start = (int) ((r - (unsigned) delayInt) & mask);
+        const auto first = juce::jmin (n, length - start);
+        const auto* ring = channelData[ch];
+        auto* out = block.getChannelPointer (ch);
+        std::copy (ring + start, ring + start + first, out);
+        std::copy (ring, ring + (n - first), out + first);
+        r += (unsigned) n;
+    }
+}
+
+void DelayLine::skip (int numChannels, int numSamples) noexcept
+{
+    const auto chans = juce::jmin ((size_t) juce::jmax (0, numChannels), readPos.size());
+    for (size_t ch = 0; ch < chans; ++ch)
+        readPos[ch] += (unsigned) juce::jmax (0, numSamples);
+}
+
+void DelayLine::push (const juce::dsp::AudioBlock<const float>& block) noexcept
+{
+    write (block);
+    skip ((int) block.getNumChannels(), (int) block.getNumSamples());
+}
+
+bool DelayLine::readsWhatItWrites (size_t numChannels) const noexcept
+{
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        if (readPos[ch] != writePos[ch])
+            return false;
+    return true;
 }
 } // namespace kvb

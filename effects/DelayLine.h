@@ -24,11 +24,12 @@ public:
 };
 
 /** A multichannel delay by a whole number of samples (fractions are dropped), at most
-    1024 samples; used to line the dry signal up with the oversampling latency. */
+    1024 samples; used to line the dry signal up with the oversampling latency. Each channel
+    is a ring in time order, so whole blocks move in and out with plain copies. */
 class DelayLine : public DelayLineBase<float, float>
 {
 public:
-    /** Total length of each channel's ring; the longest delay is capacity - 1. */
+    /** Longest delay plus one. */
     static constexpr int capacity = 1025;
 
     DelayLine() = default;
@@ -37,7 +38,8 @@ public:
     void setDelay (float newDelay) override;
     float getDelay() const override { return delay; }
 
-    /** Sizes the line for spec.numChannels channels and silences it. */
+    /** Sizes the line for spec.numChannels channels and blocks of spec.maximumBlockSize
+        samples, and silences it. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Gives the storage back; the line must be prepared again before use. */
     void free() override;
@@ -50,6 +52,16 @@ public:
     void incrementReadPointer (int channel) override;
 
     int getNumChannels() const noexcept { return (int) channelData.size(); }
+
+    /** Appends a block to the history of its channels, as pushSample per sample would. */
+    void write (const juce::dsp::AudioBlock<const float>& block) noexcept;
+    /** Reads a block at the current delay into its channels, as popSample per sample would;
+        the block follows a write of at most the prepared block size. */
+    void read (const juce::dsp::AudioBlock<float>& block) noexcept;
+    /** Moves the read positions on as a read of numSamples would, without reading. */
+    void skip (int numChannels, int numSamples) noexcept;
+    /** Keeps a block as history without producing its delayed copy: write, then skip. */
+    void push (const juce::dsp::AudioBlock<const float>& block) noexcept;
 
     /** Delays a block in place or from input to output; a bypassed context is only copied. */
     template <typename ProcessContext>
@@ -72,24 +84,32 @@ public:
 
         const auto chans = juce::jmin (input.getNumChannels(), output.getNumChannels(), channelData.size());
         const auto len = juce::jmin (input.getNumSamples(), output.getNumSamples());
-        for (size_t ch = 0; ch < chans; ++ch)
+        // In place without a delay the block already holds its output; only the history moves.
+        const auto passesThrough = delayInt == 0 && ! context.usesSeparateInputAndOutputBlocks() && readsWhatItWrites (chans);
+        // Each piece is read back before the ring wraps over it.
+        const auto piece = (size_t) juce::jmax (1, length - delayInt);
+        for (size_t start = 0; start < len; start += piece)
         {
-            const auto* in = input.getChannelPointer (ch);
-            auto* out = output.getChannelPointer (ch);
-            for (size_t i = 0; i < len; ++i)
-            {
-                pushSample ((int) ch, in[i]);
-                out[i] = popSample ((int) ch);
-            }
+            const auto n = juce::jmin (piece, len - start);
+            write (input.getSubsetChannelBlock (0, chans).getSubBlock (start, n));
+            if (passesThrough)
+                skip ((int) chans, (int) n);
+            else
+                read (output.getSubsetChannelBlock (0, chans).getSubBlock (start, n));
         }
     }
 
 private:
+    /** True when the next read starts where the next write does. */
+    bool readsWhatItWrites (size_t numChannels) const noexcept;
+
     SampleBuffer buffer;
     std::vector<float*> channelData;
-    std::vector<int> writePos, readPos;
+    std::vector<unsigned> writePos, readPos; // wrap freely; masked on use
     std::vector<float> v;
     float delay = 0.0f, delayFrac = 0.0f;
     int delayInt = 0;
+    int length = 0; // of each ring, a power of two
+    unsigned mask = 0;
 };
 } // namespace kvb

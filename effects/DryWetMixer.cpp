@@ -4,6 +4,8 @@ namespace zbd
 {
 void DryWetMixer::prepare (double sampleRate, int blockSize, int numChannels)
 {
+    maxBlockSize = blockSize;
+    pendingChannels = pendingSamples = 0;
     dryBuffer.setSize (numChannels, blockSize);
     dryBuffer.clear();
     dryDelay.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels });
@@ -20,16 +22,24 @@ void DryWetMixer::reset() noexcept
 void DryWetMixer::pushDry (const juce::AudioBuffer<float>& dry) noexcept
 {
     const auto chans = juce::jmin (dry.getNumChannels(), dryBuffer.getNumChannels());
-    dryBuffer.setSize (dryBuffer.getNumChannels(), dry.getNumSamples(), false, false, true);
-    for (int ch = 0; ch < chans; ++ch)
-        dryBuffer.copyFrom (ch, 0, dry, ch, 0, dry.getNumSamples());
+    pendingChannels = chans;
+    pendingSamples = juce::jmin (dry.getNumSamples(), maxBlockSize);
+    dryDelay.write (juce::dsp::AudioBlock<const float> (dry.getArrayOfReadPointers(), (size_t) chans, (size_t) pendingSamples));
 }
 
 void DryWetMixer::mix (juce::AudioBuffer<float>& wet, int latency) noexcept
 {
     dryDelay.setDelay ((float) latency);
-    juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
-    dryDelay.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
+
+    // All wet and staying so: the dry copy is not heard, its read position still moves on.
+    if (targetMix == 1.0f && currentMix == 1.0f)
+    {
+        dryDelay.skip (pendingChannels, pendingSamples);
+        return;
+    }
+
+    dryBuffer.setSize (dryBuffer.getNumChannels(), pendingSamples, false, false, true);
+    dryDelay.read (juce::dsp::AudioBlock<float> (dryBuffer).getSubsetChannelBlock (0, (size_t) pendingChannels));
 
     const auto m = targetMix, c = currentMix;
     const auto n = juce::jmin (wet.getNumSamples(), dryBuffer.getNumSamples());

@@ -22,7 +22,7 @@ public:
     /** Silences the dry delay and the dry copy and ends any ramp. */
     void reset() noexcept;
 
-    /** Keeps a copy of the block as the dry signal of the next mix. */
+    /** Keeps the block (at most the prepared size) as the dry signal of the next mix. */
     void pushDry (const juce::AudioBuffer<float>& dry) noexcept;
 
     /** Delays the dry copy by latency samples, then wet = wet * mix + dry * (1 - mix). */
@@ -30,6 +30,8 @@ public:
 
 private:
     float targetMix = 1.0f, currentMix = 1.0f;
+    int maxBlockSize = 0;
+    int pendingChannels = 0, pendingSamples = 0; // of the block pushed last, not yet mixed
     juce::AudioBuffer<float> dryBuffer;
     kvb::DelayLine dryDelay;
 };

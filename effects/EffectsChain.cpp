@@ -138,7 +138,7 @@ void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffe
     if (oversamplerChanged)
         prepareEffects();
 
-    delayForBypass (host);
+    delayForBypass (host, bypassed);
 
     const auto numChannels = (int) block.getNumChannels();
     const auto numSamples = (int) block.getNumSamples();
@@ -210,21 +210,25 @@ void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffe
     }
 }
 
-void EffectsChain::delayForBypass (const juce::AudioBuffer<float>& host) noexcept
+void EffectsChain::delayForBypass (const juce::AudioBuffer<float>& host, bool bypassed) noexcept
 {
     // Fed every block, so switching bypass on plays the input at the latency the host
-    // compensates, without a gap.
+    // compensates, without a gap; read only while bypassed.
     const auto chans = juce::jmin (host.getNumChannels(), bypassCopy.getNumChannels());
     const auto n = juce::jmin (host.getNumSamples(), bypassCopy.getNumSamples());
     if (chans == 0 || n == 0)
         return;
 
-    for (int ch = 0; ch < chans; ++ch)
-        bypassCopy.copyFrom (ch, 0, host, ch, 0, n);
-
+    const auto input = juce::dsp::AudioBlock<const float> (host.getArrayOfReadPointers(), (size_t) chans, (size_t) n);
     bypassDelay.setDelay ((float) stage.getLatencySamples());
+    if (! bypassed)
+    {
+        bypassDelay.push (input);
+        return;
+    }
+
     auto block = juce::dsp::AudioBlock<float> (bypassCopy).getSubsetChannelBlock (0, (size_t) chans).getSubBlock (0, (size_t) n);
-    bypassDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
+    bypassDelay.process (juce::dsp::ProcessContextNonReplacing<float> (input, block));
 }
 
 void EffectsChain::processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached)

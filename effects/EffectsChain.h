@@ -145,7 +145,7 @@ private:
     void processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached);
     int prepareNodeForAllFactors (EffectBase& node);
     int currentFactor() const noexcept;
-    void delayForBypass (const juce::AudioBuffer<float>& host) noexcept;
+    void delayForBypass (const juce::AudioBuffer<float>& host, bool bypassed) noexcept;
     bool reaches (const EffectBase& from, const EffectBase& to) const;
     const char* refusalReason (const ConnectionInfo&) const;
     int mostRunsPerBlockWith (const ConnectionInfo& extra) const;

@@ -116,7 +116,7 @@ TEST (ChainIOStage, InputModesOverMonoAndStereoBuses)
         { 1, 2, L, L, 1 },
         { 2, 2, R, R, 1 },
         { 3, 2, (L + R) / 2, (L + R) / 2, 1 },
-        { 0, 1, L, L, 2 },
+        { 0, 1, L, L, 1 }, // a mono bus is not processed twice
         { 1, 1, L, L, 1 },
         { 2, 1, L, L, 1 }, // 1 modulo 1 is channel 0
         { 3, 1, L, L, 1 },

@@ -120,3 +120,50 @@ TEST (DelayLine, ProcessDelaysBlocksAndBypassOnlyCopies)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ (in.getSample (ch, i), i < 3 ? 0.0f : (float) (i - 2 + 10 * ch));
 }
+
+TEST (DelayLine, BlocksMatchThePerSampleLineAtAnySizeAndDelay)
+{
+    // Block sizes around and beyond the prepared 512 (the line takes those in pieces) and
+    // delay changes between blocks, in place, from input to output and fed by push.
+    const int sizes[] = { 1, 7, 512, 3000, 64, 0, 1500 };
+    const float delays[] = { 0.0f, 3.0f, 1024.0f, 0.0f, 49.0f, 7.0f, 1024.0f };
+
+    for (int road = 0; road < 3; ++road)
+    {
+        auto line = preparedLine (2), reference = preparedLine (2);
+        int next = 0;
+        for (int b = 0; b < 7; ++b)
+        {
+            const auto n = sizes[b];
+            line.setDelay (delays[b]);
+            reference.setDelay (delays[b]);
+
+            juce::AudioBuffer<float> in (2, juce::jmax (1, n)), out (2, juce::jmax (1, n));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    in.setSample (ch, i, (float) (next + i + 1) * (ch == 0 ? 1.0f : -0.5f));
+            out.clear();
+
+            auto inBlock = juce::dsp::AudioBlock<float> (in).getSubBlock (0, (size_t) n);
+            auto outBlock = juce::dsp::AudioBlock<float> (out).getSubBlock (0, (size_t) n);
+            const auto pushOnly = road == 2 && b % 2 == 1; // push keeps history and yields nothing
+            if (road == 0)
+                line.process (juce::dsp::ProcessContextReplacing<float> (inBlock));
+            else if (pushOnly)
+                line.push (inBlock);
+            else
+                line.process (juce::dsp::ProcessContextNonReplacing<float> (inBlock, outBlock));
+
+            const auto& result = road == 0 ? in : out;
+            for (int i = 0; i < n; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    reference.pushSample (ch, (float) (next + i + 1) * (ch == 0 ? 1.0f : -0.5f));
+                    const auto expected = reference.popSample (ch);
+                    if (! pushOnly)
+                        ASSERT_EQ (result.getSample (ch, i), expected) << "road " << road << ", block " << b << ", sample " << i;
+                }
+            next += n;
+        }
+    }
+}
