@@ -104,8 +104,9 @@ PluginPromoBar::PluginPromoBar()
     {
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginPromoBar> (this)]
                                          {
-                                             if (safe != nullptr && safe->onDismiss)
-                                                 safe->onDismiss();
+                                             // A copy: the owner deletes the bar, and its callback with it.
+                                             if (auto callback = safe != nullptr ? safe->onDismiss : nullptr)
+                                                 callback();
                                          });
     };
     addAndMakeVisible (dismissButton);

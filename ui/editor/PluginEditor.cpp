@@ -11,6 +11,11 @@
 #include "ui/editor/PluginToolbar.h"
 #include "ui/look/KvLook.h"
 #include "ui/look/LookWithCurrentTheme.h"
+#include "online/AboutPanel.h"
+#include "online/OnlineEndpoints.h"
+#include "online/PluginLatestVersionChecker.h"
+#include "online/PluginLatestVersionUserDialog.h"
+#include "online/PluginPromoBar.h"
 
 #include <cmath>
 
@@ -20,8 +25,14 @@ namespace
 {
     const juce::Identifier themeNameKey { "theme_name" };
     const juce::Identifier defaultFontKey { "default_font" };
-    const juce::Identifier promoStampKey { "pb" };
     const juce::String defaultThemeName { "Default" };
+    const char* const noInternetText =
+        "No internet sites seem to be accessible from your computer. Before trying again, please check that your "
+        "network is working correctly, and make sure that any firewall/security software installed on your machine "
+        "isn't blocking your web connection.";
+    const char* const checkFailedText =
+        "The check for a newer version of \"_APP_\" could not be completed: the update server could not be reached "
+        "or sent no usable answer. Please try again later.";
     constexpr int barHeight = 32;
 }
 
@@ -119,15 +130,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse)
     addChildComponent (*rightPanel);
     rightPanel->addComponentListener (this);
 
-    const auto now = juce::Time::currentTimeMillis();
-    if (isPromoBarDue (settings->getProperty (promoStampKey), now))
+    if (PluginPromoBar::takeShowDecision (*settings, juce::Time::currentTimeMillis()))
     {
         promoBar = createPromoBar();
-        if (promoBar != nullptr)
-        {
-            addAndMakeVisible (*promoBar);
-            settings->setProperty (promoStampKey, (double) now);
-        }
+        addAndMakeVisible (*promoBar);
     }
 
     pluginProcessor.addActionListener (this);
@@ -252,7 +258,9 @@ std::unique_ptr<juce::Component> PluginEditor::createStatusBar()
 
 std::unique_ptr<juce::Component> PluginEditor::createPromoBar()
 {
-    return nullptr; // the promotions bar plugs in here
+    auto bar = std::make_unique<PluginPromoBar>();
+    bar->onDismiss = [this] { removePromoBar(); };
+    return bar;
 }
 
 std::unique_ptr<juce::Component> PluginEditor::createSettingsDialog()
@@ -262,11 +270,62 @@ std::unique_ptr<juce::Component> PluginEditor::createSettingsDialog()
 
 std::unique_ptr<juce::Component> PluginEditor::createAboutPage()
 {
-    return nullptr; // the About page plugs in here
+    return std::make_unique<AboutPanel>();
+}
+
+//==============================================================================
+class PluginEditor::VersionCheckListener : public PluginLatestVersionChecker::Listener
+{
+public:
+    explicit VersionCheckListener (PluginEditor& e) : editor (e) {}
+    void versionCheckFinished (PluginLatestVersionChecker& checker) override { editor.versionCheckFinished (checker); }
+
+private:
+    PluginEditor& editor;
+};
+
+void PluginEditor::createVersionChecker()
+{
+    if (versionChecker != nullptr)
+        return;
+    versionCheckListener = std::make_unique<VersionCheckListener> (*this);
+    versionChecker = std::make_unique<PluginLatestVersionChecker> (
+        OnlineEndpoints::getCurrent().getUpdateDocumentUrl (AppAdapterImpl::getInstance().getProductName()));
 }
 
 void PluginEditor::checkForLatestUpdate()
 {
+    // The connectivity probe runs on the checker's thread; a check in progress drops this one.
+    if (versionChecker == nullptr || versionChecker->isBusy())
+        return;
+    versionChecker->check (versionCheckListener.get());
+}
+
+void PluginEditor::versionCheckFinished (PluginLatestVersionChecker& checker)
+{
+    const auto productName = AppAdapterImpl::getInstance().getProductName();
+    using Result = PluginLatestVersionChecker::Result;
+
+    switch (checker.getResult())
+    {
+        case Result::newVersionAvailable:
+            PluginLatestVersionUserDialog::show (checker, checker.getLatestVersion(), productName, checker.getReleaseNotes());
+            return;
+
+        case Result::upToDate:
+            FullClientDialog::showMessage (*this, juce::String ("The current version of \"_APP_\" is up to date.")
+                                                      .replace ("_APP_", productName), "Okay");
+            return;
+
+        case Result::offline:
+            FullClientDialog::showMessageWithCallback (*this, noInternetText, nullptr, "Okay");
+            return;
+
+        case Result::checkFailed:
+        case Result::notChecked:
+            FullClientDialog::showMessage (*this, juce::String (checkFailedText).replace ("_APP_", productName), "Okay");
+            return;
+    }
 }
 
 int PluginEditor::controlPanelTopMargin() const
@@ -288,6 +347,7 @@ void PluginEditor::initialise()
 
     buildCompactView();
     storeWindowSize = true;
+    createVersionChecker();
 
     setWantsKeyboardFocus (true);
     resized();
@@ -329,6 +389,7 @@ void PluginEditor::buildCompactView()
 
     updateStatusBarVisibility();
     updateFixedSize();
+    createVersionChecker();
 }
 
 void PluginEditor::buildFullView()
@@ -474,19 +535,6 @@ void PluginEditor::settingsChanged (const juce::Identifier& name, const juce::va
         apply();
     else
         juce::MessageManager::callAsync (apply);
-}
-
-bool PluginEditor::isPromoBarDue (const juce::var& storedStamp, juce::int64 nowMs)
-{
-    const auto text = storedStamp.toString().trim();
-    if (storedStamp.isVoid() || text.isEmpty() || ! text.containsOnly ("0123456789.eE+-"))
-        return false;
-
-    const auto stored = text.getDoubleValue();
-    if (! std::isfinite (stored))
-        return false;
-
-    return (double) (nowMs - (juce::int64) stored) * 0.001 / 3600.0 >= 12.0;
 }
 
 //==============================================================================

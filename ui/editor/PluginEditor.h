@@ -28,6 +28,8 @@ class PluginToolbar;
 
     The view scale is this editor's own transform: two editors keep different scales, and the
     process-wide display scale is left alone. */
+class PluginLatestVersionChecker;
+
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::ComponentListener,
                      public juce::ActionListener,
@@ -122,8 +124,15 @@ public:
     void installResizers (bool install);
     /** Removes the promotions bar and fits the size again. */
     void removePromoBar();
-    /** Runs the update check of "Check for latest update..."; the update checker plugs in here. */
+    /** Runs the update check of "Check for latest update..." unless one is in progress (its
+        result is shown when it is done); nothing without a checker. */
     void checkForLatestUpdate();
+    /** Shows the result of a finished update check: the update dialog for a newer release,
+        else a message that says whether the product is up to date, the internet could not be
+        reached or the check could not be completed. */
+    void versionCheckFinished (PluginLatestVersionChecker& checker);
+    /** The update checker, created when the view is built. */
+    PluginLatestVersionChecker* getVersionChecker() const noexcept { return versionChecker.get(); }
     /** Excludes from the clip the showing renderers inside the editor's children, other than
         the painting component, in that component's coordinates. */
     void excludeRendererAreas (juce::Graphics& g, juce::Component& paintingComponent);
@@ -149,9 +158,6 @@ public:
     const juce::Font& getMenuFont() const noexcept { return menuFont; }
     /** Row height of the main menu: the menu font's height x 2.5, rounded. */
     int getMenuRowHeight() const noexcept { return menuRowHeight; }
-    /** Whether the promotions bar is due: a stored "pb" time stamp at least 12 hours before
-        now (milliseconds since 1970). A missing or unusable stamp is never due. */
-    static bool isPromoBarDue (const juce::var& storedStamp, juce::int64 nowMs);
 
     BoundsHook boundsHook;
     /** Asked first by the control panel's paint; true when it painted everything. */
@@ -195,6 +201,7 @@ private:
     void applyViewScale (float scale);
     void installMainPanel (std::unique_ptr<PluginPanel> panel);
     void updateStatusBarVisibility();
+    void createVersionChecker();
     void addMainMenuItems();
     void runMenuItem (int index);
     void cancelOwnModalComponents();
@@ -223,6 +230,10 @@ private:
     std::unique_ptr<juce::Component> controlPanel;
     std::unique_ptr<juce::Component> statusBar;
     std::unique_ptr<juce::Component> promoBar;
+    // The checker tells the editor through this listener, which lives in the .cpp.
+    class VersionCheckListener;
+    std::unique_ptr<VersionCheckListener> versionCheckListener;
+    std::unique_ptr<PluginLatestVersionChecker> versionChecker;
     std::shared_ptr<KvLook> look;
     std::unique_ptr<MouseRateReducedComponent<juce::ResizableCornerComponent, 90>> resizeCorner;
     std::unique_ptr<MouseRateReducedComponent<juce::ResizableBorderComponent, 90>> resizeBorder;

@@ -610,32 +610,14 @@ TEST_F (EditorFixture, ClosingAnEditorKeepsOtherEditorsDialogs)
 }
 
 //==============================================================================
-TEST (PromoBar, DueOnlyTwelveHoursAfterAStoredStamp)
-{
-    const juce::int64 now = 1765000000000;
-    const juce::int64 hour = 3600 * 1000;
-    struct Case { juce::var stored; bool due; };
-    const Case cases[] = {
-        { juce::var(), false },                                  // no stamp: no bar
-        { juce::var ((double) (now - 12 * hour)), true },
-        { juce::var ((double) (now - 12 * hour + 1)), false },
-        { juce::var ((double) (now - 100 * hour)), true },
-        { juce::var (juce::String (now - 13 * hour)), true },    // as the settings file reads it back
-        { juce::var ((double) (now + hour)), false },            // from the future
-        { juce::var ("soon"), false },
-        { juce::var (""), false },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (PluginEditor::isPromoBarDue (c.stored, now), c.due) << c.stored.toString();
-}
-
-TEST_F (EditorFixture, NoPromoStampWritesNothing)
+TEST_F (EditorFixture, NoPromoStampStartsTheCount)
 {
     auto settings = cmn::SettingsFile::getInstance();
     settings->getTree().removeProperty ("pb", nullptr);
+    const auto before = juce::Time::currentTimeMillis();
     auto& e = openSizedEditor ({ 869, 478 });
     EXPECT_EQ (e.getPromoBar(), nullptr);
-    EXPECT_FALSE (settings->getTree().hasProperty ("pb"));
+    EXPECT_GE (settings->getDouble ("pb", 0.0), (double) before);
     EXPECT_EQ (e.getHeight(), 510);
 }
 
