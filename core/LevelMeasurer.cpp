@@ -43,6 +43,11 @@ LevelMeasurer::LevelMeasurer (float floor) : floorDb (floor)
     reset();
 }
 
+LevelMeasurer::~LevelMeasurer()
+{
+    masterReference.clear();
+}
+
 void LevelMeasurer::addClient (Client* client)
 {
     const juce::ScopedLock sl (lock);

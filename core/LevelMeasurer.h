@@ -4,7 +4,8 @@
 
 /** Turns audio blocks into level readings for meters. The audio thread measures;
     each meter registers a Client record, reads it and resets what it has read, so a
-    record always holds the loudest reading since its reader last looked. */
+    record always holds the loudest reading since its reader last looked.
+    Weak references to a measurer read null once it is destroyed. */
 class LevelMeasurer : public juce::ReferenceCountedObject
 {
 public:
@@ -44,6 +45,7 @@ public:
     enum Mode { peak = 0, rms = 1, averagedPeak = 2 };
 
     explicit LevelMeasurer (float floorDb);
+    ~LevelMeasurer() override;
 
     /** Audio thread: measures the first numSamples of the buffer into every client.
         Skips the block when a client list change holds the lock. */
@@ -73,5 +75,6 @@ private:
     juce::Array<Client*> clients;
     juce::CriticalSection lock;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LevelMeasurer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeasurer)
 };

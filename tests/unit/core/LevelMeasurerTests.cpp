@@ -85,3 +85,15 @@ TEST (LevelMeasurer, WithoutClientsNothingChanges)
     m->measure (b, 32);
     EXPECT_EQ (m->getOverallLevel(), -100.0f);
 }
+
+TEST (LevelMeasurer, WeakReferencesReadNullOnceTheLastHolderLetsGo)
+{
+    LevelMeasurer::Ptr measurer (new LevelMeasurer (-96.0f));
+    juce::WeakReference<LevelMeasurer> weak (measurer.get());
+    LevelMeasurer::Ptr second (measurer);
+
+    measurer = nullptr;
+    EXPECT_EQ (weak.get(), second.get()) << "still held by the second holder";
+    second = nullptr;
+    EXPECT_EQ (weak.get(), nullptr);
+}
