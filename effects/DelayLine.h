@@ -5,6 +5,13 @@
 
 namespace kvb
 {
+/** Tags naming how a delay line of the family reads between samples. */
+namespace DelayLineInterpolationTypes
+{
+    /** Whole samples only: the fraction of a delay is dropped. */
+    struct None {};
+}
+
 /** Abstract interface of the delay line family. */
 template <typename SampleType, typename DelayType = SampleType>
 class DelayLineBase
@@ -29,6 +36,9 @@ public:
 class DelayLine : public DelayLineBase<float, float>
 {
 public:
+    /** This member of the family reads whole samples. */
+    using InterpolationType = DelayLineInterpolationTypes::None;
+
     /** Longest delay plus one. */
     static constexpr int capacity = 1025;
 

@@ -37,6 +37,9 @@ TEST (SampleBuffer, ChannelsAreAlignedAndZeroed)
 
 TEST (DelayLine, DelayIsClampedAndTruncated)
 {
+    // The member of the family that drops fractions carries the tag saying so.
+    static_assert (std::is_same_v<kvb::DelayLine::InterpolationType, kvb::DelayLineInterpolationTypes::None>);
+
     struct Case { float requested, stored; int samples; };
     for (auto c : { Case { -5.0f, 0.0f, 0 }, Case { 5000.0f, 1024.0f, 1024 }, Case { 3.7f, 3.7f, 3 }, Case { 0.0f, 0.0f, 0 } })
     {
