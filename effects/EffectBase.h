@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 #include "effects/JuceProcWrapper.h"
 #include "effects/ConnectionInfo.h"
@@ -145,6 +146,11 @@ public:
 
 protected:
     juce::AudioProcessorValueTreeState parameters;
+
+    /** Two lookup tables a node type may keep its own bookkeeping in, by name and by number;
+        the base creates and destroys them and never reads or changes them. */
+    std::unordered_map<juce::String, juce::var> namedLookup;
+    std::unordered_map<int, juce::var> numberedLookup;
 
 private:
     friend class EffectsChain;

@@ -78,6 +78,29 @@ TEST (EffectBase, PrepareSizesInputBuffersAndReleaseFreesThem)
     EXPECT_EQ (node.getInputBuffer (1).getNumSamples(), 0);
 }
 
+TEST (EffectBase, LookupTablesBelongToTheNodeTypeAlone)
+{
+    struct BookkeepingNode : AddNode
+    {
+        using AddNode::namedLookup;
+        using AddNode::numberedLookup;
+    };
+
+    BookkeepingNode node, other;
+    EXPECT_TRUE (node.namedLookup.empty() && node.numberedLookup.empty());
+    node.namedLookup["impulse"] = "cab.wav";
+    node.numberedLookup[3] = 0.5;
+
+    // Preparing, running and releasing the node leave them alone.
+    node.prepareNode (48000.0, 32);
+    juce::AudioBuffer<float> b (2, 32);
+    node.processNode (b);
+    node.releaseNode();
+    EXPECT_EQ (node.namedLookup["impulse"], juce::var ("cab.wav"));
+    EXPECT_EQ (node.numberedLookup[3], juce::var (0.5));
+    EXPECT_TRUE (other.namedLookup.empty() && other.numberedLookup.empty());
+}
+
 TEST (EffectBase, ConnectionsKeepCountsAndOrder)
 {
     struct Watcher : AddNode
