@@ -19,6 +19,10 @@ MidiDeviceManager::MidiDeviceManager()
         deviceManager->addChangeListener (this);
 
     refreshDeviceLists();
+
+    // Reserved up front, so that filling them on the audio side does not allocate.
+    scratchBuffer.ensureSize (bufferBytes);
+    portBuffers[0].ensureSize (bufferBytes);
 }
 
 MidiDeviceManager::~MidiDeviceManager()
@@ -66,6 +70,12 @@ juce::MidiMessageCollector* MidiDeviceManager::getCollector (int port) const
     const std::lock_guard<std::mutex> lock (collectorsMutex);
     auto it = portCollectors.find (port);
     return it != portCollectors.end() ? it->second.get() : nullptr;
+}
+
+juce::MidiBuffer* MidiDeviceManager::getPortBuffer (int port) noexcept
+{
+    auto it = portBuffers.find (port);
+    return it != portBuffers.end() ? &it->second : nullptr;
 }
 
 void MidiDeviceManager::changeListenerCallback (juce::ChangeBroadcaster*) { refreshDeviceLists(); }

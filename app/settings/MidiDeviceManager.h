@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace cmn
@@ -33,6 +34,17 @@ public:
     /** The collector of a port; nullptr before its first message. */
     juce::MidiMessageCollector* getCollector (int port) const;
 
+    /** A MIDI buffer for work on the audio side, with room for 2048 bytes from the start. */
+    juce::MidiBuffer& getScratchBuffer() noexcept { return scratchBuffer; }
+    /** The buffer of a port's events; port 0 has one with room for 2048 bytes from the start,
+        other ports have none (nullptr). */
+    juce::MidiBuffer* getPortBuffer (int port) noexcept;
+
+    /** The virtual MIDI input and output of the manager (not owned); nothing here creates
+        virtual devices, so both are null. */
+    juce::MidiInput* getVirtualInput() const noexcept { return virtualInput; }
+    juce::MidiOutput* getVirtualOutput() const noexcept { return virtualOutput; }
+
     /** Writes the enabled ports into the settings tree's port lists, where those exist. */
     void saveEnabledPorts();
 
@@ -41,13 +53,19 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
 private:
+    static constexpr int bufferBytes = 2048;
+
     juce::AudioDeviceManager* deviceManager = nullptr;
     double sampleRate = 44100.0;
+    juce::MidiBuffer scratchBuffer;
+    std::unordered_map<int, juce::MidiBuffer> portBuffers;
     // Collectors are created on the MIDI input thread and reset from prepareToPlay.
     mutable std::mutex collectorsMutex;
     std::map<int, std::unique_ptr<juce::MidiMessageCollector>> portCollectors;
     std::map<int, std::vector<std::unique_ptr<juce::MidiInput>>> enabledInputs;
     std::map<int, std::vector<std::unique_ptr<juce::MidiOutput>>> enabledOutputs;
+    juce::MidiInput* virtualInput = nullptr;
+    juce::MidiOutput* virtualOutput = nullptr;
     mutable std::mutex deviceListMutex;
     juce::Array<juce::MidiDeviceInfo> availableInputs;
     juce::Array<juce::MidiDeviceInfo> availableOutputs;

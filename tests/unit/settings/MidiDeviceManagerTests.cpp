@@ -2,6 +2,7 @@
 
 #include "app/settings/MidiDeviceManager.h"
 #include "app/settings/SettingsFile.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
 #include "tests/unit/settings/SettingsTestSupport.h"
 
@@ -38,4 +39,26 @@ TEST (MidiDeviceManager, ListsTheSystemsPortsAndKeepsTheSettingsTreeValid)
     settings = cmn::SettingsFile::getInstance();
     EXPECT_EQ (settings->loadState, cmn::settingsLoaded);
     EXPECT_TRUE (settings->getTree().getChildWithName (cmn::SettingsFile::midiInputPortsType).isValid());
+}
+
+TEST (MidiDeviceManager, BuffersAreReservedAndVirtualDevicesUnsetAtConstruction)
+{
+    kztest::TempConfigFolder config;
+    cmn::MidiDeviceManager manager;
+    ASSERT_NE (manager.getPortBuffer (0), nullptr);
+    EXPECT_EQ (manager.getPortBuffer (1), nullptr);
+    EXPECT_EQ (manager.getVirtualInput(), nullptr);
+    EXPECT_EQ (manager.getVirtualOutput(), nullptr);
+
+    // Both buffers take a block's worth of events (2048 bytes) without allocating.
+    for (auto* buffer : { &manager.getScratchBuffer(), manager.getPortBuffer (0) })
+    {
+        EXPECT_TRUE (buffer->isEmpty());
+        const auto note = juce::MidiMessage::noteOn (1, 60, 0.5f);
+        kztest::AllocationCounter allocations;
+        for (int i = 0; i < 2048 / 9; ++i) // nine bytes an event
+            buffer->addEvent (note, i);
+        EXPECT_EQ (allocations.count(), 0u);
+        buffer->clear();
+    }
 }
