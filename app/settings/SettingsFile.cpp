@@ -53,6 +53,7 @@ SettingsFile::SettingsFile()
 
 SettingsFile::~SettingsFile()
 {
+    extension.reset();
     tree.removeListener (this);
 
     // Nothing is lost on exit: a change whose asynchronous save has not run yet is written now.
@@ -342,6 +343,47 @@ void SettingsFile::setRecentPath (const juce::String& key, const juce::String& p
 }
 
 //==============================================================================
+std::function<void (const juce::FileChooser&)> SettingsFile::makeFileCompletion (juce::String recentPathKey, ChoiceCallback callback)
+{
+    return [key = std::move (recentPathKey), callback = std::move (callback)] (const juce::FileChooser& chooser)
+    {
+        getInstance()->completeFileChoice (chooser.getURLResult(), key, callback);
+    };
+}
+
+std::function<void (const juce::FileChooser&)> SettingsFile::makeFolderOrFileCompletion (juce::String recentPathKey, ChoiceCallback callback)
+{
+    return [key = std::move (recentPathKey), callback = std::move (callback)] (const juce::FileChooser& chooser)
+    {
+        getInstance()->completeFolderOrFileChoice (chooser.getURLResult(), key, callback);
+    };
+}
+
+void SettingsFile::completeFileChoice (const juce::URL& choice, const juce::String& recentPathKey, const ChoiceCallback& callback)
+{
+    const auto folder = choice.isEmpty() ? juce::File() : choice.getLocalFile().getParentDirectory();
+    if (folder.getFullPathName().isEmpty() || ! folder.exists())
+        return;
+
+    setRecentPath (recentPathKey, folder.getFullPathName());
+    // A caller without a callback still gets its folder remembered instead of a throw.
+    if (callback)
+        callback (choice);
+    fileChooser.reset();
+}
+
+void SettingsFile::completeFolderOrFileChoice (const juce::URL& choice, const juce::String& recentPathKey, const ChoiceCallback& callback)
+{
+    const auto chosen = choice.isEmpty() ? juce::File() : choice.getLocalFile();
+    const auto folder = chosen.isDirectory() ? chosen : chosen.getParentDirectory();
+    setRecentPath (recentPathKey, folder.getFullPathName());
+
+    if (chosen.getFullPathName().isNotEmpty() && chosen.exists() && callback)
+        callback (choice);
+    fileChooser.reset();
+}
+
+//==============================================================================
 void SettingsFile::addListener (Listener* listener)
 {
     const juce::ScopedLock sl (listenerLock);
@@ -466,5 +508,28 @@ void SettingsFile::reloadSettings()
         saver.cancelPendingUpdate();
 
     listeners.call ([] (Listener& l) { l.settingsFileReloaded(); });
+}
+//==============================================================================
+namespace
+{
+    juce::String& printableCharacterSet()
+    {
+        static juce::String set;
+        return set;
+    }
+
+    // Filled when the program starts, as the module always has.
+    [[maybe_unused]] const bool printableCharacterSetFilled = (initPrintableCharacterSet(), true);
+} // namespace
+
+const juce::String& getPrintableCharacterSet() { return printableCharacterSet(); }
+
+void initPrintableCharacterSet()
+{
+    juce::String set;
+    set.preallocateBytes (96);
+    for (juce::juce_wchar c = 32; c <= 126; ++c)
+        set << juce::String::charToString (c);
+    printableCharacterSet() = set;
 }
 } // namespace cmn

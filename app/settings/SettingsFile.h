@@ -5,9 +5,15 @@
 #include "platform/Signal.h"
 
 #include <forward_list>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
+
+namespace juce
+{
+class FileChooser;
+}
 
 namespace cmn
 {
@@ -94,6 +100,40 @@ public:
     /** False for a display scale that is zero, negative, not a number or absurd (outside 0.25 to 4). */
     static bool isUsableScale (double scale) noexcept { return scale >= 0.25 && scale <= 4.0; }
 
+    //==============================================================================
+    /** Something a product attaches to the settings for its own purposes. */
+    struct Extension
+    {
+        virtual ~Extension() = default;
+    };
+
+    /** Takes ownership of the extension, replacing any previous one. It is released first
+        when the settings object is destroyed, while the settings are still whole. */
+    void setExtension (std::unique_ptr<Extension> newExtension) noexcept { extension = std::move (newExtension); }
+    Extension* getExtension() const noexcept { return extension.get(); }
+
+    //==============================================================================
+    /** Receives the item chosen in a file chooser. */
+    using ChoiceCallback = std::function<void (const juce::URL&)>;
+
+    /** Where the one asynchronous file chooser lives while it is open; the completions
+        below empty it, which destroys the chooser. */
+    std::unique_ptr<juce::FileChooser>& getFileChooserSlot() noexcept { return fileChooser; }
+
+    /** A completion for a chooser of files, for the chooser's launchAsync(). */
+    static std::function<void (const juce::FileChooser&)> makeFileCompletion (juce::String recentPathKey, ChoiceCallback callback);
+    /** A completion for a chooser of a folder or a file, for the chooser's launchAsync(). */
+    static std::function<void (const juce::FileChooser&)> makeFolderOrFileCompletion (juce::String recentPathKey, ChoiceCallback callback);
+
+    /** A file was chosen (an empty URL when the choice was cancelled): when its folder
+        exists, the folder is remembered under the key, the callback receives the choice and
+        the chooser slot is emptied; otherwise nothing happens. */
+    void completeFileChoice (const juce::URL& choice, const juce::String& recentPathKey, const ChoiceCallback& callback);
+    /** A folder or a file was chosen (an empty URL when cancelled): the chosen folder, or the
+        chosen file's folder, is remembered under the key in every case (an empty path after a
+        cancelled choice); a choice that exists goes to the callback; the slot is emptied. */
+    void completeFolderOrFileChoice (const juce::URL& choice, const juce::String& recentPathKey, const ChoiceCallback& callback);
+
     /** The path the damaged file was moved to; empty when none. */
     juce::String damagedFilePath;
     SettingsLoadState loadState = settingsLoaded;
@@ -140,6 +180,8 @@ private:
     void applyGlobalScale();
 
     bool initialised = false;
+    std::unique_ptr<Extension> extension;
+    std::unique_ptr<juce::FileChooser> fileChooser;
     // Set while a damaged file lies at the target because moving it aside failed; nothing
     // is written over it until it has been moved.
     bool damagedFileAtTarget = false;
@@ -153,4 +195,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
 };
+
+/** The 95 printable ASCII characters, from space to tilde in code order; filled when the
+    program starts. */
+const juce::String& getPrintableCharacterSet();
+/** Fills the printable character set; done once at start-up, and repeating it changes nothing. */
+void initPrintableCharacterSet();
 } // namespace cmn

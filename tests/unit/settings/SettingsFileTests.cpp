@@ -537,3 +537,98 @@ TEST_F (SettingsFileTest, ReloadOfADamagedOrForeignFileKeepsTheLiveSettings)
     EXPECT_EQ (reloaded->getInt ("view_mode"), 2);
     EXPECT_EQ (reloaded->getColoursTree().getNumChildren(), numThemes);
 }
+
+TEST_F (SettingsFileTest, FileChoicesRememberTheirFolderAndEmptyTheChooserSlot)
+{
+    auto settings = load();
+    const auto folder = config.getFolder().getChildFile ("Chosen");
+    const auto file = folder.getChildFile ("a.zembrik_preset");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (file.create().wasOk());
+    const auto missing = config.getFolder().getChildFile ("Gone").getChildFile ("b.zembrik_preset");
+    const juce::String unchanged = "before";
+
+    struct Case { const char* what; bool folderOrFile; juce::URL choice; juce::String path; bool called, emptied; };
+    const Case cases[] = {
+        { "file", false, juce::URL (file), folder.getFullPathName(), true, true },
+        { "file cancelled", false, juce::URL(), unchanged, false, false },
+        { "file in a missing folder", false, juce::URL (missing), unchanged, false, false },
+        { "folder", true, juce::URL (folder), folder.getFullPathName(), true, true },
+        { "file of folder-or-file", true, juce::URL (file), folder.getFullPathName(), true, true },
+        { "missing file of folder-or-file", true, juce::URL (folder.getChildFile ("none")), folder.getFullPathName(), false, true },
+        { "folder-or-file cancelled", true, juce::URL(), "", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settings->setRecentPath ("presets", unchanged);
+        settings->getFileChooserSlot() = std::make_unique<juce::FileChooser> ("Choose");
+        juce::Array<juce::URL> received;
+        const auto callback = [&] (const juce::URL& url) { received.add (url); };
+
+        if (c.folderOrFile)
+            settings->completeFolderOrFileChoice (c.choice, "presets", callback);
+        else
+            settings->completeFileChoice (c.choice, "presets", callback);
+
+        EXPECT_EQ (settings->getTree().getChildWithName ("RecentPaths")["presets"].toString(), c.path);
+        EXPECT_EQ (received.size(), c.called ? 1 : 0);
+        if (c.called && ! received.isEmpty())
+            EXPECT_EQ (received[0], c.choice);
+        EXPECT_EQ (settings->getFileChooserSlot() == nullptr, c.emptied);
+    }
+
+    // A caller that passed no callback still gets the folder remembered, instead of a throw.
+    settings->completeFileChoice (juce::URL (file), "nothing_to_call", {});
+    EXPECT_EQ (settings->getTree().getChildWithName ("RecentPaths")["nothing_to_call"].toString(), folder.getFullPathName());
+    settings->getFileChooserSlot().reset();
+}
+
+TEST_F (SettingsFileTest, ChooserCompletionsFinishTheSharedSettingsChooser)
+{
+    auto settings = cmn::SettingsFile::getInstance();
+    auto& slot = settings->getFileChooserSlot();
+    int calls = 0;
+
+    // A chooser that was never shown has no result: a cancelled choice.
+    slot = std::make_unique<juce::FileChooser> ("Choose");
+    cmn::SettingsFile::makeFileCompletion ("presets", [&] (const juce::URL&) { ++calls; }) (*slot);
+    EXPECT_NE (slot, nullptr);
+
+    cmn::SettingsFile::makeFolderOrFileCompletion ("presets", [&] (const juce::URL&) { ++calls; }) (*slot);
+    EXPECT_EQ (slot, nullptr);
+    EXPECT_EQ (calls, 0);
+    EXPECT_TRUE (settings->getTree().getChildWithName ("RecentPaths").hasProperty ("presets"));
+}
+
+TEST_F (SettingsFileTest, ExtensionIsReleasedFirstWhileTheSettingsAreWhole)
+{
+    // An extension that stores a value as it goes: the settings must still be there to take it
+    // and to write it out.
+    struct Recorder : cmn::SettingsFile::Extension
+    {
+        explicit Recorder (cmn::SettingsFile& s) : settings (s) {}
+        ~Recorder() override { settings.setProperty ("view_mode", 7); }
+        cmn::SettingsFile& settings;
+    };
+
+    {
+        auto settings = load();
+        settings->setExtension (std::make_unique<Recorder> (*settings));
+        EXPECT_NE (settings->getExtension(), nullptr);
+    }
+    EXPECT_EQ (load()->getInt ("view_mode"), 7);
+}
+
+TEST (PrintableCharacterSet, HoldsSpaceToTildeInCodeOrderFromTheStart)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto& set = cmn::getPrintableCharacterSet();
+        ASSERT_EQ (set.length(), 95);
+        for (int i = 0; i < 95; ++i)
+            EXPECT_EQ (set[i], (juce::juce_wchar) (32 + i));
+        cmn::initPrintableCharacterSet();
+    }
+}
