@@ -12,46 +12,14 @@ DryWetControl::ButtonPopup::ButtonPopup (juce::AudioProcessorEditor& e)
 }
 
 //==============================================================================
-DryWetControl::DryWetControl (juce::AudioProcessorEditor& e) : StatusBarButton (e, {})
+DryWetControl::DryWetControl (juce::AudioProcessorEditor& e)
+    : ParameterStatusButton (e, ParamIds::dryWet, dynamic_cast<kvb::FloatParameter*> (findMainParameter (e.processor, ParamIds::dryWet)),
+                             "i", "Dry/Wet")
 {
-    setIconGlyph ("i");
-    setTooltip ("Dry/Wet");
-
-    parameter = dynamic_cast<kvb::FloatParameter*> (findMainParameter (editor.processor, ParamIds::dryWet));
-    if (parameter != nullptr)
-    {
-        parameter->addListener (this);
-        triggerUpdate();
-    }
-}
-
-DryWetControl::~DryWetControl()
-{
-    if (auto* p = findMainParameter (editor.processor, ParamIds::dryWet))
-        p->removeListener (this);
-    cancelUpdate();
-}
-
-void DryWetControl::parameterValueChanged (int index, float)
-{
-    // Any thread: the text is made on the message thread.
-    if (parameter != nullptr && index == parameter->getParameterIndex())
-        triggerUpdate();
-}
-
-void DryWetControl::handleAsyncUpdate()
-{
-    if (parameter != nullptr)
-        setText (parameter->getCurrentValueAsText());
 }
 
 std::unique_ptr<juce::Component> DryWetControl::createPopupComponent()
 {
-    auto panel = std::make_unique<ButtonPopup> (editor);
-    panel->onClose = [safe = juce::Component::SafePointer<DryWetControl> (this)] {
-        if (safe != nullptr)
-            safe->repaint();
-    };
-    return panel;
+    return repaintingWhenClosed (std::make_unique<ButtonPopup> (editor));
 }
 } // namespace cmn

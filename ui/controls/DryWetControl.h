@@ -1,14 +1,12 @@
 #pragma once
 
-#include "ui/controls/SelectorPopup.h"
+#include "ui/controls/ParameterStatusButton.h"
 
 namespace cmn
 {
 /** The status-bar button of the dry/wet mix: shows the "dry_wet" value and opens a panel with
     a slider for it. */
-class DryWetControl : public StatusBarButton,
-                      private juce::AudioProcessorParameter::Listener,
-                      private FlaggedAsyncUpdater
+class DryWetControl : public ParameterStatusButton
 {
 public:
     /** The panel: "dry_wet" under its caption; 212 wide. */
@@ -23,16 +21,11 @@ public:
     };
 
     explicit DryWetControl (juce::AudioProcessorEditor& editor);
-    ~DryWetControl() override;
 
     std::unique_ptr<juce::Component> createPopupComponent() override;
 
 private:
-    void parameterValueChanged (int index, float) override;
-    void parameterGestureChanged (int, bool) override {}
-    void handleAsyncUpdate() override;
-
-    juce::RangedAudioParameter* parameter = nullptr;
+    juce::String getParameterText() const override { return parameter->getCurrentValueAsText(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DryWetControl)
 };

@@ -37,47 +37,22 @@ void OsControl::ButtonPopup::updateHeight()
 }
 
 //==============================================================================
-OsControl::OsControl (juce::AudioProcessorEditor& e) : StatusBarButton (e, {})
+OsControl::OsControl (juce::AudioProcessorEditor& e)
+    : ParameterStatusButton (e, ParamIds::osFactor,
+                             dynamic_cast<juce::AudioParameterChoice*> (findMainParameter (e.processor, ParamIds::osFactor)),
+                             "f", "Oversampling")
 {
-    setIconGlyph ("f");
-    setTooltip ("Oversampling");
-
-    parameter = dynamic_cast<juce::AudioParameterChoice*> (findMainParameter (editor.processor, ParamIds::osFactor));
-    if (parameter != nullptr)
-    {
-        parameter->addListener (this);
-        triggerUpdate();
-    }
 }
 
-OsControl::~OsControl()
+juce::String OsControl::getParameterText() const
 {
-    if (auto* p = findMainParameter (editor.processor, ParamIds::osFactor))
-        p->removeListener (this);
-    cancelUpdate();
-}
-
-void OsControl::parameterValueChanged (int index, float)
-{
-    if (parameter != nullptr && index == parameter->getParameterIndex())
-        triggerUpdate();
-}
-
-void OsControl::handleAsyncUpdate()
-{
-    if (parameter == nullptr)
-        return;
-    const auto index = parameter->getIndex();
-    setText (juce::isPositiveAndBelow (index, parameter->choices.size()) ? parameter->choices[index] : juce::String());
+    auto& choice = static_cast<juce::AudioParameterChoice&> (*parameter);
+    const auto index = choice.getIndex();
+    return juce::isPositiveAndBelow (index, choice.choices.size()) ? choice.choices[index] : juce::String();
 }
 
 std::unique_ptr<juce::Component> OsControl::createPopupComponent()
 {
-    auto panel = std::make_unique<ButtonPopup> (editor);
-    panel->onClose = [safe = juce::Component::SafePointer<OsControl> (this)] {
-        if (safe != nullptr)
-            safe->repaint();
-    };
-    return panel;
+    return repaintingWhenClosed (std::make_unique<ButtonPopup> (editor));
 }
 } // namespace cmn

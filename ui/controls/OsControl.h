@@ -1,14 +1,12 @@
 #pragma once
 
-#include "ui/controls/SelectorPopup.h"
+#include "ui/controls/ParameterStatusButton.h"
 
 namespace cmn
 {
 /** The status-bar button of the oversampling: shows the "os_factor" choice and opens a panel
     with the factor, mode and rendering selectors. */
-class OsControl : public StatusBarButton,
-                  private juce::AudioProcessorParameter::Listener,
-                  private FlaggedAsyncUpdater
+class OsControl : public ParameterStatusButton
 {
 public:
     /** The panel: factor, mode, "same settings for rendering" and the two rendering rows;
@@ -31,16 +29,12 @@ public:
     };
 
     explicit OsControl (juce::AudioProcessorEditor& editor);
-    ~OsControl() override;
 
     std::unique_ptr<juce::Component> createPopupComponent() override;
 
 private:
-    void parameterValueChanged (int index, float) override;
-    void parameterGestureChanged (int, bool) override {}
-    void handleAsyncUpdate() override;
-
-    juce::AudioParameterChoice* parameter = nullptr;
+    /** The choice at the current index; empty outside the choices. */
+    juce::String getParameterText() const override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OsControl)
 };
