@@ -1,6 +1,7 @@
 #include "effects/ChainIOStage.h"
 #include "core/ParamIds.h"
 #include "core/ParamUtils.h"
+#include "effects/NodeHelpers.h"
 
 namespace zbd
 {
@@ -132,7 +133,7 @@ juce::dsp::AudioBlock<float> ChainIOStage::processInput (const juce::AudioBuffer
 
     inputGain.setGainLinear (gainForFader (*inLevelParam));
     juce::dsp::AudioBlock<float> stageBlock (stageBuffer);
-    inputGain.process (juce::dsp::ProcessContextReplacing<float> (stageBlock));
+    NodeHelpers::applyGain (inputGain, stageBlock);
 
     if (inputCallback)
         inputCallback (stageBuffer);
@@ -169,7 +170,7 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& result, juce::
     mixer.mix (stageBuffer, oversampling.getLatencySamples());
 
     outputGain.setGainLinear (gainForFader (*outLevelParam));
-    outputGain.process (juce::dsp::ProcessContextReplacing<float> (stageBlock));
+    NodeHelpers::applyGain (outputGain, stageBlock);
 
     const auto n = juce::jmin (host.getNumSamples(), stageBuffer.getNumSamples());
     for (int j = 0; j < host.getNumChannels(); ++j)

@@ -67,6 +67,6 @@ void CleanGain::process (juce::AudioBuffer<float>& buffer)
 {
     ramp.setGainLinear (targetGain());
     juce::dsp::AudioBlock<float> block (buffer);
-    ramp.process (juce::dsp::ProcessContextReplacing<float> (block));
+    NodeHelpers::applyGain (ramp, block);
 }
 } // namespace zbd

@@ -83,6 +83,6 @@ void Gate::processPiece (float* const* channels, int numChannels, int numSamples
 
     juce::dsp::AudioBlock<float> block (channels, static_cast<size_t> (numChannels), static_cast<size_t> (numSamples));
     makeupGain.setGainDecibels (makeupDb);
-    makeupGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    NodeHelpers::applyGain (makeupGain, block);
 }
 } // namespace zbd

@@ -1,5 +1,6 @@
 #include "effects/MuffSignalPath.h"
 #include "core/ParamUtils.h"
+#include "effects/NodeHelpers.h"
 
 namespace zbd
 {
@@ -92,7 +93,7 @@ void MuffSignalPath::processFront (float* const* channels, int numChannels, int 
 
     auto block = blockOf (channels, numChannels, numSamples);
     sustainGain.setGainLinear (gainForSustain (sustain.getModulatedValue()));
-    sustainGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    NodeHelpers::applyGain (sustainGain, block);
 }
 
 void MuffSignalPath::processBack (float* const* channels, int numChannels, int numSamples, float polarity) noexcept
@@ -101,7 +102,7 @@ void MuffSignalPath::processBack (float* const* channels, int numChannels, int n
 
     auto block = blockOf (channels, numChannels, numSamples);
     outputGain.setGainLinear (outputGainForLevel (level.getModulatedValue()) * polarity);
-    outputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    NodeHelpers::applyGain (outputGain, block);
 }
 
 void MuffSignalPath::resetIfNotFinite() noexcept

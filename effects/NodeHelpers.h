@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
 #include "effects/EffectBase.h"
 
 namespace zbd::NodeHelpers
@@ -54,5 +55,19 @@ void forEachPiece (juce::AudioBuffer<float>& buffer, int maxBlockSize, ProcessFu
                                buffer.getWritePointer (numChannels - 1, start) };
         process (channels, numChannels, juce::jmin (piece, numSamples - start));
     }
+}
+/** Applies a gain to a block in place. While the gain rests this is one multiplication per
+    sample, or none at 1; the framework's own process fills and applies a ramp of equal
+    values every block. The result is the same. */
+inline void applyGain (juce::dsp::Gain<float>& gain, juce::dsp::AudioBlock<float> block) noexcept
+{
+    if (gain.isSmoothing())
+    {
+        gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+        return;
+    }
+
+    if (const auto g = gain.getGainLinear(); g != 1.0f)
+        block.multiplyBy (g);
 }
 } // namespace zbd::NodeHelpers
