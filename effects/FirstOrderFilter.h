@@ -67,7 +67,10 @@ public:
         // The history lives in locals: stores to samples could alias the members and would
         // make every sample wait for the last one's store.
         auto x = x1, y = y1;
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+        for (; i + 1 < numSamples; i += 2)
+            stepPair (samples[i], samples[i + 1], x, y);
+        if (i < numSamples)
             samples[i] = static_cast<float> (step (samples[i], x, y));
         x1 = x;
         y1 = y;
@@ -89,7 +92,13 @@ public:
         auto lx = l.x1, ly = l.y1, rx = r.x1, ry = r.y1;
         auto* left = channels[0];
         auto* right = channels[1];
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+        for (; i + 1 < numSamples; i += 2)
+        {
+            l.stepPair (left[i], left[i + 1], lx, ly);
+            r.stepPair (right[i], right[i + 1], rx, ry);
+        }
+        if (i < numSamples)
         {
             left[i] = static_cast<float> (l.step (left[i], lx, ly));
             right[i] = static_cast<float> (r.step (right[i], rx, ry));
@@ -130,6 +139,21 @@ private:
         previousInput = x;
         previousOutput = y;
         return y;
+    }
+
+    /** Two samples in place; the second output is taken from the history before the first,
+        y1 = w1 - a1 w0 + a1^2 y[-1], so a block's serial chain is half as long. */
+    void stepPair (float& first, float& second, double& previousInput, double& previousOutput) const noexcept
+    {
+        const auto b0d = static_cast<double> (b0), b1d = static_cast<double> (b1), a1d = static_cast<double> (a1);
+        const auto w0 = b0d * first + b1d * previousInput;
+        const auto w1 = b0d * second + b1d * first;
+        const auto y0 = w0 - a1d * previousOutput;
+        const auto y1 = (w1 - a1d * w0) + (a1d * a1d) * previousOutput;
+        previousInput = second;
+        previousOutput = y1;
+        first = static_cast<float> (y0);
+        second = static_cast<float> (y1);
     }
 
     static constexpr float piFloat = 3.14159265358979f;
