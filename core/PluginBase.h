@@ -1,15 +1,13 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-namespace kvb
-{
-class PresetManager;
-}
+#include "core/ProgramAdapter.h"
 
 namespace cmn
 {
-/** The framework processor with the main parameter tree and the preset-manager slot. */
+/** The framework processor with the main parameter tree, the preset-manager slot and a
+    program adapter that would answer host programs from the presets (the processor answers
+    them itself, with its one program). */
 template <class Derived>
 class PluginBase : public juce::AudioProcessor
 {
@@ -17,7 +15,8 @@ public:
     PluginBase (const BusesProperties& buses, juce::UndoManager* undo,
                 juce::AudioProcessorValueTreeState::ParameterLayout layout)
         : juce::AudioProcessor (buses),
-          parameters (*this, undo, "Parameters", std::move (layout))
+          parameters (*this, undo, "Parameters", std::move (layout)),
+          programAdapter (std::make_unique<kvb::ProgramAdapter::PresetsProgramAdapter> (presetManager, undo))
     {
     }
 
@@ -33,8 +32,12 @@ public:
     /** The main parameter tree ("Parameters"). */
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
+    /** Programs as the presets of the preset-manager slot. */
+    kvb::ProgramAdapter& getProgramAdapter() noexcept { return *programAdapter; }
+
 protected:
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<kvb::PresetManager> presetManager;
+    std::unique_ptr<kvb::ProgramAdapter> programAdapter;
 };
 } // namespace cmn

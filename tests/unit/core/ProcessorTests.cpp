@@ -4,6 +4,7 @@
 #include "core/AppAdapterImpl.h"
 #include "core/ParamIds.h"
 #include "core/PeakAbsoluteValue.h"
+#include "core/PresetManager.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include <thread>
@@ -127,6 +128,13 @@ TEST_F (ProcessorTest, OneProgramNamedDefault)
     EXPECT_TRUE (processor.getProgramName (1).isEmpty());
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    // The program adapter follows the processor's own preset manager, out of the host's reach.
+    auto& programs = processor.getProgramAdapter();
+    auto* presets = processor.getPresetManager();
+    ASSERT_NE (presets, nullptr);
+    EXPECT_EQ (programs.getNumPrograms(), juce::jmax (1, presets->getNumPresets()));
+    EXPECT_EQ (programs.getProgramName (programs.getCurrentProgram()), presets->getCurrentPreset()->name);
 }
 
 TEST_F (ProcessorTest, BlockRoadAllocatesNothingOncePrepared)

@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 #include "core/ProductPresetManager.h"
 #include "core/UserPresetsFolder.h"
+#include "core/ProgramAdapter.h"
 
 namespace
 {
@@ -482,4 +483,43 @@ TEST_F (PresetManagerTest, ChoosingAPresetsFolder)
         EXPECT_EQ (dialog.shown.size(), 1) << path;
     }
     EXPECT_EQ (manager->getPresetsFolder(), presetsFolder());
+}
+
+TEST_F (PresetManagerTest, ProgramAdapterAnswersProgramsFromThePresetsInTheSlot)
+{
+    std::unique_ptr<kvb::PresetManager> slot;
+    kvb::ProgramAdapter::PresetsProgramAdapter programs (slot, &proc.undoManager);
+
+    // No preset manager yet: one nameless program.
+    EXPECT_EQ (programs.getNumPrograms(), 1);
+    EXPECT_EQ (programs.getCurrentProgram(), 0);
+    EXPECT_EQ (programs.getProgramName (0), "");
+    programs.setCurrentProgram (0);
+
+    make();
+    saveWithGain ("Other", "", 0.8);
+    slot.reset (manager.release());
+
+    EXPECT_EQ (programs.getNumPrograms(), 2);
+    EXPECT_EQ (programs.getProgramName (0), "Default");
+    EXPECT_EQ (programs.getProgramName (1), "Other");
+    EXPECT_EQ (programs.getProgramName (2), "");
+
+    programs.setCurrentProgram (0);
+    EXPECT_EQ (slot->getCurrentPreset()->name, "Default");
+    EXPECT_EQ (programs.getCurrentProgram(), 0);
+    programs.setCurrentProgram (1);
+    EXPECT_EQ (programs.getCurrentProgram(), 1);
+    EXPECT_DOUBLE_EQ (chain.getGain(), 0.8);
+    programs.setCurrentProgram (5);
+    EXPECT_EQ (programs.getCurrentProgram(), 1);
+
+    // A program change is undoable like any preset load, and a host cannot rename a preset.
+    proc.undoManager.undo();
+    EXPECT_EQ (programs.getCurrentProgram(), 0);
+    programs.changeProgramName (0, "Renamed");
+    EXPECT_EQ (programs.getProgramName (0), "Default");
+
+    chain.presetManager = nullptr;
+    slot.reset();
 }
