@@ -1,4 +1,5 @@
 #include "ui/editor/PluginEditor.h"
+#include "app/settings/SettingsDialog.h"
 #include "core/AppAdapterImpl.h"
 #include "core/PluginProcessor.h"
 #include "core/PluginStateManager.h"
@@ -265,7 +266,7 @@ std::unique_ptr<juce::Component> PluginEditor::createPromoBar()
 
 std::unique_ptr<juce::Component> PluginEditor::createSettingsDialog()
 {
-    return nullptr; // the settings dialog plugs in here
+    return std::make_unique<SettingsDialog> (*this);
 }
 
 std::unique_ptr<juce::Component> PluginEditor::createAboutPage()

@@ -1,0 +1,146 @@
+#include "app/settings/SettingsDialog.h"
+
+#include "app/settings/DAWAudioSettingsPanel.h"
+#include "app/settings/SettingsFile.h"
+#include "app/settings/StandaloneAudioSettingsPanel.h"
+#include "core/AppAdapterImpl.h"
+#include "core/PluginProcessor.h"
+#include "ui/editor/PluginEditor.h"
+#include "ui/look/IconGlyphs.h"
+#include "ui/look/KvLook.h"
+#include "ui/look/NameHash.h"
+
+namespace cmn
+{
+namespace
+{
+int lastPage = 0;
+constexpr int headerHeight = 40;
+} // namespace
+
+void paintSettingsCard (juce::Graphics& g, juce::Component& component)
+{
+    const auto w = component.getWidth(), h = component.getHeight();
+
+    g.setColour (component.findColour ((int) ThemeColourId::panelBackground));
+    g.fillRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (w - 2, 0), (float) juce::jmax (h - 2, 0), 12.0f);
+
+    const auto header = juce::jmin (h, headerHeight);
+    juce::Path strip;
+    strip.addRoundedRectangle (0.0f, 0.0f, (float) w, (float) header,
+                               (float) juce::jmin (12, w / 2), (float) juce::jmin (12, header / 2),
+                               true, true, false, false);
+    g.setColour (component.findColour ((int) ThemeColourId::toolbarBackground));
+    g.fillPath (strip);
+
+    if (w > 0)
+    {
+        g.setColour (component.findColour ((int) ThemeColourId::outline));
+        g.fillRect (0, headerHeight, w, 1);
+    }
+}
+
+SettingsDialog::SettingsDialog (PluginEditor& editorToUse)
+    : look (KvLook::getSharedInstance()),
+      processor (editorToUse.getPluginProcessor()),
+      editor (editorToUse)
+{
+    setLookAndFeel (look.get());
+    constrainer.setMinimumOnscreenAmounts (600, 400, 400, 400);
+    setInterceptsMouseClicks (false, true);
+
+    searchButton.setButtonText (IconGlyphs::search);
+    searchButton.setClickingTogglesState (true);
+    addAndMakeVisible (searchButton);
+
+    currentPage = lastPage;
+    createPages();
+    setSize (690, 500);
+}
+
+SettingsDialog::~SettingsDialog()
+{
+    lastPage = currentPage;
+    SettingsFile::getInstance()->saveSettings();
+
+    pages.clear();
+    pageButtons.clear();
+    setLookAndFeel (nullptr);
+}
+
+int SettingsDialog::getLastPage() noexcept
+{
+    return lastPage;
+}
+
+int SettingsDialog::getPageButtonRadioGroup() noexcept
+{
+    return (int) hashName ("settings_toolbar_button");
+}
+
+void SettingsDialog::createPages()
+{
+    pages.clear();
+    pageButtons.clear();
+
+    if (auto* manager = AppAdapterImpl::getInstance().getAudioDeviceManager())
+        pages.add (new StandaloneAudioSettingsPanel (*manager));
+    else
+        pages.add (new DAWAudioSettingsPanel (processor));
+
+    for (int i = 0; i < pages.size(); ++i)
+    {
+        auto* button = pageButtons.add (new SettingsToolbarButton (IconGlyphs::audio, "Audio"));
+        button->setClickingTogglesState (true);
+        button->setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+        button->setRadioGroupId (getPageButtonRadioGroup());
+        button->onClick = [this, i] { showPage (i); };
+        addAndMakeVisible (button);
+    }
+
+    for (auto* page : pages)
+        addChildComponent (page);
+
+    currentPage = pages.isEmpty() ? 0 : juce::jlimit (0, pages.size() - 1, currentPage);
+
+    if (auto* button = pageButtons[currentPage])
+        button->setToggleState (true, juce::dontSendNotification);
+    if (auto* page = pages[currentPage])
+        page->setVisible (true);
+
+    resized();
+}
+
+void SettingsDialog::showPage (int index)
+{
+    if (auto* page = pages[currentPage])
+        page->setVisible (false);
+    if (auto* page = pages[index])
+        page->setVisible (true);
+
+    currentPage = index;
+    repaint();
+}
+
+void SettingsDialog::paint (juce::Graphics& g)
+{
+    paintSettingsCard (g, *this);
+}
+
+void SettingsDialog::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    searchButton.setBounds (4, 1, 38, 38);
+
+    if (! pageButtons.isEmpty())
+    {
+        const auto c = (w - 96) / pageButtons.size();
+        for (int i = 0; i < pageButtons.size(); ++i)
+            pageButtons[i]->setBounds (44 + i * c, 1, c, 38);
+    }
+
+    for (auto* page : pages)
+        page->setBounds (0, headerHeight, w, juce::jmax (h - headerHeight, 0));
+}
+} // namespace cmn

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/settings/ISettingsDialogPanel.h"
+#include "ui/controls/MainToolbarButton.h"
+#include "ui/controls/SettingsToolbarButton.h"
+
+#include <memory>
+
+namespace cmn
+{
+class KvLook;
+class PluginEditor;
+class PluginProcessor;
+
+/** The content of the settings window: a row of page buttons over the pages and a search
+    mode that overlays every page with the matching rows. This product has one page, "Audio":
+    the device set-up in the standalone program, latency and tail length in a host. Closing
+    the dialog writes the shared settings file. */
+class SettingsDialog : public juce::Component
+{
+public:
+    explicit SettingsDialog (PluginEditor& editor);
+    ~SettingsDialog() override;
+
+    /** Rebuilds the pages, their buttons and the search overlay from the current devices. */
+    void createPages();
+
+    int getCurrentPage() const noexcept { return currentPage; }
+    int getNumPages() const noexcept { return pages.size(); }
+    ISettingsDialogPanel* getPage (int index) const noexcept { return pages[index]; }
+    SettingsToolbarButton* getPageButton (int index) const noexcept { return pageButtons[index]; }
+    MainToolbarButton& getSearchButton() noexcept { return searchButton; }
+    const juce::ComponentBoundsConstrainer& getConstrainer() const noexcept { return constrainer; }
+
+    /** The page index the next dialog opens with (kept across dialogs in a process). */
+    static int getLastPage() noexcept;
+
+    /** The radio group of the page buttons. */
+    static int getPageButtonRadioGroup() noexcept;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void showPage (int index);
+
+    std::shared_ptr<KvLook> look;
+    PluginProcessor& processor;
+    PluginEditor& editor;
+    juce::ComponentBoundsConstrainer constrainer;
+    MainToolbarButton searchButton;
+    int currentPage = 0;
+    juce::OwnedArray<ISettingsDialogPanel> pages;
+    juce::OwnedArray<SettingsToolbarButton> pageButtons;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsDialog)
+};
+
+/** Paints the settings card: a rounded panel with a 40-pixel header strip and a line under it. */
+void paintSettingsCard (juce::Graphics&, juce::Component&);
+} // namespace cmn

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+namespace kztest
+{
+/** What a fake device offers; shared by the type and every device it creates. */
+struct FakeDeviceSpec
+{
+    juce::Array<double> sampleRates { 44100.0, 48000.0 };
+    juce::Array<int> bufferSizes { 256, 512 };
+    juce::StringArray inputChannels { "1", "2" };
+    juce::StringArray outputChannels { "1", "2" };
+    /** Rates at which open() fails, as a driver refusing a set-up would. */
+    juce::Array<double> rejectedRates;
+};
+
+/** A device that opens and starts without hardware; its callback never runs. */
+class FakeAudioDevice : public juce::AudioIODevice
+{
+public:
+    FakeAudioDevice (const juce::String& name, const juce::String& typeName, std::shared_ptr<FakeDeviceSpec> specToUse)
+        : juce::AudioIODevice (name, typeName), spec (std::move (specToUse)) {}
+
+    juce::StringArray getOutputChannelNames() override { return spec->outputChannels; }
+    juce::StringArray getInputChannelNames() override { return spec->inputChannels; }
+    juce::Array<double> getAvailableSampleRates() override { return spec->sampleRates; }
+    juce::Array<int> getAvailableBufferSizes() override { return spec->bufferSizes; }
+    int getDefaultBufferSize() override { return spec->bufferSizes.getFirst(); }
+
+    juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int size) override
+    {
+        if (spec->rejectedRates.contains (rate))
+            return "The fake driver refuses " + juce::String (rate) + " Hz";
+
+        activeIns = ins;
+        activeOuts = outs;
+        activeIns.setRange (spec->inputChannels.size(), 64, false);
+        activeOuts.setRange (spec->outputChannels.size(), 64, false);
+        sampleRate = rate;
+        bufferSize = size;
+        opened = true;
+        return {};
+    }
+
+    void close() override { opened = false; playing = false; }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback*) override { playing = true; }
+    void stop() override { playing = false; }
+    bool isPlaying() override { return playing; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return bufferSize; }
+    double getCurrentSampleRate() override { return sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOuts; }
+    juce::BigInteger getActiveInputChannels() const override { return activeIns; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    std::shared_ptr<FakeDeviceSpec> spec;
+    juce::BigInteger activeIns, activeOuts;
+    double sampleRate = 0.0;
+    int bufferSize = 0;
+    bool opened = false, playing = false;
+};
+
+/** A device type with one input and one output device, "<type> Device". */
+class FakeAudioDeviceType : public juce::AudioIODeviceType
+{
+public:
+    explicit FakeAudioDeviceType (const juce::String& name, std::shared_ptr<FakeDeviceSpec> specToUse = std::make_shared<FakeDeviceSpec>())
+        : juce::AudioIODeviceType (name), spec (std::move (specToUse)) {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { getDeviceName() }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
+    {
+        if (outputName != getDeviceName() && inputName != getDeviceName())
+            return nullptr;
+        return new FakeAudioDevice (getDeviceName(), getTypeName(), spec);
+    }
+
+    juce::String getDeviceName() const { return getTypeName() + " Device"; }
+
+    std::shared_ptr<FakeDeviceSpec> spec;
+};
+
+/** A real device manager that knows only the fake types given (no ALSA or JACK), opened with
+    two inputs and two outputs on the first type's device. */
+inline std::unique_ptr<juce::AudioDeviceManager> makeFakeDeviceManager (std::vector<std::unique_ptr<FakeAudioDeviceType>> types)
+{
+    auto manager = std::make_unique<juce::AudioDeviceManager>();
+    for (auto& type : types)
+        manager->addAudioDeviceType (std::move (type));
+    manager->initialise (2, 2, nullptr, false);
+    return manager;
+}
+
+inline std::unique_ptr<juce::AudioDeviceManager> makeFakeDeviceManager (std::shared_ptr<FakeDeviceSpec> spec)
+{
+    std::vector<std::unique_ptr<FakeAudioDeviceType>> types;
+    types.push_back (std::make_unique<FakeAudioDeviceType> ("Fake", std::move (spec)));
+    return makeFakeDeviceManager (std::move (types));
+}
+} // namespace kztest
