@@ -462,7 +462,8 @@ TEST_F (EditorFixture, ScaleChanges)
     auto& e = openSizedEditor ({ 869, 478 });
     auto* toolbar = e.getToolbar();
     auto settings = cmn::SettingsFile::getInstance();
-    SizeRecorder sizes (e);
+    auto recorder = std::make_unique<SizeRecorder> (e);
+    auto& sizes = *recorder;
 
     toolbar->scaleMenuItemChosen (2, 1.0f);
     e.setScaleFactor (1.0f);
@@ -486,6 +487,7 @@ TEST_F (EditorFixture, ScaleChanges)
     toolbar->scaleMenuItemChosen (0, 1.25f);
     toolbar->scaleMenuItemChosen (1, 1.25f);
     e.setScaleFactor (0.75f);
+    recorder.reset();
     closeEditor(); // the posted relayout finds no editor
     kztest::runMessageLoopFor (30);
     EXPECT_FLOAT_EQ (processor->getViewScale(), 0.75f);
