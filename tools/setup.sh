@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache
-    juce-modules-source libjack-jackd2-dev libconcurrentqueue-dev
+    juce-modules-source libjack-jackd2-dev libconcurrentqueue-dev libspdlog-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     fonts-inter python3 python3-pil python3-fonttools python3-numpy

@@ -1,4 +1,5 @@
 #include "app/settings/InstanceLog.h"
+#include "app/settings/Logger.h"
 #include "platform/AppFolders.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ InstanceLog::~InstanceLog()
     fileLogger.reset();
 }
 
-juce::File InstanceLog::getLogFolder() const
+juce::File InstanceLog::getLogFolder (const LoggerOptions& options)
 {
     return AppFolders::getUserConfigFolder().getChildFile (options.folder);
 }
@@ -49,9 +50,9 @@ juce::File InstanceLog::getLogFile() const
     return fileLogger != nullptr ? fileLogger->getLogFile() : juce::File();
 }
 
-juce::Array<juce::File> InstanceLog::listLogFiles() const
+juce::Array<juce::File> InstanceLog::listLogFiles (const LoggerOptions& options)
 {
-    const auto folder = getLogFolder();
+    const auto folder = getLogFolder (options);
     if (! folder.isDirectory())
         return {};
 
@@ -71,7 +72,7 @@ juce::Array<juce::File> InstanceLog::listLogFiles() const
     return result;
 }
 
-void InstanceLog::deleteOldLogFiles (juce::Array<juce::File>& files) const
+void InstanceLog::deleteOldLogFiles (juce::Array<juce::File>& files, const LoggerOptions& options)
 {
     while ((std::uint64_t) files.size() > options.maxNumFiles)
     {
@@ -102,6 +103,7 @@ void InstanceLog::reportCrashLogs (const juce::Array<juce::File>& files, const C
 void InstanceLog::writeFinalLine (bool crashed)
 {
     juce::Logger::writeToLog (crashed ? crashMarker : gracefulExit);
+    Logger::flushAndForgetBackend();
     juce::Logger::setCurrentLogger (nullptr);
     CrashHandler::setReportFile ({});
 }

@@ -21,23 +21,28 @@ public:
     ~InstanceLog();
 
     /** The log files of the folder, newest first (by modification time). */
-    juce::Array<juce::File> listLogFiles() const;
+    juce::Array<juce::File> listLogFiles() const { return listLogFiles (options); }
+    static juce::Array<juce::File> listLogFiles (const LoggerOptions& options);
 
     /** Deletes files from the end of the list until at most the maximum number remain. */
-    void deleteOldLogFiles (juce::Array<juce::File>& files) const;
+    void deleteOldLogFiles (juce::Array<juce::File>& files) const { deleteOldLogFiles (files, options); }
+    static void deleteOldLogFiles (juce::Array<juce::File>& files, const LoggerOptions& options);
 
     /** Hands every log of a crashed run that was not examined yet to the callback and marks
         it examined. Without a callback nothing is reported or marked. */
     static void reportCrashLogs (const juce::Array<juce::File>& files, const CrashLogCallback& callback);
 
-    /** Writes the last line through the current logger and detaches it. */
+    /** Writes the last line through the current logger, flushes a kvb::Logger's back-end
+        when one lives, and detaches both. */
     static void writeFinalLine (bool crashed);
 
     /** This instance's log file. */
     juce::File getLogFile() const;
 
-    /** The folder of the log files. */
-    juce::File getLogFolder() const;
+    /** The folder of the log files: the options' folder, relative to the user's
+        configuration folder unless it is absolute. */
+    juce::File getLogFolder() const { return getLogFolder (options); }
+    static juce::File getLogFolder (const LoggerOptions& options);
 
     static constexpr const char* crashMarker = "Plugin crashing!!!";
     static constexpr const char* examinedMarker = "The crash in this log file is now being examined!";
