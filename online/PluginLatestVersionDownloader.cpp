@@ -40,6 +40,9 @@ PluginLatestVersionDownloader::PluginLatestVersionDownloader (const PluginLatest
     : juce::ThreadWithProgressWindow (AppAdapterImpl::getInstance().getProductName() + " update", true, true, stopWaitMs),
       checker (c), downloadAddress (address), targetFolder (folder), extraHeaders (headers)
 {
+    // Indeterminate from the start: set here, since the window's progress bar reads the value
+    // on the message thread without a lock.
+    setProgress (-1.0);
     addListener (this);
 }
 
@@ -78,7 +81,6 @@ juce::File PluginLatestVersionDownloader::makeTargetFile (const juce::File& fold
 
 void PluginLatestVersionDownloader::run()
 {
-    setProgress (-1.0);
     juce::MemoryBlock data;
     result = download (data);
     request.close();
