@@ -2,28 +2,16 @@
 
 namespace cmn
 {
-namespace
+kvb::Replaceable<std::shared_ptr<const OnlineEndpoints>>& OnlineEndpoints::getOverrideSlot()
 {
-struct OverrideSlot
-{
-    juce::CriticalSection lock;
-    std::unique_ptr<OnlineEndpoints> endpoints;
-};
-
-OverrideSlot& overrideSlot()
-{
-    static OverrideSlot slot;
+    static kvb::Replaceable<std::shared_ptr<const OnlineEndpoints>> slot;
     return slot;
 }
 
-std::unique_ptr<OnlineEndpoints> exchangeOverride (std::unique_ptr<OnlineEndpoints> endpoints)
+OnlineEndpoints::ScopedOverride::ScopedOverride (OnlineEndpoints endpoints)
+    : scope (getOverrideSlot(), std::make_shared<const OnlineEndpoints> (std::move (endpoints)))
 {
-    auto& slot = overrideSlot();
-    const juce::ScopedLock sl (slot.lock);
-    std::swap (slot.endpoints, endpoints);
-    return endpoints;
 }
-} // namespace
 
 OnlineEndpoints OnlineEndpoints::getBuiltIn()
 {
@@ -38,9 +26,8 @@ OnlineEndpoints OnlineEndpoints::getBuiltIn()
 
 OnlineEndpoints OnlineEndpoints::getCurrent()
 {
-    auto& slot = overrideSlot();
-    const juce::ScopedLock sl (slot.lock);
-    return slot.endpoints != nullptr ? *slot.endpoints : getBuiltIn();
+    const auto replaced = getOverrideSlot().get();
+    return replaced != nullptr ? *replaced : getBuiltIn();
 }
 
 juce::String OnlineEndpoints::join (const juce::String& path) const
@@ -53,10 +40,4 @@ juce::String OnlineEndpoints::getUpdateDocumentUrl (const juce::String& productN
     return join (productName.replaceCharacter (' ', '_') + ".json");
 }
 
-OnlineEndpoints::ScopedOverride::ScopedOverride (OnlineEndpoints endpoints)
-    : previous (exchangeOverride (std::make_unique<OnlineEndpoints> (std::move (endpoints))))
-{
-}
-
-OnlineEndpoints::ScopedOverride::~ScopedOverride() { exchangeOverride (std::move (previous)); }
 } // namespace cmn

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/Replaceable.h"
+
 #include <juce_core/juce_core.h>
+#include <memory>
 
 namespace cmn
 {
@@ -34,11 +37,12 @@ struct OnlineEndpoints
     {
     public:
         explicit ScopedOverride (OnlineEndpoints endpoints);
-        ~ScopedOverride();
 
     private:
-        std::unique_ptr<OnlineEndpoints> previous;
-        JUCE_DECLARE_NON_COPYABLE (ScopedOverride)
+        kvb::Replaceable<std::shared_ptr<const OnlineEndpoints>>::Scoped scope;
     };
+
+private:
+    static kvb::Replaceable<std::shared_ptr<const OnlineEndpoints>>& getOverrideSlot();
 };
 } // namespace cmn

@@ -4,18 +4,6 @@ namespace kvb
 {
 namespace
 {
-struct QuerySlot
-{
-    juce::CriticalSection lock;
-    NetworkState::Query query;
-};
-
-QuerySlot& querySlot()
-{
-    static QuerySlot slot;
-    return slot;
-}
-
 bool isLoopbackOrUnspecified (const juce::IPAddress& address)
 {
     if (address.isNull())
@@ -36,13 +24,7 @@ bool NetworkState::hasNonLoopbackAddress (const juce::Array<juce::IPAddress>& ad
 
 bool NetworkState::isConnected()
 {
-    Query query;
-    {
-        auto& slot = querySlot();
-        const juce::ScopedLock sl (slot.lock);
-        query = slot.query;
-    }
-    if (query)
+    if (const auto query = getQuerySlot().get())
         return query();
 
     juce::Array<juce::IPAddress> addresses;
@@ -50,15 +32,9 @@ bool NetworkState::isConnected()
     return hasNonLoopbackAddress (addresses);
 }
 
-NetworkState::Query NetworkState::exchangeQuery (Query query)
+Replaceable<NetworkState::Query>& NetworkState::getQuerySlot()
 {
-    auto& slot = querySlot();
-    const juce::ScopedLock sl (slot.lock);
-    std::swap (slot.query, query);
-    return query;
+    static Replaceable<Query> slot;
+    return slot;
 }
-
-NetworkState::ScopedQuery::ScopedQuery (Query query) : previous (exchangeQuery (std::move (query))) {}
-
-NetworkState::ScopedQuery::~ScopedQuery() { exchangeQuery (std::move (previous)); }
 } // namespace kvb

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Replaceable.h"
+
 #include <juce_core/juce_core.h>
 #include <functional>
 
@@ -24,15 +26,13 @@ public:
     class ScopedQuery
     {
     public:
-        explicit ScopedQuery (Query query);
-        ~ScopedQuery();
+        explicit ScopedQuery (Query query) : scope (getQuerySlot(), std::move (query)) {}
 
     private:
-        Query previous;
-        JUCE_DECLARE_NON_COPYABLE (ScopedQuery)
+        Replaceable<Query>::Scoped scope;
     };
 
 private:
-    static Query exchangeQuery (Query query);
+    static Replaceable<Query>& getQuerySlot();
 };
 } // namespace kvb

@@ -11,18 +11,6 @@ namespace kvb
 {
 namespace
 {
-struct LauncherSlot
-{
-    juce::CriticalSection lock;
-    SafeOpener::Launcher launcher;
-};
-
-LauncherSlot& launcherSlot()
-{
-    static LauncherSlot slot;
-    return slot;
-}
-
 bool mustBeEncoded (unsigned char c)
 {
     if (c <= 0x20 || c >= 0x7f)
@@ -120,13 +108,7 @@ bool SafeOpener::openFile (const juce::File& file)
 
 bool SafeOpener::launch (const juce::String& target)
 {
-    Launcher launcher;
-    {
-        auto& slot = launcherSlot();
-        const juce::ScopedLock sl (slot.lock);
-        launcher = slot.launcher;
-    }
-
+    const auto launcher = getLauncherSlot().get();
     const juce::StringArray argv { "xdg-open", target };
     const bool started = launcher ? launcher (argv) : launchDetached (argv);
     if (! started)
@@ -212,20 +194,11 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv)
     return WIFEXITED (status) && WEXITSTATUS (status) == 0 && bytesRead == 0;
 }
 
-SafeOpener::Launcher SafeOpener::exchangeLauncher (Launcher launcher)
+Replaceable<SafeOpener::Launcher>& SafeOpener::getLauncherSlot()
 {
-    auto& slot = launcherSlot();
-    const juce::ScopedLock sl (slot.lock);
-    std::swap (slot.launcher, launcher);
-    return launcher;
+    static Replaceable<Launcher> slot;
+    return slot;
 }
 
-void SafeOpener::setLauncher (Launcher launcher) { exchangeLauncher (std::move (launcher)); }
-
-SafeOpener::ScopedLauncher::ScopedLauncher (Launcher launcher)
-    : previous (exchangeLauncher (std::move (launcher)))
-{
-}
-
-SafeOpener::ScopedLauncher::~ScopedLauncher() { exchangeLauncher (std::move (previous)); }
+void SafeOpener::setLauncher (Launcher launcher) { getLauncherSlot().exchange (std::move (launcher)); }
 } // namespace kvb

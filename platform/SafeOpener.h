@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Replaceable.h"
+
 #include <juce_core/juce_core.h>
 #include <functional>
 
@@ -44,16 +46,14 @@ public:
     class ScopedLauncher
     {
     public:
-        explicit ScopedLauncher (Launcher launcher);
-        ~ScopedLauncher();
+        explicit ScopedLauncher (Launcher launcher) : scope (getLauncherSlot(), std::move (launcher)) {}
 
     private:
-        Launcher previous;
-        JUCE_DECLARE_NON_COPYABLE (ScopedLauncher)
+        Replaceable<Launcher>::Scoped scope;
     };
 
 private:
     static bool launch (const juce::String& target);
-    static Launcher exchangeLauncher (Launcher launcher);
+    static Replaceable<Launcher>& getLauncherSlot();
 };
 } // namespace kvb

@@ -26,6 +26,14 @@ public:
         bool hang = false;              // read the request, then send nothing until stopped
         juce::int64 declaredLength = -1; // Content-Length to send; -1: the body's length
         juce::MemoryBlock binaryBody;   // sent instead of the text body when not empty
+
+        /** A connection that reads the request and never answers. */
+        static Response hanging()
+        {
+            Response r;
+            r.hang = true;
+            return r;
+        }
     };
 
     LocalHttpServer();

@@ -10,6 +10,7 @@
 #include "support/ScopedWrapperType.h"
 #include "ui/look/BinResManager.h"
 #include "ui/look/ColourTable.h"
+#include "tests/support/RecordingOpener.h"
 
 using About = cmn::AboutPanel;
 
@@ -105,12 +106,8 @@ TEST (AboutPanel, LicenceTextNamesTheProductEverywhereAndCannotBeEdited)
 TEST (AboutPanel, ButtonsOpenTheMakersPagesAndSwapTheLicenceView)
 {
     kztest::OnlineFixture online;
-    std::vector<juce::StringArray> opened;
-    kvb::SafeOpener::ScopedLauncher recorder ([&] (const juce::StringArray& argv)
-                                              {
-                                                  opened.push_back (argv);
-                                                  return true;
-                                              });
+    kztest::RecordingOpener recorder;
+    auto& opened = recorder.opened;
     About page;
     bool pageTakesClicks = true, childrenTakeClicks = false;
     page.getInterceptsMouseClicks (pageTakesClicks, childrenTakeClicks);

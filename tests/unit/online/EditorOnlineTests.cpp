@@ -97,9 +97,7 @@ TEST_F (EditorUpdateCheckThreads, EachOutcomeGetsItsOwnAnswer)
 
 TEST_F (EditorUpdateCheckThreads, ClosingTheEditorDuringACheckShowsNothing)
 {
-    kztest::LocalHttpServer::Response hanging;
-    hanging.hang = true;
-    online.server.setResponse (documentPath, hanging);
+    online.server.setResponse (documentPath, kztest::LocalHttpServer::Response::hanging());
 
     auto& editor = openSizedEditor ({ 869, 478 });
     editor.checkForLatestUpdate();

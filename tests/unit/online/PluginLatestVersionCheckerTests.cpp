@@ -205,9 +205,7 @@ TEST (PluginLatestVersionCheckerThreads, OneRequestAndOneCallPerCheck)
 TEST (PluginLatestVersionCheckerThreads, DestructionDuringAHangingRequestReturnsPromptly)
 {
     kztest::OnlineFixture online;
-    kztest::LocalHttpServer::Response hanging;
-    hanging.hang = true;
-    online.server.setResponse ("/doc.json", hanging);
+    online.server.setResponse ("/doc.json", kztest::LocalHttpServer::Response::hanging());
 
     RecordingListener listener;
     auto checker = std::make_unique<Checker> (online.server.url ("/doc.json"));

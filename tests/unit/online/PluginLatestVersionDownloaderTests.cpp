@@ -5,6 +5,7 @@
 #include "platform/SafeOpener.h"
 #include "tests/support/MessagePump.h"
 #include "tests/unit/online/OnlineTestSupport.h"
+#include "tests/support/RecordingOpener.h"
 
 #include <thread>
 #include <unistd.h>
@@ -53,12 +54,8 @@ class DownloaderThreads : public ::testing::Test
 protected:
     kztest::OnlineFixture online;
     juce::File folder = juce::File::createTempFile ("kz_downloads");
-    std::vector<juce::StringArray> opened;
-    kvb::SafeOpener::ScopedLauncher recorder { [this] (const juce::StringArray& argv)
-                                               {
-                                                   opened.push_back (argv);
-                                                   return true;
-                                               } };
+    kztest::RecordingOpener recorder;
+    std::vector<juce::StringArray>& opened = recorder.opened;
 
     void SetUp() override { folder.createDirectory(); }
     void TearDown() override { folder.deleteRecursively(); }
@@ -209,9 +206,7 @@ TEST_F (DownloaderThreads, EveryHopMustBeAccepted)
 TEST_F (DownloaderThreads, CancelStopsAHangingDownloadAtOnce)
 {
     auto checker = checkerAnnouncing (0);
-    kztest::LocalHttpServer::Response hanging;
-    hanging.hang = true;
-    online.server.setResponse ("/allowed/hang.tar.gz", hanging);
+    online.server.setResponse ("/allowed/hang.tar.gz", kztest::LocalHttpServer::Response::hanging());
 
     TestDownloader downloader (*checker, online.server.url ("/allowed/hang.tar.gz"), folder, allowed());
     std::thread worker ([&] { downloader.run(); });

@@ -6,6 +6,7 @@
 #include "tests/support/Pictures.h"
 #include "tests/unit/online/OnlineTestSupport.h"
 #include "ui/look/ColourTable.h"
+#include "tests/support/RecordingOpener.h"
 
 using Checker = cmn::PluginLatestVersionChecker;
 using Dialog = cmn::PluginLatestVersionUserDialog;
@@ -26,12 +27,8 @@ class UpdateDialogTest : public ::testing::Test
 {
 protected:
     kztest::OnlineFixture online;
-    std::vector<juce::StringArray> opened;
-    kvb::SafeOpener::ScopedLauncher recorder { [this] (const juce::StringArray& argv)
-                                               {
-                                                   opened.push_back (argv);
-                                                   return true;
-                                               } };
+    kztest::RecordingOpener recorder;
+    std::vector<juce::StringArray>& opened = recorder.opened;
 
     // A checker that found version 1.1.0 at the given download page.
     std::unique_ptr<Checker> checkerWithNewerRelease()

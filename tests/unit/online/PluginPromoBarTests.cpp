@@ -9,6 +9,7 @@
 #include "tests/unit/online/OnlineTestSupport.h"
 #include "tests/unit/settings/SettingsTestSupport.h"
 #include "ui/look/ColourTable.h"
+#include "tests/support/RecordingOpener.h"
 
 using Bar = cmn::PluginPromoBar;
 
@@ -116,12 +117,8 @@ TEST (PluginPromoBar, FadesOnScreenOpensPagesDismissesAndPaints)
 {
     kztest::EditorLikeLook look;
     kztest::OnlineFixture online;
-    std::vector<juce::StringArray> opened;
-    kvb::SafeOpener::ScopedLauncher recorder ([&] (const juce::StringArray& argv)
-                                              {
-                                                  opened.push_back (argv);
-                                                  return true;
-                                              });
+    kztest::RecordingOpener recorder;
+    auto& opened = recorder.opened;
 
     juce::Component window;
     window.setBounds (0, 0, 869, 60);

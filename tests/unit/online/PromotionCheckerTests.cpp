@@ -7,6 +7,7 @@
 #include "tests/unit/online/OnlineTestSupport.h"
 #include "tests/unit/settings/SettingsTestSupport.h"
 #include "ui/editor/FullClientDialog.h"
+#include "tests/support/RecordingOpener.h"
 
 using Checker = cmn::PromotionChecker;
 using Deal = cmn::PromotionInfo::Deal;
@@ -129,12 +130,8 @@ TEST (DealCardThreads, FetchesItsThumbnailAndOpensItsPages)
     kztest::OnlineFixture online;
     online.server.setResponse ("/thumb.png", { 200, {}, "image/png", {}, false, -1, pngOfColour (juce::Colours::lime, 120, 90) });
 
-    std::vector<juce::StringArray> opened;
-    kvb::SafeOpener::ScopedLauncher recorder ([&] (const juce::StringArray& argv)
-                                              {
-                                                  opened.push_back (argv);
-                                                  return true;
-                                              });
+    kztest::RecordingOpener recorder;
+    auto& opened = recorder.opened;
 
     Checker::PromoComponent card (makeDeal ("Zembrik", "2099-01-31", "$20.00", "$13.00", "https://korvane.example/buy",
                                             online.server.url ("/thumb.png")));
@@ -166,9 +163,7 @@ TEST (DealCardThreads, FetchesItsThumbnailAndOpensItsPages)
 TEST (DealCardThreads, CardGoesPromptlyWhileItsThumbnailHangs)
 {
     kztest::OnlineFixture online;
-    kztest::LocalHttpServer::Response hanging;
-    hanging.hang = true;
-    online.server.setResponse ("/thumb.png", hanging);
+    online.server.setResponse ("/thumb.png", kztest::LocalHttpServer::Response::hanging());
 
     auto card = std::make_unique<Checker::PromoComponent> (
         makeDeal ("Zembrik", "2099-01-31", "20", "13", "https://korvane.example/buy", online.server.url ("/thumb.png")));
@@ -207,9 +202,7 @@ TEST (PromotionCheckerThreads, FailureWarnsUnlessQuietAndDestructionStopsTheFetc
         EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     }
     {
-        kztest::LocalHttpServer::Response hanging;
-        hanging.hang = true;
-        online.server.setResponse ("/deals.json", hanging);
+        online.server.setResponse ("/deals.json", kztest::LocalHttpServer::Response::hanging());
         auto checker = std::make_unique<Checker> (host, false);
         checker->check();
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == 3; }, 10000));
@@ -226,13 +219,8 @@ TEST (PromotionCheckerThreads, ShowsEachListOnceWhenQuietAndTheWebsiteWhenNothin
     kztest::TempConfigFolder config;
     kztest::OnlineFixture online;
     kztest::EditorLikeLook look;
-    std::vector<juce::StringArray> opened;
-    bool openerWorks = true;
-    kvb::SafeOpener::ScopedLauncher recorder ([&] (const juce::StringArray& argv)
-                                              {
-                                                  opened.push_back (argv);
-                                                  return openerWorks;
-                                              });
+    kztest::RecordingOpener recorder;
+    auto& opened = recorder.opened;
     juce::Component host;
     host.setSize (900, 800);
     auto settings = cmn::SettingsFile::getInstance();
@@ -253,7 +241,7 @@ TEST (PromotionCheckerThreads, ShowsEachListOnceWhenQuietAndTheWebsiteWhenNothin
     {
         SCOPED_TRACE (step.name);
         opened.clear();
-        openerWorks = step.openerWorks;
+        recorder.succeeds = step.openerWorks;
         online.server.setResponse ("/deals.json", { 200, dealsDocument (step.id, step.runningDeal) });
 
         Checker checker (host, step.quiet);

@@ -1,24 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/SafeOpener.h"
+#include "tests/support/RecordingOpener.h"
 
 #include <cerrno>
 #include <sys/wait.h>
 
 namespace
 {
-// Records every argument vector instead of starting a process.
-struct RecordingLauncher
-{
-    std::vector<juce::StringArray> calls;
-    bool result = true;
-    kvb::SafeOpener::ScopedLauncher scope { [this] (const juce::StringArray& argv)
-                                            {
-                                                calls.push_back (argv);
-                                                return result;
-                                            } };
-};
-
 struct UrlCase
 {
     const char* address;
@@ -70,20 +59,20 @@ TEST (SafeOpener, AddressesGoOutAsOneArgumentOrAreRefused)
     for (const auto& c : urlCases)
     {
         SCOPED_TRACE (c.address);
-        RecordingLauncher rec;
+        kztest::RecordingOpener rec;
         const bool opened = kvb::SafeOpener::openUrl (juce::String::fromUTF8 (c.address));
 
         if (c.sentAs == nullptr)
         {
             EXPECT_FALSE (opened);
-            EXPECT_TRUE (rec.calls.empty());
+            EXPECT_TRUE (rec.opened.empty());
             EXPECT_TRUE (kvb::SafeOpener::makeOpenableUrl (juce::String::fromUTF8 (c.address)).isEmpty());
             continue;
         }
 
         EXPECT_TRUE (opened);
-        ASSERT_EQ (rec.calls.size(), 1u);
-        EXPECT_EQ (rec.calls[0], sentTo (juce::String::fromUTF8 (c.sentAs)));
+        ASSERT_EQ (rec.opened.size(), 1u);
+        EXPECT_EQ (rec.opened[0], sentTo (juce::String::fromUTF8 (c.sentAs)));
     }
 }
 
@@ -94,29 +83,29 @@ TEST (SafeOpener, FoldersAndFilesMustExistAndGoOutAsOnePath)
     ASSERT_TRUE (file.replaceWithText ("log"));
 
     {
-        RecordingLauncher rec;
+        kztest::RecordingOpener rec;
         EXPECT_TRUE (kvb::SafeOpener::openFolder (folder));
         EXPECT_TRUE (kvb::SafeOpener::openFile (file));
-        ASSERT_EQ (rec.calls.size(), 2u);
-        EXPECT_EQ (rec.calls[0], sentTo (folder.getFullPathName()));
-        EXPECT_EQ (rec.calls[1], sentTo (file.getFullPathName()));
+        ASSERT_EQ (rec.opened.size(), 2u);
+        EXPECT_EQ (rec.opened[0], sentTo (folder.getFullPathName()));
+        EXPECT_EQ (rec.opened[1], sentTo (file.getFullPathName()));
     }
     {
-        RecordingLauncher rec;
+        kztest::RecordingOpener rec;
         EXPECT_FALSE (kvb::SafeOpener::openFolder (file));
         EXPECT_FALSE (kvb::SafeOpener::openFolder (folder.getChildFile ("missing")));
         EXPECT_FALSE (kvb::SafeOpener::openFolder (juce::File()));
         EXPECT_FALSE (kvb::SafeOpener::openFile (folder));
         EXPECT_FALSE (kvb::SafeOpener::openFile (folder.getChildFile ("missing.log")));
         EXPECT_FALSE (kvb::SafeOpener::openFile (juce::File()));
-        EXPECT_TRUE (rec.calls.empty());
+        EXPECT_TRUE (rec.opened.empty());
     }
     {
         // A launcher that cannot start the program makes the open fail.
-        RecordingLauncher rec;
-        rec.result = false;
+        kztest::RecordingOpener rec;
+        rec.succeeds = false;
         EXPECT_FALSE (kvb::SafeOpener::openUrl ("https://korvane.example/"));
-        EXPECT_EQ (rec.calls.size(), 1u);
+        EXPECT_EQ (rec.opened.size(), 1u);
     }
     folder.deleteRecursively();
 }
