@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/AddOrRemoveEffect.h"
 #include "effects/EffectsChain.h"
 #include "effects/JuceProcWrapper.h"
 #include "core/PresetManager.h"
@@ -49,6 +50,23 @@ struct ChainFixture
     bool connect (zbd::EffectBase* from, zbd::EffectBase* to, int toPort = 0, int fromPort = 0)
     {
         return chain.addConnection ({ from, fromPort, to, toPort });
+    }
+
+    /** Adds a node as an undoable edit of its own, as the editor does, so the graph's signals fire. */
+    template <typename Node>
+    Node* addAsEdit (std::unique_ptr<Node> node)
+    {
+        auto* raw = node.get();
+        main.undo.beginNewTransaction();
+        main.undo.perform (new zbd::AddOrRemoveEffect (chain, std::move (node)));
+        return raw;
+    }
+
+    /** Removes a node as an undoable edit of its own. */
+    void removeAsEdit (zbd::EffectBase* node)
+    {
+        main.undo.beginNewTransaction();
+        main.undo.perform (new zbd::AddOrRemoveEffect (chain, node));
     }
 
     void process (juce::AudioBuffer<float>& b)

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include "core/ZembrikProcessor.h"
-#include "effects/AddOrRemoveEffect.h"
 #include "support/ChainFixture.h"
 #include "support/TestNodes.h"
 #include "support/AllocationCounter.h"
@@ -34,18 +33,10 @@ struct ForwardedControls : ::testing::Test, kztest::ChainFixture, juce::AudioPro
 
     ParamNode* addNode (const juce::String& uid, const juce::String& parameterId)
     {
-        auto node = std::make_unique<ParamNode> (uid, parameterId, &main.undo);
-        auto* raw = node.get();
-        main.undo.beginNewTransaction();
-        main.undo.perform (new zbd::AddOrRemoveEffect (chain, std::move (node)));
-        return raw;
+        return addAsEdit (std::make_unique<ParamNode> (uid, parameterId, &main.undo));
     }
 
-    void removeNode (zbd::EffectBase* node)
-    {
-        main.undo.beginNewTransaction();
-        main.undo.perform (new zbd::AddOrRemoveEffect (chain, node));
-    }
+    void removeNode (zbd::EffectBase* node) { removeAsEdit (node); }
 
     kvb::ForwardingParameter& proxy (const juce::String& id) { return *manager->findForwardingParameter (id); }
     juce::String nameOf (const juce::String& id) { return proxy (id).getName (100); }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "effects/AddOrRemoveEffect.h"
 #include "effects/ParamForwardManager.h"
 #include "app/settings/SettingsFile.h"
 #include "support/ChainFixture.h"
@@ -14,16 +13,7 @@ struct ForwardingSlots : ::testing::Test, kztest::ChainFixture
     {
         auto node = std::make_unique<kztest::AddNode>();
         node->setForwardingSlotIndex (namedSlot);
-        auto* raw = node.get();
-        main.undo.beginNewTransaction();
-        main.undo.perform (new zbd::AddOrRemoveEffect (chain, std::move (node)));
-        return raw;
-    }
-
-    void removeNode (zbd::EffectBase* node)
-    {
-        main.undo.beginNewTransaction();
-        main.undo.perform (new zbd::AddOrRemoveEffect (chain, node));
+        return addAsEdit (std::move (node));
     }
 
     zbd::JuceProcWrapper host { "host" };
@@ -39,7 +29,7 @@ TEST_F (ForwardingSlots, NodesGetTheLowestFreeSlotAndGiveItBackWhenTheyLeave)
     EXPECT_EQ (a->getForwardingSlotIndex(), 0);
     EXPECT_EQ (b->getForwardingSlotIndex(), 1);
 
-    removeNode (a);
+    removeAsEdit (a);
     EXPECT_EQ (a->getForwardingSlotIndex(), -1);
     EXPECT_EQ (addNode()->getForwardingSlotIndex(), 0);
 
@@ -55,7 +45,7 @@ TEST_F (ForwardingSlots, BeyondFortyNodesTheRestGetNone)
 
     auto* extra = addNode (3);
     EXPECT_EQ (extra->getForwardingSlotIndex(), -1);
-    removeNode (extra); // holds no slot, so frees none
+    removeAsEdit (extra); // holds no slot, so frees none
     EXPECT_EQ (addNode()->getForwardingSlotIndex(), -1);
 }
 
