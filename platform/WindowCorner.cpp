@@ -1,0 +1,8 @@
+#include "platform/WindowCorner.h"
+
+namespace cmn
+{
+void setWindowCornerPreference (void*, bool)
+{
+}
+} // namespace cmn
