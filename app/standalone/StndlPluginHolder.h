@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <memory>
+#include <vector>
+
+class ZembrikProcessor;
+
+namespace cmn
+{
+/** The standalone program's audio host: it owns the processor, the device manager and the
+    player that feeds the processor from the device callback. It restores the processor state
+    ("filterState") and the device set-up ("audioSetup") from the program's properties when it
+    is created, writes both back when it is destroyed, and publishes its device manager in the
+    product adapter while it lives. The component part is never shown. Message thread only,
+    apart from the device callbacks. */
+class StndlPluginHolder : public juce::AudioIODeviceCallback,
+                          public juce::Component
+{
+public:
+    /** Optional channel counts (inputs, outputs) of the processor's buses. */
+    struct PluginInOuts
+    {
+        short numIns, numOuts;
+    };
+
+    /** Splits device blocks that are longer than the size announced at start. The holder gives
+        the device manager itself, so this program never uses it. */
+    class CallbackMaxSizeEnforcer : public juce::AudioIODeviceCallback
+    {
+    public:
+        explicit CallbackMaxSizeEnforcer (juce::AudioIODeviceCallback& inner) : inner (inner) {}
+
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override;
+        void audioDeviceIOCallbackWithContext (const float* const* inputs, int numIns, float* const* outputs, int numOuts,
+                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override;
+        void audioDeviceStopped() override;
+
+    private:
+        juce::AudioIODeviceCallback& inner;
+        int maximumSize = 0;
+        std::vector<const float*> storedInputChannels;
+        std::vector<float*> storedOutputChannels;
+    };
+
+    /** Creates the processor at 44100 Hz and 512 samples, opens the devices from "audioSetup",
+        restores "filterState" and starts audio. settings may be null: nothing is then stored
+        or restored. */
+    StndlPluginHolder (juce::PropertySet* settings, bool ownsSettings, const juce::String& preferredDefaultDeviceName,
+                       const juce::Array<PluginInOuts>& channelConfiguration);
+    ~StndlPluginHolder() override;
+
+    /** (Re)creates the processor for the standalone wrapper type. */
+    virtual void createPlugin();
+
+    void init (bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
+    void setupAudioDevices (bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
+                            const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+
+    /** Gives the processor the state of "filterState". A text that is not Base64 from start
+        to end is logged and ignored: a damaged state never reaches the processor. */
+    void reloadPluginState();
+    /** Stores the processor's state as Base64 in "filterState". */
+    void savePluginState();
+    /** Detaches the processor from the player and releases it; no block runs afterwards. */
+    void stopPlaying();
+    /** Stores "audioSetup" and removes the holder from the device manager. */
+    void shutDownAudioDevices();
+
+    /** Strict standard Base64 (RFC 4648 alphabet, "=" fill only at the end): false, and
+        nothing written, for any other text. */
+    static bool decodeBase64 (const juce::String& text, juce::MemoryBlock& result);
+
+    ZembrikProcessor* getProcessor() const noexcept { return processor.get(); }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    juce::AudioProcessorPlayer& getPlayer() noexcept { return player; }
+    juce::PropertySet* getSettings() const noexcept { return settings; }
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numIns, float* const* outputs, int numOuts,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override;
+    void audioDeviceStopped() override;
+
+    static constexpr const char* filterStateKey = "filterState";
+    static constexpr const char* audioSetupKey = "audioSetup";
+
+private:
+    void storeAudioSetup();
+
+    juce::PropertySet* settings = nullptr;
+    bool ownsSettings = false;
+    std::unique_ptr<ZembrikProcessor> processor;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioProcessorPlayer player;
+    juce::Array<PluginInOuts> channelConfiguration;
+    std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> options;
+    CallbackMaxSizeEnforcer maxSizeEnforcer { *this };
+    bool registered = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StndlPluginHolder)
+};
+} // namespace cmn

@@ -1,0 +1,376 @@
+#include "app/settings/InstanceLog.h"
+#include "app/settings/SettingsFile.h"
+#include "app/standalone/StndlPluginApp.h"
+#include "app/standalone/StndlPluginClientWnd.h"
+#include "app/standalone/StndlPluginFrameWnd.h"
+#include "app/standalone/StndlPluginHolder.h"
+#include "core/AppAdapterImpl.h"
+#include "core/ZembrikProcessor.h"
+#include "platform/QuitSignals.h"
+#include "support/MessagePump.h"
+#include "support/Pictures.h"
+#include "ui/editor/FullClientDialog.h"
+#include "ui/editor/PluginEditor.h"
+#include "unit/look/LookTestSupport.h"
+#include "unit/settings/SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace cmn;
+
+namespace
+{
+/** The standalone holder as the application builds it, over properties in memory, in a fresh
+    configuration folder; the wrapper type goes back to what it was afterwards. The devices
+    open as they would for the program (on a test machine usually none does). */
+struct StandaloneHostTest : ::testing::Test
+{
+    ~StandaloneHostTest() override
+    {
+        window.reset();
+        holder.reset();
+        kztest::runMessageLoopFor (30);
+        AppAdapterImpl::getInstance().setWrapperType (savedWrapperType);
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    }
+
+    StndlPluginHolder& makeHolder()
+    {
+        holder = std::make_unique<StndlPluginHolder> (&properties, false, juce::String(), juce::Array<StndlPluginHolder::PluginInOuts>());
+        return *holder;
+    }
+
+    juce::MemoryBlock stateOf (ZembrikProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    /** What the holder's processor wrote into its instance log. */
+    juce::String logText() const { return holder->getProcessor()->getInstanceLog().getLogFile().loadFileAsString(); }
+
+    int savedWrapperType = AppAdapterImpl::getInstance().getWrapperType();
+    kztest::TempConfigFolder config;
+    juce::PropertySet properties;
+    std::unique_ptr<StndlPluginHolder> holder;
+    std::unique_ptr<StndlPluginFrameWnd> window;
+};
+} // namespace
+
+TEST (StandaloneBase64, OnlyCompleteStandardBase64Decodes)
+{
+    struct Case { const char* text; bool decodes; const char* bytes; };
+    const Case cases[] = {
+        { "S1ZQQg==", true, "KVPB" },
+        { "S1ZQQgE=", true, "KVPB\x01" },
+        { "S1ZQQgEA", true, "KVPB\x01" "\0" },
+        { "S1ZQ", true, "KVP" },
+        { "S1ZQQg=", false, nullptr },      // not a multiple of four
+        { "S1Z!QgEA", false, nullptr },     // a character outside the alphabet
+        { "S1=QQgEA", false, nullptr },     // a fill before the end
+        { "S1ZQQ=E=", false, nullptr },     // a fill followed by data
+        { "S1ZQ QgE", false, nullptr },     // a blank
+        { "S1ZQ\nQgEA", false, nullptr },
+        { "", false, nullptr },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::MemoryBlock block ("unchanged", 9);
+        EXPECT_EQ (StndlPluginHolder::decodeBase64 (c.text, block), c.decodes) << c.text;
+        if (c.decodes)
+            EXPECT_EQ (block.toString().length(), (int) std::strlen (c.bytes)) << c.text;
+        else
+            EXPECT_EQ (block.toString(), "unchanged") << c.text << ": nothing is written";
+    }
+
+    juce::MemoryBlock exact;
+    ASSERT_TRUE (StndlPluginHolder::decodeBase64 ("S1ZQQgEA", exact));
+    EXPECT_EQ (exact, juce::MemoryBlock ("KVPB\x01\0", 6));
+}
+
+TEST_F (StandaloneHostTest, TheHolderBuildsAStandaloneProcessorAndPublishesItsDevices)
+{
+    auto& h = makeHolder();
+
+    ASSERT_NE (h.getProcessor(), nullptr);
+    EXPECT_EQ (h.getProcessor()->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_TRUE (AppAdapterImpl::getInstance().isStandalone());
+    EXPECT_EQ (AppAdapterImpl::getInstance().getAudioDeviceManager(), &h.getDeviceManager());
+    EXPECT_EQ (h.getPlayer().getCurrentProcessor(), h.getProcessor());
+
+    if (h.getDeviceManager().getCurrentAudioDevice() == nullptr)
+    {
+        // The rate and size set before the devices opened stay; the missing device is told.
+        EXPECT_EQ (h.getProcessor()->getSampleRate(), 44100.0);
+        EXPECT_EQ (h.getProcessor()->getBlockSize(), 512);
+        EXPECT_TRUE (logText().contains ("No audio device could be opened at start"));
+    }
+
+    holder.reset();
+    EXPECT_EQ (AppAdapterImpl::getInstance().getAudioDeviceManager(), nullptr);
+    EXPECT_TRUE (properties.containsKey (StndlPluginHolder::filterStateKey));
+    EXPECT_TRUE (properties.containsKey (StndlPluginHolder::audioSetupKey));
+    EXPECT_EQ (properties.getAllProperties().getAllKeys(), juce::StringArray ({ "filterState", "audioSetup" }))
+        << "the state first, then the device set-up, and nothing else";
+}
+
+TEST_F (StandaloneHostTest, TheSavedStateComesBackByteForByte)
+{
+    auto& first = makeHolder();
+    auto* processor = first.getProcessor();
+    processor->getParameters()[0]->setValueNotifyingHost (1.0f); // any change of the default state
+    kztest::runMessageLoopFor (30);
+    first.savePluginState();
+    const auto saved = stateOf (*processor);
+    const auto text = properties.getValue (StndlPluginHolder::filterStateKey);
+    holder.reset();
+
+    makeHolder();
+    EXPECT_EQ (properties.getValue (StndlPluginHolder::filterStateKey), text);
+    EXPECT_EQ (stateOf (*holder->getProcessor()), saved);
+}
+
+TEST_F (StandaloneHostTest, ADamagedStateIsLoggedAndTheProcessorKeepsItsDefaultState)
+{
+    makeHolder();
+    const auto defaults = stateOf (*holder->getProcessor());
+    holder->getProcessor()->getParameters()[0]->setValueNotifyingHost (1.0f);
+    kztest::runMessageLoopFor (30);
+    holder->savePluginState();
+    auto text = properties.getValue (StndlPluginHolder::filterStateKey);
+    holder.reset();
+
+    // A character outside the alphabet past the blob's header: a decoded prefix would be a
+    // header announcing more data than follows.
+    properties.setValue (StndlPluginHolder::filterStateKey, text.substring (0, 40) + "!" + text.substring (41));
+    makeHolder();
+
+    EXPECT_TRUE (logText().contains ("saved processor state is damaged"));
+    EXPECT_EQ (stateOf (*holder->getProcessor()), defaults);
+}
+
+TEST_F (StandaloneHostTest, ASavedSetUpThatIsNotADeviceSetUpOpensTheDefaults)
+{
+    for (auto* saved : { "<NOTDEVICESETUP/>", "not xml at all", "" })
+    {
+        properties.setValue (StndlPluginHolder::audioSetupKey, saved);
+        makeHolder();
+        EXPECT_NE (holder->getProcessor(), nullptr) << saved;
+        holder.reset();
+        EXPECT_TRUE (properties.containsKey (StndlPluginHolder::audioSetupKey)) << saved;
+    }
+}
+
+//==============================================================================
+TEST_F (StandaloneHostTest, TheWindowHoldsTheEditorAtItsSizeUnderTheProductName)
+{
+    makeHolder();
+    window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+    window->setTopLeftPosition (40, 40);
+    window->setVisible (true);
+    kztest::runMessageLoopFor (100);
+
+    EXPECT_EQ (window->getName(), "Korvane-Zembrik");
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_EQ (window->getTitleBarHeight(), 0);
+    EXPECT_EQ (window->getBorderThickness(), juce::BorderSize<int>());
+
+    auto* client = window->getClient();
+    ASSERT_NE (client, nullptr);
+    EXPECT_EQ (window->getContentComponent(), client);
+    auto* editor = client->getEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_NE (dynamic_cast<PluginEditor*> (editor), nullptr);
+    EXPECT_EQ (holder->getProcessor()->getActiveEditor(), editor);
+    EXPECT_EQ (client->getBounds().getWidth(), editor->getWidth());
+    EXPECT_EQ (client->getBounds().getHeight(), editor->getHeight());
+    EXPECT_EQ (window->getWidth(), editor->getWidth());
+    EXPECT_EQ (window->getHeight(), editor->getHeight());
+
+    // The editor resized: the window follows.
+    editor->setSize (editor->getWidth() + 40, editor->getHeight() + 20);
+    EXPECT_EQ (window->getWidth(), editor->getWidth());
+    EXPECT_EQ (window->getHeight(), editor->getHeight());
+
+    // A scaled editor: the client takes its scaled size and leaves the editor's own alone.
+    const auto unscaled = editor->getBounds();
+    editor->setTransform (juce::AffineTransform::scale (1.25f));
+    EXPECT_EQ (client->getWidth(), juce::roundToInt (unscaled.getWidth() * 1.25f));
+    EXPECT_EQ (editor->getBounds(), unscaled);
+    editor->setTransform ({});
+
+    // The round title-bar buttons float at the top right.
+    auto* close = window->getCloseButton();
+    ASSERT_NE (close, nullptr);
+    EXPECT_EQ (close->getY(), 7);
+    EXPECT_LE (close->getRight(), window->getWidth() - 6);
+
+    const auto shot = kztest::grabWindow (*window);
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_EQ (shot.getWidth(), window->getWidth());
+
+    window.reset();
+    EXPECT_EQ (holder->getProcessor()->getActiveEditor(), nullptr) << "the client deletes the editor and tells the processor";
+}
+
+TEST_F (StandaloneHostTest, AStartWithoutAudioDeviceTellsTheUserInTheEditor)
+{
+    makeHolder();
+    if (holder->getDeviceManager().getCurrentAudioDevice() != nullptr)
+        GTEST_SKIP() << "this machine has an audio device";
+
+    window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+    window->setVisible (true);
+    auto* editor = window->getClient()->getEditor();
+
+    const auto findMessage = [editor]() -> juce::String
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* dialog = dynamic_cast<FullClientDialog*> (child))
+                if (auto* box = dynamic_cast<FullClientDialog::MessageBox*> (dialog->getContent()))
+                    return box->getText();
+        return {};
+    };
+
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage().isNotEmpty(); }, 2000));
+    EXPECT_TRUE (findMessage().contains ("No audio device could be opened"));
+}
+
+TEST_F (StandaloneHostTest, TheNativeWindowSettingChoosesTheTitleBarAndRecreatesTheWindow)
+{
+    auto settings = SettingsFile::getInstance();
+    settings->setProperty ("native_window", false);
+    makeHolder();
+    window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+    window->setVisible (true);
+
+    constexpr int titleBar = 0x8;
+    EXPECT_EQ (window->getDesktopWindowStyleFlags(), 0x400001f1);
+    EXPECT_EQ (window->getPeer()->getStyleFlags() & titleBar, 0);
+
+    // The window is created again with the system's title bar, while the program runs.
+    settings->setProperty ("native_window", true);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return window->getPeer() != nullptr
+                                                           && (window->getPeer()->getStyleFlags() & titleBar) != 0; }, 2000));
+    EXPECT_EQ (window->getDesktopWindowStyleFlags(), 0x400001f9);
+    EXPECT_TRUE (window->isVisible());
+    settings->setProperty ("native_window", false);
+    kztest::runMessageLoopFor (50);
+}
+
+TEST_F (StandaloneHostTest, TheCloseButtonEndsTheProgramWhicheverEditorTheWindowHolds)
+{
+    struct CountingFrame : StndlPluginFrameWnd
+    {
+        using StndlPluginFrameWnd::StndlPluginFrameWnd;
+        void quitProgram() override { ++quits; }
+        int quits = 0;
+    };
+
+    makeHolder();
+    auto frame = std::make_unique<CountingFrame> (holder.get());
+    auto* editor = frame->getClient()->getEditor();
+    auto& processor = *holder->getProcessor();
+
+    frame->closeButtonPressed();
+    EXPECT_EQ (frame->quits, 1);
+    EXPECT_EQ (processor.getActiveEditor(), nullptr) << "the processor hears that its editor goes";
+
+    // The window's editor is no longer the processor's active one: closing still ends the program.
+    ASSERT_NE (editor, nullptr);
+    frame->closeButtonPressed();
+    EXPECT_EQ (frame->quits, 2);
+
+    frame.reset();
+}
+
+TEST (StandaloneWindow, OnlyCtrlWAloneIsTaken)
+{
+    using M = juce::ModifierKeys;
+    struct Case { bool w; int modifiers; bool taken; };
+    const Case cases[] = {
+        { true, M::ctrlModifier, true },
+        { true, M::ctrlModifier | M::shiftModifier, false },
+        { true, M::ctrlModifier | M::altModifier, false },
+        { true, 0, false },
+        { false, M::ctrlModifier, false },
+        { true, M::ctrlModifier | M::leftButtonModifier, true },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (StndlPluginFrameWnd::isCloseShortcut (c.w, M (c.modifiers)), c.taken) << c.w << " " << c.modifiers;
+}
+
+//==============================================================================
+TEST (StandaloneApp, TheWindowOpensWhereItWasInsideTheWorkAreaOrCentred)
+{
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (primary, nullptr);
+    const auto area = primary->userArea;
+    const auto centred = juce::Rectangle<int> (area.getX() + area.getWidth() / 2 - 512, area.getY() + area.getHeight() / 2 - 400, 1024, 800);
+
+    struct Case { const char* x; const char* y; juce::Rectangle<int> expected; };
+    const Case cases[] = {
+        { "100", "50", { 100, 50, 1024, 800 } },
+        { "5000", "5000", { area.getRight() - 1024, area.getBottom() - 800, 1024, 800 } },
+        { "-300", "10", { area.getX(), 10, 1024, 800 } },
+        { "100", nullptr, centred },
+        { nullptr, nullptr, centred },
+        { "-100", "-100", centred },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::PropertySet settings;
+        if (c.x != nullptr) settings.setValue ("windowX", c.x);
+        if (c.y != nullptr) settings.setValue ("windowY", c.y);
+        EXPECT_EQ (StndlPluginApp::getInitialWindowBounds (&settings, 1024, 800), c.expected)
+            << (c.x != nullptr ? c.x : "-") << ", " << (c.y != nullptr ? c.y : "-");
+    }
+
+    EXPECT_EQ (StndlPluginApp::getInitialWindowBounds (nullptr, 1024, 800), centred);
+}
+
+TEST (StandaloneApp, ThePropertiesFileLiesBesideTheSharedSettingsFile)
+{
+    kztest::TempConfigFolder config;
+    const auto options = StndlPluginApp::makePropertiesOptions();
+    const auto file = options.getDefaultFile();
+
+    EXPECT_EQ (file.getFileName(), "Korvane-Zembrik.settings");
+    EXPECT_EQ (file.getParentDirectory(), config.getMakerFolder());
+    EXPECT_EQ (file.getParentDirectory(), SettingsFile::getInstance()->getFile().getParentDirectory());
+    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
+    EXPECT_FALSE (options.commonToAllUsers);
+}
+
+//==============================================================================
+TEST (QuitSignalsThreads, TerminationAndInterruptArriveOnTheMessageThread)
+{
+    struct sigaction before {};
+    ::sigaction (SIGTERM, nullptr, &before);
+
+    int calls = 0;
+    {
+        kvb::QuitSignals signals ([&]
+        {
+            EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+            ++calls;
+        });
+        ASSERT_TRUE (signals.isActive());
+
+        std::raise (SIGTERM);
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return calls == 1; }, 2000));
+        std::thread ([] { std::raise (SIGINT); }).join();
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return calls == 2; }, 2000));
+    }
+
+    struct sigaction after {};
+    ::sigaction (SIGTERM, nullptr, &after);
+    EXPECT_EQ (after.sa_handler, before.sa_handler) << "the handler that was there before comes back";
+}
