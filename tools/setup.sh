@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing need, and what the
+# Installs every Debian 12 package that building, running and testing need (the standalone
+# program's test runs a JACK server and reads its window with the X utilities), and what the
 # asset generators under tools/ need.
 set -euo pipefail
 
@@ -8,6 +9,7 @@ packages=(
     juce-modules-source libjack-jackd2-dev libconcurrentqueue-dev libspdlog-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    jackd2 x11-utils libpng-dev
     fonts-inter python3 python3-pil python3-fonttools python3-numpy
 )
 

@@ -3,6 +3,8 @@
 #include "app/settings/StandaloneAudioSettingsPanel.h"
 #include "ui/editor/FullClientDialog.h"
 #include "unit/editor/EditorTestSupport.h"
+#include "support/Pictures.h"
+#include "unit/look/LookTestSupport.h"
 #include "unit/settings/FakeAudioDevice.h"
 
 using namespace cmn;
@@ -96,4 +98,32 @@ TEST_F (SettingsDialogTest, TheMainMenuOpensTheDialogInTheEditorsDialogHost)
             dialog = dynamic_cast<SettingsDialog*> (host->getContent());
     ASSERT_NE (dialog, nullptr);
     EXPECT_NE (dynamic_cast<StandaloneAudioSettingsPanel*> (dialog->getPage (0)), nullptr);
+}
+
+TEST_F (SettingsDialogTest, PictureOfTheAudioPage)
+{
+    processor->getSettingsFile().setProperty ("show_all_audio_device_rates", false);
+    auto spec = std::make_shared<kztest::FakeDeviceSpec>();
+    spec->sampleRates = { 22050.0, 44100.0, 48000.0, 96000.0 };
+    spec->bufferSizes = { 128, 256, 512, 1024 };
+    spec->inputChannels = { "in_1", "in_2" };
+    spec->outputChannels = { "out_1", "out_2" };
+    auto manager = kztest::makeFakeDeviceManager (spec);
+    ScopedPublishedDeviceManager published (*manager);
+
+    SettingsDialog dialog (openEditor());
+    kztest::runMessageLoopFor (60);
+
+    auto* panel = dialog.getPage (0)->getPropertiesPanel();
+    ASSERT_EQ (panel->getNumSections(), 3);
+
+    const auto image = kztest::paintToImage (dialog);
+    EXPECT_TRUE (kztest::writePicture (image, "settings-audio.png"));
+
+    // The header strip and the first card are drawn in their theme colours.
+    auto& look = *KvLook::getShared();
+    EXPECT_TRUE (kztest::pixelIs (image, 660, 20, look.findColour ((int) ThemeColourId::toolbarBackground)));
+    const auto* section = panel->getSection (0);
+    const auto cardPoint = dialog.getLocalPoint (section, juce::Point<int> (section->getContentX() + 20, section->getRowsTop() + 4));
+    EXPECT_TRUE (kztest::pixelIs (image, cardPoint.x, cardPoint.y, look.findColour (31)));
 }
