@@ -45,6 +45,8 @@ const juce::StringArray StandaloneAudioSettingsPanel::sampleRateList { "44100", 
 
 StandaloneAudioSettingsPanel::StandaloneAudioSettingsPanel (juce::AudioDeviceManager& manager)
     : deviceManager (manager),
+      inputMeter (manager.getInputLevelGetter()),
+      outputMeter (manager.getOutputLevelGetter()),
       settings (SettingsFile::getInstance())
 {
     setInterceptsMouseClicks (false, true);
@@ -157,6 +159,12 @@ void StandaloneAudioSettingsPanel::updateDeviceProperties()
     input.push_back (std::move (inputDevice));
     addChannelRows (input, true);
     panel.addSection ("Audio Input", std::move (input));
+
+    // Each meter sits at the right end of its section's title strip.
+    if (auto* section = panel.getSectionByName ("Audio Output"))
+        section->addAndMakeVisible (outputMeter);
+    if (auto* section = panel.getSectionByName ("Audio Input"))
+        section->addAndMakeVisible (inputMeter);
 
     panel.getViewport().setViewPosition (0, scrollY);
     resized();
@@ -285,5 +293,14 @@ void StandaloneAudioSettingsPanel::valueChanged (juce::Value&)
 void StandaloneAudioSettingsPanel::resized()
 {
     panel.setBounds (getLocalBounds());
+
+    const auto place = [this] (DeviceManagerLevelMeter& meter, bool hasDeviceRow)
+    {
+        if (auto* section = dynamic_cast<PropertiesPanel::SectionComponent*> (meter.getParentComponent()); section != nullptr && hasDeviceRow)
+            meter.setBounds (section->getContentX() + panel.contentWidth - 60, 12, 60, 6);
+    };
+
+    place (inputMeter, inputDeviceRow != nullptr);
+    place (outputMeter, outputDeviceRow != nullptr);
 }
 } // namespace cmn

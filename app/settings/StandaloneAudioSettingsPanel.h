@@ -2,6 +2,7 @@
 
 #include "app/settings/ISettingsDialogPanel.h"
 #include "ui/controls/PropertiesPanel.h"
+#include "ui/editor/DeviceManagerLevelMeter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -41,6 +42,8 @@ public:
     const juce::AudioDeviceManager::AudioDeviceSetup& getSetup() const noexcept { return setup; }
     bool isShowingMoreInputs() const noexcept { return showMoreInputs; }
     bool isShowingMoreOutputs() const noexcept { return showMoreOutputs; }
+    DeviceManagerLevelMeter& getInputMeter() noexcept { return inputMeter; }
+    DeviceManagerLevelMeter& getOutputMeter() noexcept { return outputMeter; }
 
     static const juce::StringArray bufferSizeList;
     static const juce::StringArray sampleRateList;
@@ -60,6 +63,7 @@ private:
     void reportRejectedSetup (const juce::String& error);
 
     juce::AudioDeviceManager& deviceManager;
+    DeviceManagerLevelMeter inputMeter, outputMeter;
     std::shared_ptr<SettingsFile> settings;
     juce::AudioDeviceManager::AudioDeviceSetup setup;
     PropertiesPanel panel;

@@ -164,6 +164,22 @@ TEST_F (AudioPageTest, SectionsComeInOrderWithTheDeviceRowsAndOneRowPerChannel)
     EXPECT_EQ (findRow<CallbackComboProperty> ("Output Device")->getCurrentText(), "Fake Device");
     EXPECT_TRUE (findRow<ChannelToggleProperty> ("Output L")->getState());
     EXPECT_EQ (findRow<CallbackComboProperty> ("Sample rate")->getCurrentText(), "44100");
+
+    // The device manager's level meters sit at the right end of their sections' title strips.
+    auto* outputSection = panel().getSectionByName ("Audio Output");
+    auto* inputSection = panel().getSectionByName ("Audio Input");
+    EXPECT_EQ (page->getOutputMeter().getParentComponent(), outputSection);
+    EXPECT_EQ (page->getInputMeter().getParentComponent(), inputSection);
+    EXPECT_TRUE (page->getOutputMeter().isVisible());
+    const juce::Rectangle<int> meterBounds (outputSection->getContentX() + 600 - 60, 12, 60, 6);
+    EXPECT_EQ (page->getOutputMeter().getBounds(), meterBounds);
+    EXPECT_EQ (page->getInputMeter().getBounds(), meterBounds);
+
+    // A rebuild keeps them there.
+    settings->setProperty ("show_all_audio_device_rates", false);
+    settle();
+    EXPECT_EQ (page->getInputMeter().getParentComponent(), panel().getSectionByName ("Audio Input"));
+    EXPECT_EQ (page->getInputMeter().getBounds(), meterBounds);
 }
 
 TEST_F (AudioPageTest, LongChannelListsShowNineChannelsUntilAskedForMore)
