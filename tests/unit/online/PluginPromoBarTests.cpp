@@ -156,6 +156,8 @@ TEST (PluginPromoBar, FadesOnScreenOpensPagesDismissesAndPaints)
     EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (*bar), "promotions-bar.png"));
     bar->setSize (869, 60);
     EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (*bar), "promotions-bar-wide.png"));
+    // Painting at two sizes resampled copies only; the banner keeps its decoded image.
+    EXPECT_EQ (bar->getBanner (2)->getImage().getBounds(), juce::Rectangle<int> (0, 0, 728, 90));
 
     // A click on the banner opens its page under the web root.
     bar->getBanner (2)->mouseDown (kztest::makeMouseEvent (*bar->getBanner (2), { 100.0f, 30.0f }));
