@@ -225,6 +225,12 @@ PresetManager::PresetPtr PresetManager::getPresetAt (int index) const
     return std::next (presets.begin(), index)->second;
 }
 
+PresetManager::PresetPtr PresetManager::getPresetByKey (int key) const
+{
+    const auto found = presets.find (key);
+    return found != presets.end() ? found->second : nullptr;
+}
+
 int PresetManager::getCurrentPresetIndex() const
 {
     const auto current = getCurrentPreset();

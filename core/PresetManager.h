@@ -71,6 +71,12 @@ public:
 
     int getNumPresets() const noexcept { return static_cast<int> (presets.size()); }
     PresetPtr getPresetAt (int index) const;
+
+    /** The preset list by key, in ascending key order (message thread). */
+    const std::map<int, PresetPtr>& getPresetList() const noexcept { return presets; }
+
+    /** The list entry with the key, or null. */
+    PresetPtr getPresetByKey (int key) const;
     int getCurrentPresetIndex() const;
 
     /** The first list entry with the uid, else the default preset (possibly null). */
@@ -139,8 +145,6 @@ protected:
 
     /** The list entry with the uid, or null. */
     PresetPtr findListEntry (const juce::String& uid) const;
-
-    const std::map<int, PresetPtr>& getPresetList() const noexcept { return presets; }
 
     juce::AudioProcessorValueTreeState& tree;
     juce::AudioProcessor& processor;
