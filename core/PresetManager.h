@@ -77,6 +77,10 @@ public:
 
     /** The list entry with the key, or null. */
     PresetPtr getPresetByKey (int key) const;
+
+    /** Keeps a preset from outside the list (pasted or read from a file) alive as the
+        external preset; loading it is the caller's next step. */
+    void setExternalPreset (std::shared_ptr<Preset> p) { externalPreset = std::move (p); }
     int getCurrentPresetIndex() const;
 
     /** The first list entry with the uid, else the default preset (possibly null). */
@@ -136,7 +140,6 @@ protected:
 
     void setDefaultPreset (PresetPtr p) { defaultPreset = std::move (p); }
     void setCurrentPreset (PresetPtr p) { std::atomic_store (&currentPreset, std::move (p)); }
-    void setExternalPreset (std::shared_ptr<Preset> p) { externalPreset = std::move (p); }
     std::shared_ptr<Preset> getExternalPreset() const { return externalPreset; }
     void notifyPresetsListChanged() { listeners.call ([] (Listener& l) { l.presetsListChanged(); }); }
     void notifyDirtyStateChanged() { listeners.call ([] (Listener& l) { l.presetDirtyStateChanged(); }); }

@@ -12,6 +12,7 @@
 #include "ui/editor/PluginToolbar.h"
 #include "ui/look/KvLook.h"
 #include "ui/look/LookWithCurrentTheme.h"
+#include "ui/presets/IFloatingWindow.h"
 #include "online/AboutPanel.h"
 #include "online/OnlineEndpoints.h"
 #include "online/PluginLatestVersionChecker.h"
@@ -344,7 +345,16 @@ void PluginEditor::initialise()
 {
     storeWindowSize = false;
 
-    // The editor's floating windows (preset save and search) are hidden here once they exist.
+    // Floating windows (preset save and search) start hidden in every view.
+    const auto hideFloatingWindows = [] (juce::Component* parent)
+    {
+        if (parent != nullptr)
+            for (auto* child : parent->getChildren())
+                if (dynamic_cast<IFloatingWindow*> (child) != nullptr)
+                    child->setVisible (false);
+    };
+    hideFloatingWindows (this);
+    hideFloatingWindows (getTopLevelComponent());
 
     buildCompactView();
     storeWindowSize = true;

@@ -7,6 +7,7 @@
 #include "ui/editor/PluginSidePanel.h"
 #include "ui/look/Drawables.h"
 #include "ui/look/IconGlyphs.h"
+#include "ui/presets/PresetsComp.h"
 
 namespace cmn
 {
@@ -83,6 +84,12 @@ PluginToolbar::PluginToolbar (PluginEditor& owner)
     bButton->onClick = switchStates (bButton.get());
     aToBButton = makeButton (IconGlyphs::syncAToB, "Sync settings between two plug-in states", 2.0f, syncStates);
     bToAButton = makeButton (IconGlyphs::syncBToA, "Sync settings between two plug-in states", 2.0f, syncStates);
+
+    if (auto* presets = dynamic_cast<zbd::PresetManager*> (editor.getPluginProcessor().getPresetManager()))
+    {
+        presetBar = std::make_unique<zbd::PresetsComp> (*presets);
+        addAndMakeVisible (*presetBar);
+    }
 
     scaleButton = makeButton (IconGlyphs::viewScale, "Set scale factor", 1.5f, [this] { showScaleMenu(); });
 

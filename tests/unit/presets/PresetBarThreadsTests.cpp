@@ -1,0 +1,81 @@
+#include "PresetBrowserTestSupport.h"
+#include "ui/controls/MainToolbarButton.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+class PresetBarThreads : public kztest::PresetBrowserFixture
+{
+};
+} // namespace
+
+// A host restoring state on its own thread while the message thread is busy (here: waiting for
+// that very thread) must not deadlock: the bar hands its work to the message thread instead of
+// waiting for the message-manager lock. The work arrives once the message thread runs again.
+TEST_F (PresetBarThreads, WorkerAnnouncingAPresetChangeWhileTheMessageThreadIsBusy)
+{
+    auto& b = makeBar();
+    auto state = kztest::stateWithGain (0.6);
+    const auto user = manager->addPreset (kvb::Preset ("Mine", "User", state.get(), "", {}));
+    b.presetsListChanged();
+    kztest::runMessageLoopFor (20);
+    ASSERT_EQ (b.getComboBox().getText(), "Default");
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        manager->loadPreset (user, nullptr); // dirty and current-preset notifications on this thread
+        manager->setDirty (true);
+        done = true;
+    });
+
+    // Busy on the message thread: no message is dispatched while waiting.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (! done && juce::Time::getMillisecondCounterHiRes() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE (done) << "the worker waited for the message thread";
+
+    // Set the worker free in any case before joining it.
+    kztest::runMessageLoopUntil ([&] { return done.load(); }, 10000);
+    host.join();
+
+    kztest::runMessageLoopFor (30);
+    EXPECT_EQ (b.getComboBox().getText(), "Mine*");
+    b.getActionToolbar()->setBounds (0, 0, 300, 32);
+    EXPECT_TRUE (b.getActionToolbar()->getDeleteButton().isVisible()) << "the menu was rebuilt for the user preset";
+}
+
+// Many name updates from other threads and the message thread at once: the display text is
+// handed over under its lock, and the box ends with the last state.
+TEST_F (PresetBarThreads, DisplayNameComposedOnOtherThreads)
+{
+    auto& b = makeBar();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back ([&b, this, t]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                if (t == 0)
+                    manager->setDirty ((i & 1) == 0);
+                b.updatePresetName();
+                b.presetDirtyStateChanged();
+                b.presetsListChanged();
+            }
+        });
+
+    for (int i = 0; i < 100; ++i)
+    {
+        kztest::runMessageLoopFor (1);
+        juce::ignoreUnused (b.getDisplayText());
+    }
+    for (auto& w : workers)
+        w.join();
+
+    manager->setDirty (false);
+    kztest::runMessageLoopFor (30);
+    EXPECT_EQ (b.getDisplayText(), "Default");
+    EXPECT_EQ (b.getComboBox().getText(), "Default");
+}
