@@ -284,3 +284,48 @@ TEST_F (EditorFixture, PresetBarSitsInTheToolbar)
     EXPECT_FALSE (bar->getSaveWindow().isVisible());
     EXPECT_FALSE (bar->getSearchWindow().isVisible());
 }
+
+// The generic selector's own menu: a submenu per vendor (categories, then the uncategorised
+// sorted by name), then the actions, clipboard and folder items with running ids; save only
+// for a user preset whose file exists, delete whenever the preset has a file.
+TEST_F (PresetBrowserFixture, GenericMenu)
+{
+    auto state = kztest::stateWithGain (0.5);
+    manager->addPreset (kvb::Preset ("Zed", "Korvane", state.get(), "", {}));
+    manager->addPreset (kvb::Preset ("Alpha", "Korvane", state.get(), "", {}));
+    manager->addPreset (kvb::Preset ("Crunch", "Korvane", state.get(), "Drive", {}));
+
+    kvb::PresetsComp generic (*manager);
+    const auto factoryLines = describe (*generic.getComboBox().getRootMenu());
+    const juce::StringArray expected {
+        "Korvane >", "  Drive >", "    Crunch #4", "  Alpha #3", "  Default #1", "  Zed #2",
+        "---", "Reset #5", "Save Preset As #6",
+        "---", "Copy Current Preset #7", "Paste Preset #8", "Load Preset From File #9",
+        "---", "Go to Preset Folder... #10", "Choose Preset Folder... #11" };
+    EXPECT_EQ (factoryLines, expected) << factoryLines.joinIntoString ("\n");
+
+    saveUser ("Mine", "", 0.6);
+    generic.presetsListChanged();
+    const auto userLines = describe (*generic.getComboBox().getRootMenu());
+    EXPECT_TRUE (userLines.contains ("Save Preset #1000004")) << userLines.joinIntoString ("\n");
+    EXPECT_TRUE (userLines.contains ("Delete Preset #1000005"));
+    EXPECT_TRUE (userLines.contains ("Choose Preset Folder... #1000010"));
+
+    // A typed name that would leave the presets folder is refused before anything is written.
+    const auto before = snapshotHome();
+    generic.showNameEditor();
+    EXPECT_EQ (generic.getNameEditor().getText(), "MyPreset");
+    generic.getNameEditor().setText ("../../escaped");
+    generic.getNameEditor().onReturnKey();
+    kztest::runMessageLoopFor (20);
+    EXPECT_EQ (snapshotHome(), before);
+    if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
+        modal->cancelAllModalComponents();
+    kztest::runMessageLoopFor (20);
+
+    generic.showNameEditor();
+    generic.getNameEditor().setText ("Typed");
+    generic.getNameEditor().onReturnKey();
+    EXPECT_TRUE (presetsFolder().getChildFile ("Typed.zembrik_preset").existsAsFile());
+    EXPECT_EQ (manager->getCurrentPreset()->name, "Typed");
+}
