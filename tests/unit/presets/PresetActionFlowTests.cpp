@@ -160,8 +160,12 @@ TEST_F (PresetBrowserFixture, FailedSaveKeepsTheOldFile)
     ASSERT_TRUE (presetsFolder().getChildFile ("User").getChildFile ("Blocked").replaceWithText ("not a folder"));
 
     chain.edit (0.6);
-    b.handleSaveRequest (info ("A2", "Blocked", fileA));
-    kztest::runMessageLoopFor (10);
+    b.showEditDialog();
+    auto& dialog = b.getSaveWindow().getContent();
+    dialog.getNameField().setText ("A2");
+    dialog.getCategoryField().setText ("Blocked");
+    dialog.getOkButton().triggerClick();
+    kztest::runMessageLoopFor (20);
     EXPECT_TRUE (dialogText().startsWith ("Preset Save Failure")) << dialogText();
     EXPECT_EQ (bytesOf (fileA), bytesA);
     EXPECT_TRUE (answer ("Okay"));
