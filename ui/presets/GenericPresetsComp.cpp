@@ -143,6 +143,8 @@ void PresetsComp::presetDirtyStateChanged()
 
 void PresetsComp::currentPresetChanged()
 {
+    // A host restoring state calls this on its own thread: the menu is rebuilt on the message
+    // thread later, never while waiting for it.
     if (deferToMessageThread (currentChangePending))
         return;
     updatePresetName();
@@ -227,79 +229,63 @@ int PresetsComp::addPresetItems (int firstItemId)
     return maxId;
 }
 
+void PresetsComp::addActionItem (int& id, const juce::String& text, std::function<void (PresetsComp&)> action)
+{
+    juce::PopupMenu::Item item (text);
+    item.itemID = ++id;
+    item.isEnabled = true;
+    item.action = [safeThis = juce::Component::SafePointer<PresetsComp> (this), action]
+    {
+        if (safeThis == nullptr)
+            return;
+        safeThis->updatePresetName();
+        action (*safeThis);
+    };
+    comboBox->getRootMenu()->addItem (std::move (item));
+}
+
 int PresetsComp::addPresetActionItems (int firstItemId)
 {
-    auto* root = comboBox->getRootMenu();
-    root->addSeparator();
+    comboBox->getRootMenu()->addSeparator();
     int id = firstItemId;
 
-    const auto addAction = [this, root, &id] (const juce::String& text, std::function<void (PresetsComp&)> action)
-    {
-        juce::PopupMenu::Item item (text);
-        item.itemID = ++id;
-        item.isEnabled = true;
-        item.action = [safeThis = juce::Component::SafePointer<PresetsComp> (this), action]
-        {
-            if (safeThis == nullptr)
-                return;
-            safeThis->updatePresetName();
-            action (*safeThis);
-        };
-        root->addItem (std::move (item));
-    };
-
-    addAction ("Reset", [] (PresetsComp& bar)
+    addActionItem (id, "Reset", [] (PresetsComp& bar)
     {
         if (auto current = bar.presetManager.getCurrentPreset())
             bar.presetManager.loadPreset (current, nullptr);
     });
-    addAction ("Save Preset As", [] (PresetsComp& bar) { bar.showNameEditor(); });
+    addActionItem (id, "Save Preset As", [] (PresetsComp& bar) { bar.showNameEditor(); });
 
     const auto current = presetManager.getCurrentPreset();
     if (current == nullptr)
         return id;
 
     if (current->vendor == presetManager.getUserVendor() && current->file.existsAsFile())
-        addAction ("Save Preset", [] (PresetsComp& bar)
+        addActionItem (id, "Save Preset", [] (PresetsComp& bar)
         {
             if (auto preset = bar.presetManager.getCurrentPreset())
                 bar.saveToPresetsFolder (preset->file.getRelativePathFrom (bar.presetManager.getPresetsFolder()));
         });
 
     if (current->file != juce::File())
-        addAction ("Delete Preset", [] (PresetsComp& bar) { bar.deletePresetFile(); });
+        addActionItem (id, "Delete Preset", [] (PresetsComp& bar) { bar.deletePresetFile(); });
 
     return id;
 }
 
 int PresetsComp::addClipboardItems (int firstItemId)
 {
-    auto* root = comboBox->getRootMenu();
-    root->addSeparator();
+    comboBox->getRootMenu()->addSeparator();
     int id = firstItemId;
 
-    const auto addAction = [this, root, &id] (const juce::String& text, std::function<void (PresetsComp&)> action)
-    {
-        juce::PopupMenu::Item item (text);
-        item.itemID = ++id;
-        item.action = [safeThis = juce::Component::SafePointer<PresetsComp> (this), action]
-        {
-            if (safeThis == nullptr)
-                return;
-            safeThis->updatePresetName();
-            action (*safeThis);
-        };
-        root->addItem (std::move (item));
-    };
-
-    addAction ("Copy Current Preset", [] (PresetsComp& bar)
+    addActionItem (id, "Copy Current Preset", [] (PresetsComp& bar)
     {
         if (auto current = bar.presetManager.getCurrentPreset())
             if (auto xml = current->createXml())
                 juce::SystemClipboard::copyTextToClipboard (xml->toString());
     });
 
-    addAction ("Paste Preset", [] (PresetsComp& bar)
+    addActionItem (id, "Paste Preset", [] (PresetsComp& bar)
     {
         const auto text = juce::SystemClipboard::getTextFromClipboard();
         if (text.isEmpty())
@@ -308,7 +294,7 @@ int PresetsComp::addClipboardItems (int firstItemId)
             bar.loadPastedPreset (Preset::fromXml (xml.get()));
     });
 
-    addAction ("Load Preset From File", [] (PresetsComp& bar)
+    addActionItem (id, "Load Preset From File", [] (PresetsComp& bar)
     {
         bar.chooser = std::make_shared<juce::FileChooser> ("Load Preset", bar.presetManager.getPresetsFolder(),
                                                             "*" + bar.presetManager.getPresetFileExtension(), true, false,
@@ -327,37 +313,18 @@ int PresetsComp::addClipboardItems (int firstItemId)
 
 int PresetsComp::addFolderItems (int firstItemId)
 {
-    auto* root = comboBox->getRootMenu();
-    root->addSeparator();
+    comboBox->getRootMenu()->addSeparator();
     int id = firstItemId;
 
     if (presetManager.getPresetsFolder().isDirectory())
-    {
-        juce::PopupMenu::Item item ("Go to Preset Folder...");
-        item.itemID = ++id;
-        item.action = [safeThis = juce::Component::SafePointer<PresetsComp> (this)]
+        addActionItem (id, "Go to Preset Folder...", [] (PresetsComp& bar)
         {
-            if (safeThis == nullptr)
-                return;
-            safeThis->updatePresetName();
-            const auto folder = safeThis->presetManager.getPresetsFolder();
+            const auto folder = bar.presetManager.getPresetsFolder();
             if (folder != juce::File() && folder.isDirectory())
                 kvb::SafeOpener::openFolder (folder);
-        };
-        root->addItem (std::move (item));
-    }
+        });
 
-    juce::PopupMenu::Item item ("Choose Preset Folder...");
-    item.itemID = ++id;
-    item.action = [safeThis = juce::Component::SafePointer<PresetsComp> (this)]
-    {
-        if (safeThis == nullptr)
-            return;
-        safeThis->updatePresetName();
-        safeThis->chooseUserPresetFolder ({});
-    };
-    root->addItem (std::move (item));
-
+    addActionItem (id, "Choose Preset Folder...", [] (PresetsComp& bar) { bar.chooseUserPresetFolder ({}); });
     return id;
 }
 

@@ -120,6 +120,8 @@ protected:
     std::atomic<bool> listChangePending { false }, currentChangePending { false };
 
 private:
+    /** Appends an item with the next id whose action refreshes the name, then acts on the bar. */
+    void addActionItem (int& id, const juce::String& text, std::function<void (PresetsComp&)> action);
     void deletePresetFile();
     void nameEntered();
     void hideNameEditor();

@@ -230,17 +230,6 @@ void PresetsComp::presetsListChanged()
     updatePresetName();
 }
 
-void PresetsComp::currentPresetChanged()
-{
-    // A host restoring state calls this on its own thread: the menu is rebuilt on the
-    // message thread, without waiting for it.
-    if (deferToMessageThread (currentChangePending))
-        return;
-
-    updatePresetName();
-    presetsListChanged();
-}
-
 //==============================================================================
 void PresetsComp::mouseEnter (const juce::MouseEvent&)
 {

@@ -67,7 +67,6 @@ public:
 
     int addPresetItems (int firstItemId) override;
     void presetsListChanged() override;
-    void currentPresetChanged() override;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
