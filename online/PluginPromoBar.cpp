@@ -157,12 +157,11 @@ std::optional<juce::int64> PluginPromoBar::readTimeStamp (const juce::var& value
 
 bool PluginPromoBar::takeShowDecision (SettingsFile& settings, juce::int64 nowMs)
 {
+    // Without a usable stamp there is no bar, and no stamp is written: only showing the bar
+    // writes one.
     const auto stored = readTimeStamp (settings.getProperty ("pb"));
     if (! stored)
-    {
-        settings.setProperty ("pb", (double) nowMs);
         return false;
-    }
 
     if ((double) (nowMs - *stored) * 0.001 / 3600.0 < minimumAgeHours)
         return false;

@@ -53,8 +53,8 @@ public:
     std::function<void()> onDismiss;
 
     /** The promotions rule: true when the settings' "pb" time stamp (milliseconds since 1970)
-        is at least 12 hours before now; "pb" then becomes now. Settings without a usable "pb"
-        start the count: "pb" becomes now and there is no bar this time. */
+        is at least 12 hours before now; "pb" then becomes now. Without a usable "pb" (missing,
+        not a finite number, beyond 64 bits) there is no bar and nothing is written. */
     static bool takeShowDecision (SettingsFile& settings, juce::int64 nowMs);
 
     /** A bar when the rule says so, else nullptr. */

@@ -612,15 +612,24 @@ TEST_F (EditorFixture, ClosingAnEditorKeepsOtherEditorsDialogs)
 }
 
 //==============================================================================
-TEST_F (EditorFixture, NoPromoStampStartsTheCount)
+TEST_F (EditorFixture, NoPromoStampShowsNoBarAndWritesNothing)
 {
     auto settings = cmn::SettingsFile::getInstance();
     settings->getTree().removeProperty ("pb", nullptr);
-    const auto before = juce::Time::currentTimeMillis();
     auto& e = openSizedEditor ({ 869, 478 });
     EXPECT_EQ (e.getPromoBar(), nullptr);
-    EXPECT_GE (settings->getDouble ("pb", 0.0), (double) before);
     EXPECT_EQ (e.getHeight(), 510);
+    closeEditor();
+    EXPECT_FALSE (settings->getTree().hasProperty ("pb"));
+
+    // An unusable stamp is left as it is.
+    settings->setProperty ("pb", "soon");
+    auto& again = openSizedEditor ({ 869, 478 });
+    EXPECT_EQ (again.getPromoBar(), nullptr);
+    EXPECT_EQ (again.getHeight(), 510);
+    closeEditor();
+    EXPECT_EQ (settings->getProperty ("pb").toString(), juce::String ("soon"));
+    settings->getTree().removeProperty ("pb", nullptr);
 }
 
 //==============================================================================

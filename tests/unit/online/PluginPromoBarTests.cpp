@@ -21,23 +21,40 @@ constexpr juce::int64 now = 1900000000000; // an injected clock: 2030-03-17
 
 TEST (PluginPromoBar, TimeStampRuleWithAnInjectedClock)
 {
-    struct Case { const char* name; juce::var stored; bool shows; bool stamped; };
+    // Only showing the bar writes "pb": a missing or unusable stamp shows nothing and stays as it was.
+    struct Case { const char* name; juce::var stored; bool shows; };
     const Case cases[] = {
-        { "11 hours ago", (double) (now - 11 * hourMs), false, false },
-        { "just under 12 hours", (double) (now - 12 * hourMs + 1), false, false },
-        { "12 hours ago", (double) (now - 12 * hourMs), true, true },
-        { "a week ago", (double) (now - 168 * hourMs), true, true },
-        { "as text, 13 hours ago", juce::String (now - 13 * hourMs), true, true },
-        { "1970", 0.0, true, true },
-        { "in the future", (double) (now + hourMs), false, false },
-        { "missing: the count starts", juce::var(), false, true },
-        { "not a number", "soon", false, true },
-        { "not finite", std::numeric_limits<double>::infinity(), false, true },
-        { "beyond 64 bits", 1.0e300, false, true },
+        { "missing", juce::var(), false },
+        { "not a number", "soon", false },
+        { "empty text", "", false },
+        { "not finite", std::numeric_limits<double>::infinity(), false },
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), false },
+        { "beyond 64 bits", 1.0e300, false },
+        { "beyond 64 bits, negative", -1.0e300, false },
+        { "11 hours ago", (double) (now - 11 * hourMs), false },
+        { "11 hours 59 minutes ago", (double) (now - 12 * hourMs + 60 * 1000), false },
+        { "just under 12 hours", (double) (now - 12 * hourMs + 1), false },
+        { "in the future", (double) (now + hourMs), false },
+        { "exactly 12 hours ago", (double) (now - 12 * hourMs), true },
+        { "a week ago", (double) (now - 168 * hourMs), true },
+        { "as text, 13 hours ago", juce::String (now - 13 * hourMs), true },
+        { "1970", 0.0, true },
+    };
+
+    struct Writes : cmn::SettingsFile::Listener
+    {
+        void settingsChanged (const juce::Identifier& name, const juce::var&) override
+        {
+            if (name == juce::Identifier ("pb"))
+                ++count;
+        }
+        int count = 0;
     };
 
     kztest::TempConfigFolder config;
     auto settings = cmn::SettingsFile::getInstance();
+    Writes writes;
+    settings->addListener (&writes);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -45,20 +62,35 @@ TEST (PluginPromoBar, TimeStampRuleWithAnInjectedClock)
             settings->getTree().removeProperty ("pb", nullptr);
         else
             settings->setProperty ("pb", c.stored);
+        const auto storedText = settings->getProperty ("pb").toString();
+        writes.count = 0;
 
         EXPECT_EQ (Bar::takeShowDecision (*settings, now), c.shows);
-        const auto after = Bar::readTimeStamp (settings->getProperty ("pb"));
-        if (c.stamped)
-            EXPECT_EQ (after, std::optional<juce::int64> (now));
+        if (c.shows)
+        {
+            EXPECT_EQ (writes.count, 1);
+            EXPECT_EQ (Bar::readTimeStamp (settings->getProperty ("pb")), std::optional<juce::int64> (now));
+        }
         else
-            EXPECT_EQ (settings->getProperty ("pb"), c.stored);
+        {
+            EXPECT_EQ (writes.count, 0);
+            EXPECT_EQ (settings->getTree().hasProperty ("pb"), ! c.stored.isVoid());
+            EXPECT_EQ (settings->getProperty ("pb").toString(), storedText);
+        }
     }
+    settings->removeListener (&writes);
 
     // Shown once, the next editor within 12 hours has no bar.
     settings->setProperty ("pb", (double) (now - 20 * hourMs));
     EXPECT_NE (Bar::createIfDue (*settings, now), nullptr);
     EXPECT_EQ (Bar::createIfDue (*settings, now + 11 * hourMs), nullptr);
     EXPECT_NE (Bar::createIfDue (*settings, now + 12 * hourMs), nullptr);
+
+    // Without a stamp, no later editor shows one either.
+    settings->getTree().removeProperty ("pb", nullptr);
+    EXPECT_EQ (Bar::createIfDue (*settings, now), nullptr);
+    EXPECT_EQ (Bar::createIfDue (*settings, now + 24 * hourMs), nullptr);
+    EXPECT_FALSE (settings->getTree().hasProperty ("pb"));
 }
 
 TEST (PluginPromoBar, BannersFitKeepingTheirAspect)
