@@ -166,8 +166,14 @@ TEST (PathShadow, EmptyPathStillDraws)
 
 TEST (StackShadow, OneCachedShadowPerKey)
 {
-    const auto key = cmn::StackShadow::keyForName ("tooltip_wnd");
     EXPECT_EQ ((juce::uint32) cmn::StackShadow::keyForName ("bubble"), 0x943fda6fu);
+
+    // The cache lives as long as the process and the look fills it under the product's own
+    // names (tooltips, bubbles), so this test takes a key nobody else uses, new on every run.
+    static int run = 0;
+    const auto name = "stack_shadow_test_" + juce::String (++run);
+    const auto key = cmn::StackShadow::keyForName (name.toRawUTF8());
+    ASSERT_EQ (cmn::StackShadow::findShadow (key), nullptr);
 
     juce::Image canvas (juce::Image::ARGB, 200, 200, true);
     juce::Graphics g (canvas);
