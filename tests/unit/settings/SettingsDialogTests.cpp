@@ -98,6 +98,8 @@ TEST_F (SettingsDialogTest, TheMainMenuOpensTheDialogInTheEditorsDialogHost)
             dialog = dynamic_cast<SettingsDialog*> (host->getContent());
     ASSERT_NE (dialog, nullptr);
     EXPECT_NE (dynamic_cast<StandaloneAudioSettingsPanel*> (dialog->getPage (0)), nullptr);
+
+    closeEditor(); // the dialog goes with the editor, before the devices, as in the program
 }
 
 TEST_F (SettingsDialogTest, PictureOfTheAudioPage)
