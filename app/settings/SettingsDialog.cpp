@@ -5,6 +5,7 @@
 #include "app/settings/StandaloneAudioSettingsPanel.h"
 #include "core/AppAdapterImpl.h"
 #include "core/PluginProcessor.h"
+#include "ui/controls/PropertiesSearchPanel.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/look/IconGlyphs.h"
 #include "ui/look/KvLook.h"
@@ -18,28 +19,6 @@ int lastPage = 0;
 constexpr int headerHeight = 40;
 } // namespace
 
-void paintSettingsCard (juce::Graphics& g, juce::Component& component)
-{
-    const auto w = component.getWidth(), h = component.getHeight();
-
-    g.setColour (component.findColour ((int) ThemeColourId::panelBackground));
-    g.fillRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (w - 2, 0), (float) juce::jmax (h - 2, 0), 12.0f);
-
-    const auto header = juce::jmin (h, headerHeight);
-    juce::Path strip;
-    strip.addRoundedRectangle (0.0f, 0.0f, (float) w, (float) header,
-                               (float) juce::jmin (12, w / 2), (float) juce::jmin (12, header / 2),
-                               true, true, false, false);
-    g.setColour (component.findColour ((int) ThemeColourId::toolbarBackground));
-    g.fillPath (strip);
-
-    if (w > 0)
-    {
-        g.setColour (component.findColour ((int) ThemeColourId::outline));
-        g.fillRect (0, headerHeight, w, 1);
-    }
-}
-
 SettingsDialog::SettingsDialog (PluginEditor& editorToUse)
     : look (KvLook::getSharedInstance()),
       processor (editorToUse.getPluginProcessor()),
@@ -51,6 +30,20 @@ SettingsDialog::SettingsDialog (PluginEditor& editorToUse)
 
     searchButton.setButtonText (IconGlyphs::search);
     searchButton.setClickingTogglesState (true);
+    searchButton.onClick = [this]
+    {
+        if (searchButton.getToggleState())
+        {
+            searchPanel->setVisible (true);
+            searchPanel->getSearchEditor().grabKeyboardFocus();
+            return;
+        }
+
+        // Leaving the search shows the pages as the copies left them.
+        createPages();
+        searchPanel->setVisible (false);
+        searchPanel->getSearchEditor().setText ({}, true);
+    };
     addAndMakeVisible (searchButton);
 
     currentPage = lastPage;
@@ -63,6 +56,7 @@ SettingsDialog::~SettingsDialog()
     lastPage = currentPage;
     SettingsFile::getInstance()->saveSettings();
 
+    searchPanel.reset();
     pages.clear();
     pageButtons.clear();
     setLookAndFeel (nullptr);
@@ -98,8 +92,17 @@ void SettingsDialog::createPages()
         addAndMakeVisible (button);
     }
 
+    juce::Array<PropertiesPanel*> searched;
     for (auto* page : pages)
+    {
         addChildComponent (page);
+        if (auto* panel = page->getPropertiesPanel())
+            searched.add (panel);
+    }
+
+    searchPanel = std::make_unique<PropertiesSearchPanel> (searched);
+    addChildComponent (*searchPanel);
+    searchButton.toFront (false);
 
     currentPage = pages.isEmpty() ? 0 : juce::jlimit (0, pages.size() - 1, currentPage);
 
@@ -132,6 +135,9 @@ void SettingsDialog::resized()
     const auto w = getWidth(), h = getHeight();
 
     searchButton.setBounds (4, 1, 38, 38);
+
+    if (searchPanel != nullptr)
+        searchPanel->setBounds (0, 0, w, h);
 
     if (! pageButtons.isEmpty())
     {

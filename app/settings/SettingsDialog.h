@@ -11,6 +11,7 @@ namespace cmn
 class KvLook;
 class PluginEditor;
 class PluginProcessor;
+class PropertiesSearchPanel;
 
 /** The content of the settings window: a row of page buttons over the pages and a search
     mode that overlays every page with the matching rows. This product has one page, "Audio":
@@ -30,6 +31,7 @@ public:
     ISettingsDialogPanel* getPage (int index) const noexcept { return pages[index]; }
     SettingsToolbarButton* getPageButton (int index) const noexcept { return pageButtons[index]; }
     MainToolbarButton& getSearchButton() noexcept { return searchButton; }
+    PropertiesSearchPanel* getSearchPanel() const noexcept { return searchPanel.get(); }
     const juce::ComponentBoundsConstrainer& getConstrainer() const noexcept { return constrainer; }
 
     /** The page index the next dialog opens with (kept across dialogs in a process). */
@@ -49,13 +51,11 @@ private:
     PluginEditor& editor;
     juce::ComponentBoundsConstrainer constrainer;
     MainToolbarButton searchButton;
+    std::unique_ptr<PropertiesSearchPanel> searchPanel;
     int currentPage = 0;
     juce::OwnedArray<ISettingsDialogPanel> pages;
     juce::OwnedArray<SettingsToolbarButton> pageButtons;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsDialog)
 };
-
-/** Paints the settings card: a rounded panel with a 40-pixel header strip and a line under it. */
-void paintSettingsCard (juce::Graphics&, juce::Component&);
 } // namespace cmn

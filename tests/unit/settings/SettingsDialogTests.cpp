@@ -1,6 +1,9 @@
 #include "app/settings/DAWAudioSettingsPanel.h"
 #include "app/settings/SettingsDialog.h"
 #include "app/settings/StandaloneAudioSettingsPanel.h"
+#include "support/MouseEvents.h"
+#include "ui/controls/CallbackComboProperty.h"
+#include "ui/controls/PropertiesSearchPanel.h"
 #include "ui/editor/FullClientDialog.h"
 #include "unit/editor/EditorTestSupport.h"
 #include "support/Pictures.h"
@@ -128,4 +131,177 @@ TEST_F (SettingsDialogTest, PictureOfTheAudioPage)
     const auto* section = panel->getSection (0);
     const auto cardPoint = dialog.getLocalPoint (section, juce::Point<int> (section->getContentX() + 20, section->getRowsTop() + 4));
     EXPECT_TRUE (kztest::pixelIs (image, cardPoint.x, cardPoint.y, look.findColour (31)));
+}
+
+//==============================================================================
+namespace
+{
+/** The settings dialog on screen over fake devices, as the standalone program shows it. */
+struct SettingsSearchTest : kztest::EditorFixture
+{
+    SettingsSearchTest()
+    {
+        auto spec = std::make_shared<kztest::FakeDeviceSpec>();
+        spec->inputChannels = { "in_1", "in_2" };
+        spec->outputChannels = { "out_1", "out_2", "out_3" };
+        manager = kztest::makeFakeDeviceManager (spec);
+        published = std::make_unique<ScopedPublishedDeviceManager> (*manager);
+        dialog = std::make_unique<SettingsDialog> (openEditor());
+        dialog->addToDesktop (0);
+        dialog->setVisible (true);
+        kztest::runMessageLoopFor (50);
+    }
+
+    ~SettingsSearchTest() override
+    {
+        dialog.reset();
+        closeEditor();
+        published.reset();
+        manager.reset();
+    }
+
+    PropertiesSearchPanel& search() { return *dialog->getSearchPanel(); }
+
+    /** Types the text into the search field as a user would (the field reports each change). */
+    void type (const juce::String& text)
+    {
+        search().getSearchEditor().setText (text, true);
+        kztest::runMessageLoopFor (30);
+    }
+
+    /** The results as "section: row, row" lines. */
+    juce::StringArray results()
+    {
+        juce::StringArray lines;
+        auto& panel = search().getResultsPanel();
+        for (int i = 0; i < panel.getNumSections(); ++i)
+        {
+            juce::StringArray names;
+            for (auto* row : panel.getSection (i)->getRows())
+                names.add (row->getName());
+            lines.add (panel.getSection (i)->getName() + ": " + names.joinIntoString (", "));
+        }
+        return lines;
+    }
+
+    std::unique_ptr<juce::AudioDeviceManager> manager;
+    std::unique_ptr<ScopedPublishedDeviceManager> published;
+    std::unique_ptr<SettingsDialog> dialog;
+};
+} // namespace
+
+TEST_F (SettingsSearchTest, FindsRowsByNameOrBySectionTitleInAnyCase)
+{
+    auto& button = dialog->getSearchButton();
+    EXPECT_FALSE (search().isVisible());
+    button.triggerClick();
+    kztest::runMessageLoopFor (30);
+    EXPECT_TRUE (search().isVisible());
+    EXPECT_TRUE (search().getSearchEditor().hasKeyboardFocus (true));
+    EXPECT_EQ (search().getBounds(), dialog->getLocalBounds());
+    EXPECT_EQ (search().getSearchEditor().getBounds(), juce::Rectangle<int> (46, 5, 594, 30));
+
+    struct Case { const char* text; juce::StringArray expected; };
+    const Case cases[] = {
+        { "rate", { "Device Configuration: Sample rate" } },
+        { "RATE", { "Device Configuration: Sample rate" } },
+        { "audio input", { "Audio Input: Input Device, in_1, in_2" } },
+        { "out_", { "Audio Output: out_1, out_2, out_3" } },
+        { "device", { "Audio Output: Output Device", "Audio Input: Input Device", "Device Configuration: Sample rate, Buffer size" } },
+        { "nothing like this", {} },
+    };
+
+    for (auto& c : cases)
+    {
+        type (c.text);
+        auto found = results();
+        found.sort (false);
+        auto expected = c.expected;
+        expected.sort (false);
+        EXPECT_EQ (found, expected) << c.text;
+    }
+
+    // Copies of the device row lose their test button; the results of nothing say so.
+    type ("output device");
+    auto* copy = search().getResultsPanel().getSection (0)->getRows()[0];
+    EXPECT_EQ (dynamic_cast<CallbackComboPropertyWithTestButton*> (copy), nullptr);
+    EXPECT_NE (dynamic_cast<CallbackComboProperty*> (copy), nullptr);
+
+    // The clear button empties the field and the results, and the focus stays in the field.
+    search().getSearchEditor().getClearButton().triggerClick();
+    kztest::runMessageLoopFor (30);
+    EXPECT_TRUE (search().getSearchEditor().getText().isEmpty());
+    EXPECT_EQ (search().getResultsPanel().getNumSections(), 0);
+    EXPECT_TRUE (search().getSearchEditor().hasKeyboardFocus (true));
+}
+
+TEST_F (SettingsSearchTest, CopiesActOnTheDevicesAndKeepWorkingAfterThePageRebuilds)
+{
+    dialog->getSearchButton().triggerClick();
+    type ("out_3");
+
+    const auto toggleCopy = [this]
+    {
+        auto& panel = search().getResultsPanel();
+        ASSERT_EQ (panel.getNumSections(), 1);
+        auto* row = panel.getSection (0)->getRows()[0];
+        row->mouseUp (kztest::makeMouseEvent (*row, { (float) row->getWidth() - 20.0f, 10.0f }));
+        kztest::runMessageLoopFor (80);
+    };
+
+    // On, then off again: the second toggle goes through rows the rebuilt page made anew.
+    toggleCopy();
+    EXPECT_TRUE (manager->getCurrentAudioDevice()->getActiveOutputChannels()[2]);
+    toggleCopy();
+    EXPECT_FALSE (manager->getCurrentAudioDevice()->getActiveOutputChannels()[2]);
+}
+
+TEST_F (SettingsSearchTest, LeavingTheSearchRebuildsThePagesAndClearsTheText)
+{
+    juce::Component::SafePointer<juce::Component> pageBefore (dialog->getPage (0));
+    dialog->getSearchButton().triggerClick();
+    type ("rate");
+    ASSERT_EQ (search().getResultsPanel().getNumSections(), 1);
+
+    dialog->getSearchButton().triggerClick();
+    kztest::runMessageLoopFor (30);
+
+    EXPECT_EQ (pageBefore, nullptr) << "the pages are built again";
+    EXPECT_TRUE (dialog->getPage (0)->isVisible());
+    EXPECT_FALSE (search().isVisible());
+    EXPECT_TRUE (search().getSearchEditor().getText().isEmpty());
+    EXPECT_EQ (search().getResultsPanel().getNumSections(), 0);
+    EXPECT_EQ (dialog->getChildren().getLast(), &dialog->getSearchButton()) << "the search button stays above the overlay";
+}
+
+TEST (PropertiesSearch, EachMatchingSourceSectionGivesOneResultsSectionInPageOrder)
+{
+    auto look = kztest::makeThemedLook();
+    juce::LookAndFeel::setDefaultLookAndFeel (look.get());
+    {
+        PropertiesPanel first, second;
+        juce::Value a (true), b (false);
+        for (auto* panel : { &first, &second })
+        {
+            std::vector<std::unique_ptr<PropertiesPanelProperty>> rows;
+            rows.push_back (std::make_unique<PropertiesPanel::BoolComponent> ("Gain", juce::StringArray { "Off", "On" }, panel == &first ? a : b));
+            panel->addSection ("Same title", std::move (rows));
+        }
+
+        juce::Array<PropertiesPanel*> panels { &first, &second };
+        PropertiesSearchPanel search (panels);
+        EXPECT_TRUE (panels.isEmpty()) << "the caller's list is taken";
+
+        search.getSearchEditor().setText ("gain", true);
+        kztest::runMessageLoopFor (20);
+        auto& results = search.getResultsPanel();
+        ASSERT_EQ (results.getNumSections(), 2);
+        EXPECT_EQ (results.getSection (0)->getName(), "Same title");
+        auto* firstCopy = dynamic_cast<PropertiesPanel::BoolComponent*> (results.getSection (0)->getRows()[0]);
+        ASSERT_NE (firstCopy, nullptr);
+        EXPECT_TRUE (firstCopy->getState()) << "the first page's row comes first";
+
+        EXPECT_EQ (search.getSearchEditor().getTextToShowWhenEmpty(), "Type to search for settings");
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
