@@ -23,7 +23,7 @@ KZ_EMBED_FILE (kz_embedded_p02_footswitch_png, "p02_footswitch.png", "1e545bb392
 KZ_EMBED_FILE (kz_embedded_p03_led_png, "p03_led.png", "cc85d2ec62d7e1990e7c957b9a69f9b85c0fc7307d9895bca16136ae1fae0aec")
 KZ_EMBED_FILE (kz_embedded_p04_footswitch_alt_png, "p04_footswitch_alt.png", "1e545bb3925c9491920d8f2ac3d76016758b9f295f8371068c4367e51b7bbe08")
 KZ_EMBED_FILE (kz_embedded_p05_knob_png, "p05_knob.png", "bffe39aa03c6d8458cdad67357cdf278cfec02e487b240aa5dd249dbf8b20162")
-KZ_EMBED_FILE (kz_embedded_p06_rack_jpg, "p06_rack.jpg", "cf2abd501769eb661b249886ab4242978bad9d3b1e946c25d419faf2e6671681")
+KZ_EMBED_FILE (kz_embedded_p06_rack_jpg, "p06_rack.jpg", "30d0f61434af514dc3d1455f75221feab8c1e00620ec81338eb0f19fedfffdbc")
 KZ_EMBED_FILE (kz_embedded_p07_licence_txt_z, "p07_licence.txt.z", "457685b7b071e870456c6e1c8cf9641aec54d2bb21b916a9df637fd06f1dd6e3")
 KZ_EMBED_FILE (kz_embedded_p08_agreement_txt_z, "p08_agreement.txt.z", "6326d4aec91ebe1355d1fe953685629b8cba9604febd3ad21384e92689452780")
 KZ_EMBED_FILE (kz_embedded_p09_icons_ttf_z, "p09_icons.ttf.z", "fab178a244cec172dbea6de07cdcae8344abbffb18ad75f75bf8f0d8cf162082")
@@ -70,6 +70,11 @@ KZ_EMBED_FILE (kz_embedded_m64044_svg_z, "m64044.svg.z", "6b98bbffbcc30a06231195
 KZ_EMBED_FILE (kz_embedded_m64045_svg_z, "m64045.svg.z", "becd635c36dcd8d0864648030db72edf410313780ffeffa4fc60fc1df3ff0d59")
 KZ_EMBED_FILE (kz_embedded_fader_thumb_png, "fader_thumb.png", "bc987fef5cf4444b814510d4aeaf38453cb7d19d9aab126d4346b5635571bda3")
 KZ_EMBED_FILE (kz_embedded_level_bar_lit_png, "level_bar_lit.png", "450d38cfe41bc27fdba9c8b670ff8c26a81d0ff2a6a20ff57ea8a366eb206161")
+KZ_EMBED_FILE (kz_embedded_compact_meter_bar_png, "compact_meter_bar.png", "0e4a6800db01f278f7c7dcb0c371be56a9c13adc8d99530897dce71e30457b75")
+KZ_EMBED_FILE (kz_embedded_compact_meter_overlay_png, "compact_meter_overlay.png", "9788235416813adabf018ee77daddb9d38744f9db198fba0a9ff35b597e05a37")
+KZ_EMBED_FILE (kz_embedded_compact_fader_thumb_png, "compact_fader_thumb.png", "f2c020f38ec3e27b311573c1d7704db513ed779d831c51156976619c3c7599de")
+KZ_EMBED_FILE (kz_embedded_compact_bypass_button_png, "compact_bypass_button.png", "92c318cd08f698eab733247713eecf1c39fb6279f6498976a4f326c968e7691c")
+KZ_EMBED_FILE (kz_embedded_compact_background_jpg, "compact_background.jpg", "12e5ef08ab762a457ddce704b76c7ce40b80e07b93b76bd3676a4e5a5aaf36e7")
 KZ_EMBED_FILE (kz_embedded_inter_regular_otf_z, "inter_regular.otf.z", "da108be66eedee1c23b67f0db35de515daf1d4d5aa9be376268a9ffe16d239cf")
 KZ_EMBED_FILE (kz_embedded_inter_bold_otf_z, "inter_bold.otf.z", "ad743d832711e0a2b17533099ea59a343816b4c9041c4206c65341616500a58c")
 KZ_EMBED_FILE (kz_embedded_inter_semibold_otf_z, "inter_semibold.otf.z", "3bb5e8b33fa2a8d49282b7970f7efb6674dc54fae1188f2f42598a3596d852eb")
@@ -128,6 +133,11 @@ extern const unsigned char kz_embedded_m64044_svg_z[];
 extern const unsigned char kz_embedded_m64045_svg_z[];
 extern const unsigned char kz_embedded_fader_thumb_png[];
 extern const unsigned char kz_embedded_level_bar_lit_png[];
+extern const unsigned char kz_embedded_compact_meter_bar_png[];
+extern const unsigned char kz_embedded_compact_meter_overlay_png[];
+extern const unsigned char kz_embedded_compact_fader_thumb_png[];
+extern const unsigned char kz_embedded_compact_bypass_button_png[];
+extern const unsigned char kz_embedded_compact_background_jpg[];
 extern const unsigned char kz_embedded_inter_regular_otf_z[];
 extern const unsigned char kz_embedded_inter_bold_otf_z[];
 extern const unsigned char kz_embedded_inter_semibold_otf_z[];
@@ -141,7 +151,7 @@ const Blob productResources[] = {
     { 3, kz_embedded_p03_led_png, 5168, 5168 },
     { 4, kz_embedded_p04_footswitch_alt_png, 17603, 17603 },
     { 5, kz_embedded_p05_knob_png, 2072101, 2072101 },
-    { 6, kz_embedded_p06_rack_jpg, 84930, 84930 },
+    { 6, kz_embedded_p06_rack_jpg, 88068, 88068 },
     { 7, kz_embedded_p07_licence_txt_z, 1955, 4419 },
     { 8, kz_embedded_p08_agreement_txt_z, 2346, 5161 },
     { 9, kz_embedded_p09_icons_ttf_z, 11074, 42468 },
@@ -195,6 +205,11 @@ const int numMakerResources = 38;
 
 const Blob faderThumb { -1, kz_embedded_fader_thumb_png, 1754, 1754 };
 const Blob levelBarLit { -1, kz_embedded_level_bar_lit_png, 3074, 3074 };
+const Blob compactMeterBar { -1, kz_embedded_compact_meter_bar_png, 3040, 3040 };
+const Blob compactMeterOverlay { -1, kz_embedded_compact_meter_overlay_png, 3033, 3033 };
+const Blob compactFaderThumb { -1, kz_embedded_compact_fader_thumb_png, 1733, 1733 };
+const Blob compactBypassButton { -1, kz_embedded_compact_bypass_button_png, 5821, 5821 };
+const Blob compactBackground { -1, kz_embedded_compact_background_jpg, 83332, 83332 };
 const Blob interRegular { -1, kz_embedded_inter_regular_otf_z, 141110, 258992 };
 const Blob interBold { -1, kz_embedded_inter_bold_otf_z, 151692, 271436 };
 const Blob interSemiBold { -1, kz_embedded_inter_semibold_otf_z, 150851, 270888 };

@@ -24,6 +24,15 @@ extern const int numMakerResources;
 extern const Blob faderThumb;
 extern const Blob levelBarLit;
 
+/** The compact control panel's framework images: the vertical meter's lit bar (14 x 540) and
+    glass overlay (68 x 371), the vertical fader's thumb (57 x 96), the bypass button (106 x 110,
+    two frames of 106 x 55) and the default background (2660 x 605, JPEG). */
+extern const Blob compactMeterBar;
+extern const Blob compactMeterOverlay;
+extern const Blob compactFaderThumb;
+extern const Blob compactBypassButton;
+extern const Blob compactBackground;
+
 /** The compiled-in Inter cuts. */
 extern const Blob interRegular;
 extern const Blob interBold;

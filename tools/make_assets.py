@@ -71,6 +71,11 @@ def build_entries():
 
     add("faderThumb", "fader_thumb.png", png(artwork.fader_thumb()), False)
     add("levelBarLit", "level_bar_lit.png", png(artwork.level_bar_lit()), False)
+    add("compactMeterBar", "compact_meter_bar.png", png(artwork.compact_meter_bar()), False)
+    add("compactMeterOverlay", "compact_meter_overlay.png", png(artwork.compact_meter_overlay()), False)
+    add("compactFaderThumb", "compact_fader_thumb.png", png(artwork.compact_fader_thumb()), False)
+    add("compactBypassButton", "compact_bypass_button.png", png(artwork.compact_bypass_button(), (106, 55)), False)
+    add("compactBackground", "compact_background.jpg", paint.jpeg_bytes(artwork.compact_background()), False)
     add("interRegular", "inter_regular.otf.z", fonts.read_inter("Regular"), True)
     add("interBold", "inter_bold.otf.z", fonts.read_inter("Bold"), True)
     add("interSemiBold", "inter_semibold.otf.z", fonts.make_semibold(), True)

@@ -333,16 +333,40 @@ def rack_background():
         return sdf
 
     recess(430, 26, 722, 766, 26, 0.65)
+    # The wells hold a fader and a meter each; the compact panel places them at fractions of
+    # its size, 869 x 478 including the 30-pixel strip under this image (panel pixels = image
+    # pixels x 0.55), so a fraction of the height is a fraction of 478 / 0.55 image pixels.
+    panel_h = 478 / 0.55
     recess(62, 88, 228, 672, 18)
-    recess(1290, 88, 228, 672, 18)
+    recess(1294, 88, 230, 672, 18)
 
-    # Level scale beside each meter well.
-    for well_x, meter_x in ((62, 184), (1290, 1320)):
-        for i, db in enumerate((6, 0, -6, -12, -24, -36, -48, -60)):
-            yy = 122 + i * 78
-            tick = segment_sdf(c, well_x + 112, yy, well_x + 122, yy, 1.0)
-            c.over((0.55, 0.57, 0.6), cover(tick) * 0.8)
-    for label, x in (("INPUT", 176), ("OUTPUT", 1404)):
+    # Meter scale: a tick left of each meter at the meter law's place of 6, 0, -6, ... dB
+    # (position exp((dB - 6) / 20) of the meter's height), longer at 0 dB.
+    meter_top, meter_bottom = 0.140167 * panel_h, (0.140167 + 0.635983) * panel_h
+    for meter_left in (0.117376 * 1580, 0.836594 * 1580):
+        for db in (6, 0, -6, -12, -18, -24, -36, -48):
+            yy = meter_bottom - (meter_bottom - meter_top) * math.exp((db - 6) * 0.05)
+            length = 12 if db == 0 else 7
+            tick = segment_sdf(c, meter_left - 4 - length, yy, meter_left - 4, yy, 1.0)
+            c.over((0.62, 0.64, 0.68), cover(tick) * 0.85)
+
+    # Fader slots under the thumbs, with a tick at 0 dB beside each.
+    fader_top, fader_height = 0.125 * panel_h, 0.72 * panel_h
+    thumb_half = 96 * (0.0529344 * 1580 / 57) / 2  # the thumb's half height at its drawn width
+    for fader_left in (0.0494822 * 1580, 0.905 * 1580):
+        cx = fader_left + 0.0529344 * 1580 / 2
+        y0, y1 = fader_top + thumb_half, fader_top + fader_height - thumb_half
+        slot = round_rect_sdf(c, cx - 5, y0 - 8, 10, y1 - y0 + 16, 5)
+        c.over((0.0, 0.0, 0.0), cover(slot) * 0.92)
+        c.over((0.5, 0.52, 0.56), cover(np.abs(slot - 1) - 0.6) * np.clip((c.y - (y0 + y1) / 2) / (y1 - y0), 0, 1) * 0.6)
+        for db in (6, 0, -12, -24, -48):
+            yy = y0 + (y1 - y0) * (1 - math.exp((db - 6) * 0.05))
+            half = 22 if db == 0 else 15
+            for side in (-1, 1):
+                tick = segment_sdf(c, cx + side * 12, yy, cx + side * (12 + half - 8), yy, 1.0)
+                c.over((0.55, 0.57, 0.6), cover(tick) * 0.8)
+
+    for label, x in (("INPUT", 176), ("OUTPUT", 1409)):
         c.over((0.72, 0.74, 0.78), text_mask(c, label, x, 60, "Bold", 22, spacing=4) * 0.85)
 
     # Vent slots between the bays.
@@ -354,18 +378,18 @@ def rack_background():
             c.over((0.5, 0.52, 0.56), cover(np.abs(slot - 1) - 0.6) * np.clip((c.y - y0 - 30) / 30, 0, 1) * 0.3)
 
     # Rack ears with their screw slots.
-    for ex in (0, w - 58):
-        ear = round_rect_sdf(c, ex - 6, -6, 64, h + 12, 4)
-        t = np.clip((c.x - ex) / 58, 0, 1)
+    for ex in (0, w - 50):
+        ear = round_rect_sdf(c, ex - 6, -6, 56, h + 12, 4)
+        t = np.clip((c.x - ex) / 50, 0, 1)
         ear_val = 0.17 + 0.03 * np.sin(t * math.pi) + 0.02 * streak
         c.over(np.dstack([ear_val * 0.97, ear_val, ear_val * 1.06]), cover(ear))
         c.over((0, 0, 0), cover(np.abs(ear) - 1.5) * 0.7)
-        c.over((0.5, 0.52, 0.56), cover(np.abs(c.x - (ex + (2 if ex else 56))) - 0.6) * 0.35)
+        c.over((0.5, 0.52, 0.56), cover(np.abs(c.x - (ex + (2 if ex else 48))) - 0.6) * 0.35)
         for yy in (110, h - 110):
-            slot = round_rect_sdf(c, ex + 9, yy - 12, 40, 24, 12)
+            slot = round_rect_sdf(c, ex + 6, yy - 12, 38, 24, 12)
             c.over((0.01, 0.01, 0.012), cover(slot))
             c.over((0.55, 0.57, 0.6), cover(np.abs(slot - 1) - 0.7) * np.clip((c.y - yy) / 12, 0, 1) * 0.5)
-            _screw(c, ex + 29, yy, 11)
+            _screw(c, ex + 25, yy, 11)
 
     # Lit top edge and shaded bottom edge of the panel.
     c.over((0.7, 0.72, 0.76), cover(np.abs(c.y - 1.5) - 1.0) * 0.35)
@@ -458,3 +482,109 @@ def tiny_star():
     mask = np.asarray(img.resize((24, 24), Image.LANCZOS)) / 255.0
     c.over((0.95, 0.6, 0.15), mask)
     return c.image()
+
+
+# ------------------------------------------------------------- compact panel (framework)
+
+def compact_meter_bar():
+    """14 x 540 lit bar of the vertical meters: segments from green at the bottom through
+    amber to red at the top."""
+    w, h = 14, 540
+    c = Canvas(w, h)
+    u = np.clip(1 - c.y / h, 0, 1)  # 0 at the bottom, 1 at the top
+    green, amber, red = np.array([0.20, 0.85, 0.35]), np.array([1.0, 0.76, 0.15]), np.array([1.0, 0.20, 0.16])
+    a = np.clip((u - 0.55) / 0.25, 0, 1)[..., None]
+    b = np.clip((u - 0.85) / 0.1, 0, 1)[..., None]
+    colour = green * (1 - a) + amber * a
+    colour = colour * (1 - b) + red * b
+    lens = 0.78 + 0.22 * np.cos((c.x - 7) / 7 * math.pi / 2) ** 2
+    gaps = ((c.y % 6) < 1.0) * 0.55
+    c.over(np.clip(colour * lens[..., None] * (1 - gaps[..., None]), 0, 1), np.ones((h, w)))
+    return c.image()
+
+
+def compact_meter_overlay():
+    """68 x 371 glass over a vertical meter: a dark bevel, a sheen down the left and dB ticks."""
+    w, h = 68, 371
+    c = Canvas(w, h)
+    edge = np.minimum.reduce([c.x, c.y, w - c.x, h - c.y])
+    c.over((0, 0, 0), np.clip(1 - edge / 5, 0, 1) * 0.55)
+    c.over((1, 1, 1), cover(np.abs(c.y - (h - 1.0)) - 0.6) * 0.18)
+    sheen = np.exp(-((c.x - w * 0.28) / (w * 0.12)) ** 2) * np.clip(1 - c.y / (h * 1.4), 0, 1)
+    c.over((1, 1, 1), sheen * 0.10)
+    # Ticks every 6 dB of the meter law (position = exp((dB - 6) / 20)), long at 0 dB.
+    for db in (6, 0, -6, -12, -18, -24, -30, -36):
+        y = h - h * math.exp((db - 6) * 0.05)
+        long = db == 0
+        for x0, x1 in ((0, 9 if long else 6), (w - (9 if long else 6), w)):
+            c.over((0, 0, 0), cover(segment_sdf(c, x0, y, x1, y, 1.2)) * 0.7)
+    return c.image()
+
+
+def compact_fader_thumb():
+    """57 x 96 cap of the vertical volume faders: a dark ridged block with a white index line."""
+    w, h = 57, 96
+    c = Canvas(w, h)
+    body = round_rect_sdf(c, 5, 10, 47, 76, 7)
+    _drop_shadow(c, body, (0, 4), 3.5, 0.75)
+    t = np.clip((c.y - 10) / 76, 0, 1)
+    shade = 0.32 - 0.16 * t
+    c.over(np.dstack([shade, shade, shade * 1.05]), cover(body))
+    ridges = (np.abs(((c.x - 9) % 6) - 3) < 1.0) * (np.abs(c.y - 48) < 30) * (c.x > 9) * (c.x < 48)
+    c.over((0.55, 0.55, 0.57), ridges * 0.35 * cover(body + 3))
+    c.over((1, 1, 1), cover(np.abs(body + 1.2) - 0.7) * np.clip((60 - c.y) / 50, 0, 1) * 0.35)
+    c.over((0.97, 0.96, 0.92), cover(segment_sdf(c, 9, 48, 48, 48, 1.5)))
+    return c.image()
+
+
+def compact_bypass_frame(bypassed):
+    """106 x 55 bypass button: a rounded key with a power glyph, lit while processing."""
+    w, h = 106, 55
+    c = Canvas(w, h)
+    key = round_rect_sdf(c, 6, 5, 94, 42, 10)
+    _drop_shadow(c, key, (0, 3), 2.5, 0.7)
+    _bevelled_box(c, 6, 5, 94, 42, 10, 6, (0.22, 0.23, 0.25), (0.13, 0.14, 0.15))
+    colour = (0.35, 0.37, 0.40) if bypassed else (0.35, 0.95, 0.45)
+    if not bypassed:
+        glow = np.exp(-(((c.x - 53) / 18) ** 2 + ((c.y - 26) / 14) ** 2)) * 0.35
+        c.over(colour, glow * cover(key))
+    r, theta = _polar(c, 53, 26)
+    ring = cover(np.abs(r - 10) - 1.6) * (np.abs(theta) > math.radians(35))
+    stem = cover(segment_sdf(c, 53, 13, 53, 25, 1.6))
+    c.over(colour, np.maximum(ring, stem))
+    return c.image()
+
+
+def compact_bypass_button():
+    frames = [compact_bypass_frame(False), compact_bypass_frame(True)]
+    strip = Image.new("RGBA", (106, 110))
+    for i, f in enumerate(frames):
+        strip.paste(f, (0, i * 55))
+    return strip
+
+
+def compact_background():
+    """2660 x 605 framework background: a dark brushed panel with two meter wells, a centre bay
+    and a strip along the bottom."""
+    w, h = 2660, 605
+    rng = np.random.default_rng(11)
+    c = Canvas(w, h, background=(0.1, 0.105, 0.115))
+    noise = rng.normal(0, 1, (h, w // 8 + 2))
+    rows = np.repeat(noise, 8, axis=1)[:, :w]
+    val = 0.11 - 0.035 * (c.y / h) + 0.018 * rows
+    c.rgb = np.dstack([val * 0.97, val, val * 1.08])
+
+    def well(x, y, rw, rh, radius):
+        sdf = round_rect_sdf(c, x, y, rw, rh, radius)
+        c.over((0.03, 0.032, 0.036), cover(sdf) * 0.7)
+        c.over((0, 0, 0), cover(sdf) * (1 - blur(cover(-sdf), 5)) * 0.6)
+        c.over((0.6, 0.62, 0.66), cover(np.abs(sdf - 1.0) - 0.8) * np.clip((c.y - (y + rh / 2)) / rh, 0, 1) * 0.5)
+
+    # Faders and meters at the framework's default places (fractions of the panel).
+    well(0.015 * w, 0.12 * h, 0.08 * w, 0.79 * h, 14)
+    well(0.905 * w, 0.12 * h, 0.08 * w, 0.79 * h, 14)
+    well(0.1 * w, 0.055 * h, 0.8 * w, 0.85 * h, 20)
+    c.over((0.7, 0.72, 0.76), cover(np.abs(c.y - 1.5) - 1.0) * 0.35)
+    vignette = np.clip(((c.x - w / 2) / (w * 0.62)) ** 2 + ((c.y - h / 2) / (h * 0.9)) ** 2, 0, 1)
+    c.over((0, 0, 0), vignette * 0.4)
+    return c.image("RGB")
