@@ -77,4 +77,14 @@ juce::String VolumeFaderParameter::textForPosition (float position, float minDbI
         return "-inf";
     return (db >= 0.0f ? "+" : "") + juce::String (db, 1) + " dB";
 }
+
+double VolumeFaderParameter::snapPosition (double position, float minDbIn, float maxDbIn)
+{
+    auto db = std::round (dbForPosition ((float) position, minDbIn, maxDbIn) * 10.0) / 10.0;
+    if (std::abs (db) <= 0.15)
+        db = 0.0;
+    if (db <= minDbIn)
+        return 0.0;
+    return std::exp ((db - maxDbIn) * 0.05);
+}
 } // namespace kvb

@@ -55,6 +55,9 @@ public:
     static float gainForPosition (float position, float minDb, float maxDb) noexcept;
     /** The fader's text: "0 dB", "-inf" or a signed value with one decimal. */
     static juce::String textForPosition (float position, float minDb, float maxDb);
+    /** The position a fader snaps to: its level rounded to 0.1 dB, exactly 0 dB within 0.15 dB
+        of it, 0 at or below minDb. */
+    static double snapPosition (double position, float minDb, float maxDb);
 
     const float minDb, maxDb;
 };

@@ -56,17 +56,12 @@ juce::String LevelFader::VolumeSlider::textForPosition (double position)
 
 double LevelFader::VolumeSlider::snapPosition (double position)
 {
-    auto db = std::round (kvb::VolumeFaderParameter::dbForPosition ((float) position, floorDb, topDb) * 10.0) / 10.0;
-    if (std::abs (db) <= 0.15)
-        db = 0.0;
-    if (db <= floorDb)
-        return 0.0;
-    return std::exp ((db - topDb) * 0.05);
+    return kvb::VolumeFaderParameter::snapPosition (position, floorDb, topDb);
 }
 
 juce::String LevelFader::VolumeSlider::getTextFromValue (double position)
 {
-    return textForPosition (position);
+    return labelPrefix + textForPosition (position);
 }
 
 double LevelFader::VolumeSlider::snapValue (double attemptedValue, DragMode)

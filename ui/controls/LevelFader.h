@@ -48,6 +48,9 @@ public:
         void paint (juce::Graphics&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;
 
+        /** Put before the value text ("Inp: " gives "Inp: -3.0 dB"). */
+        juce::String labelPrefix;
+
     private:
         juce::Image thumb;
 

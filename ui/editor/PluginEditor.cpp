@@ -6,9 +6,13 @@
 #include "ui/editor/Dialog.h"
 #include "ui/editor/FullClientDialog.h"
 #include "ui/editor/IRenderer.h"
+#include "ui/editor/CompactViewMainPanel.h"
 #include "ui/editor/MainMenu.h"
+#include "ui/editor/PluginControlPanelCompact.h"
+#include "ui/editor/PluginControlPanelFrame.h"
 #include "ui/editor/PluginPanel.h"
 #include "ui/editor/PluginSidePanel.h"
+#include "ui/editor/PluginStatusBar.h"
 #include "ui/editor/PluginToolbar.h"
 #include "ui/look/KvLook.h"
 #include "ui/look/LookWithCurrentTheme.h"
@@ -109,7 +113,9 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse)
         if (shown)
         {
             resized();
-            if (auto* handler = sidePanel->getAccessibilityHandler(); handler != nullptr && ! handler->hasFocus (false))
+            // Only a panel on the screen can take the focus (an editor not yet in a window).
+            if (auto* handler = sidePanel->getAccessibilityHandler();
+                handler != nullptr && sidePanel->isShowing() && ! handler->hasFocus (false))
                 handler->grabFocus();
             return;
         }
@@ -124,9 +130,8 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse)
     toolbar = std::make_unique<PluginToolbar> (*this);
     addAndMakeVisible (*toolbar);
 
-    statusBar = createStatusBar();
-    if (statusBar != nullptr)
-        addAndMakeVisible (*statusBar);
+    statusBar = std::make_unique<PluginStatusBar> (this);
+    addAndMakeVisible (*statusBar);
 
     rightPanel = std::make_unique<PluginRightPanel> (*this);
     addChildComponent (*rightPanel);
@@ -205,12 +210,12 @@ std::unique_ptr<PluginPanel> PluginEditor::createMainPanel()
 
 std::unique_ptr<PluginPanel> PluginEditor::createCompactMainPanel()
 {
-    return nullptr; // the compact view's main panel plugs in here
+    return std::make_unique<CompactViewMainPanel> (*this);
 }
 
-std::unique_ptr<juce::Component> PluginEditor::createCompactControlPanel()
+std::unique_ptr<PluginControlPanel> PluginEditor::createCompactControlPanel()
 {
-    return nullptr; // the compact control panel plugs in here
+    return std::make_unique<PluginControlPanelCompact> (this, -1, 0.5f);
 }
 
 int PluginEditor::getPresetBarWidth (bool& centred)
@@ -219,9 +224,9 @@ int PluginEditor::getPresetBarWidth (bool& centred)
     return 460;
 }
 
-std::unique_ptr<juce::Component> PluginEditor::createControlPanelFrame (juce::Component&)
+std::unique_ptr<PluginControlPanelFrame> PluginEditor::createControlPanelFrame (PluginControlPanel& panel)
 {
-    return nullptr; // the control-panel frame plugs in here
+    return std::make_unique<PluginControlPanelFrame> (this, &panel);
 }
 
 std::vector<PluginEditor::MainMenuItem>& PluginEditor::getMainMenuItems()
@@ -251,11 +256,6 @@ void PluginEditor::updateControlPanelFramePosition()
     frame.setX (juce::jmin (juce::jmax (frame.getX(), area.getX()), area.getRight() - frame.getWidth()));
     frame.setY (juce::jmin (juce::jmax (frame.getY(), area.getY()), area.getBottom() - frame.getHeight()));
     controlPanelFrame->setBounds (frame);
-}
-
-std::unique_ptr<juce::Component> PluginEditor::createStatusBar()
-{
-    return nullptr; // the status bar plugs in here
 }
 
 std::unique_ptr<juce::Component> PluginEditor::createPromoBar()
@@ -330,16 +330,6 @@ void PluginEditor::versionCheckFinished (PluginLatestVersionChecker& checker)
     }
 }
 
-int PluginEditor::controlPanelTopMargin() const
-{
-    return 0; // the control panel's own top margin, once the panels are built
-}
-
-bool PluginEditor::controlPanelWantsStatusBar() const
-{
-    return true; // the control panel's answer, once the panels are built
-}
-
 //==============================================================================
 void PluginEditor::initialise()
 {
@@ -382,10 +372,17 @@ void PluginEditor::installMainPanel (std::unique_ptr<PluginPanel> panel)
     }
 }
 
+void PluginEditor::installControlPanel (std::unique_ptr<PluginControlPanel> panel)
+{
+    controlPanel = std::move (panel);
+    if (controlPanel != nullptr)
+        controlPanel->createControls();
+}
+
 void PluginEditor::updateStatusBarVisibility()
 {
     if (statusBar != nullptr)
-        statusBar->setVisible (controlPanel == nullptr || controlPanelWantsStatusBar());
+        statusBar->setVisible (controlPanel == nullptr || controlPanel->wantsStatusBar());
 }
 
 void PluginEditor::buildCompactView()
@@ -394,7 +391,7 @@ void PluginEditor::buildCompactView()
     installMainPanel (createCompactMainPanel());
     controlPanelFrame.reset();
 
-    controlPanel = createCompactControlPanel();
+    installControlPanel (createCompactControlPanel());
     if (controlPanel != nullptr)
         addAndMakeVisible (*controlPanel);
 
@@ -408,7 +405,7 @@ void PluginEditor::buildFullView()
     applyViewScale (1.0f);
     installMainPanel (createMainPanel());
     controlPanelFrame.reset();
-    controlPanel = createControlPanel();
+    installControlPanel (createControlPanel());
     if (controlPanel != nullptr)
     {
         controlPanelFrame = createControlPanelFrame (*controlPanel);
@@ -448,7 +445,7 @@ void PluginEditor::updateFixedSize()
 
     fitting = true;
     const auto w = controlPanel->getWidth();
-    auto h = controlPanel->getHeight() + controlPanelTopMargin();
+    auto h = controlPanel->getHeight() + controlPanel->getTopMargin();
     if (toolbar != nullptr && toolbar->isVisible())
         h += barHeight;
     if (promoBar != nullptr && promoBar->isVisible())
@@ -647,9 +644,14 @@ void PluginEditor::resized()
 
     setMainPanelBounds (area);
 
-    if (controlPanel != nullptr)
+    if (controlPanelFrame != nullptr)
     {
-        area.removeFromTop (juce::jmin (area.getHeight(), controlPanelTopMargin()));
+        updateControlPanelFramePosition();
+    }
+    else if (controlPanel != nullptr)
+    {
+        // Keeps its size, centred under the toolbar.
+        area.removeFromTop (juce::jmin (area.getHeight(), controlPanel->getTopMargin()));
         const auto panelWidth = controlPanel->getWidth();
         controlPanel->setBounds (area.getX() + (area.getWidth() - panelWidth) / 2, area.getY(),
                                  panelWidth, juce::jmax (controlPanel->getHeight(), 0));
@@ -668,10 +670,26 @@ void PluginEditor::resized()
     repaint();
 }
 
-bool PluginEditor::keyPressed (const juce::KeyPress&)
+bool PluginEditor::keyPressed (const juce::KeyPress& key)
 {
-    // Ctrl+Up and Ctrl+Down minimise and expand the full view's control-panel frame once the
-    // frame is built; the compact view leaves every key to the framework.
+    // Only the full view's frame takes keys: Ctrl+Down expands it, Ctrl+Up minimises it.
+    if (controlPanelFrame == nullptr || ! key.getModifiers().isCtrlDown())
+        return false;
+
+    if (key.getKeyCode() == juce::KeyPress::downKey)
+    {
+        if (controlPanelFrame->isMinimised())
+            controlPanelFrame->setMinimised (false);
+        return true;
+    }
+
+    if (key.getKeyCode() == juce::KeyPress::upKey)
+    {
+        if (! controlPanelFrame->isMinimised())
+            controlPanelFrame->setMinimised (true);
+        return true;
+    }
+
     return false;
 }
 

@@ -13,10 +13,13 @@
 namespace cmn
 {
 class KvLook;
+class PluginControlPanel;
+class PluginControlPanelFrame;
 class PluginPanel;
 class PluginProcessor;
 class PluginRightPanel;
 class PluginSidePanel;
+class PluginStatusBar;
 class PluginToolbar;
 
 /** The maker's common editor shell, the window content of the plug-in and of the standalone
@@ -81,15 +84,15 @@ public:
     /** The full view's main panel; a plain panel in the shell. */
     virtual std::unique_ptr<PluginPanel> createMainPanel();
     /** The full view's control panel; every product supplies it. */
-    virtual std::unique_ptr<juce::Component> createControlPanel() = 0;
-    /** The compact view's main panel; none until the compact panels are built. */
+    virtual std::unique_ptr<PluginControlPanel> createControlPanel() = 0;
+    /** The compact view's main panel: a CompactViewMainPanel. */
     virtual std::unique_ptr<PluginPanel> createCompactMainPanel();
-    /** The compact view's control panel; none until the compact panels are built. */
-    virtual std::unique_ptr<juce::Component> createCompactControlPanel();
+    /** The compact view's control panel: the framework's compact panel on its own artwork. */
+    virtual std::unique_ptr<PluginControlPanel> createCompactControlPanel();
     /** The preset bar's width in the toolbar (460) and whether it is centred (true). */
     virtual int getPresetBarWidth (bool& centred);
-    /** The full view's frame around the control panel; none until the frame is built. */
-    virtual std::unique_ptr<juce::Component> createControlPanelFrame (juce::Component& controlPanel);
+    /** The full view's movable, collapsible frame around the control panel. */
+    virtual std::unique_ptr<PluginControlPanelFrame> createControlPanelFrame (PluginControlPanel& controlPanel);
     /** The main-menu entries, in display order. */
     virtual std::vector<MainMenuItem>& getMainMenuItems();
     /** Gives the main panel (when present) what the layout left over. */
@@ -148,9 +151,9 @@ public:
     PluginRightPanel* getRightPanel() const noexcept { return rightPanel.get(); }
     PluginToolbar* getToolbar() const noexcept { return toolbar.get(); }
     PluginPanel* getMainPanel() const noexcept { return mainPanel.get(); }
-    juce::Component* getControlPanel() const noexcept { return controlPanel.get(); }
-    juce::Component* getControlPanelFrame() const noexcept { return controlPanelFrame.get(); }
-    juce::Component* getStatusBar() const noexcept { return statusBar.get(); }
+    PluginControlPanel* getControlPanel() const noexcept { return controlPanel.get(); }
+    PluginControlPanelFrame* getControlPanelFrame() const noexcept { return controlPanelFrame.get(); }
+    PluginStatusBar* getStatusBar() const noexcept { return statusBar.get(); }
     juce::Component* getPromoBar() const noexcept { return promoBar.get(); }
     juce::Component* getResizeCorner() const noexcept { return resizeCorner.get(); }
     juce::Component* getResizeBorder() const noexcept { return resizeBorder.get(); }
@@ -193,13 +196,13 @@ protected:
 
 private:
     // Slots for the parts built elsewhere; each gives nothing until that part is built.
-    std::unique_ptr<juce::Component> createStatusBar();
     std::unique_ptr<juce::Component> createPromoBar();
     std::unique_ptr<juce::Component> createSettingsDialog();
     std::unique_ptr<juce::Component> createAboutPage();
 
     void applyViewScale (float scale);
     void installMainPanel (std::unique_ptr<PluginPanel> panel);
+    void installControlPanel (std::unique_ptr<PluginControlPanel> panel);
     void updateStatusBarVisibility();
     void createVersionChecker();
     void addMainMenuItems();
@@ -208,8 +211,6 @@ private:
     void deleteDialogs();
     void disableMaximiseButton();
     bool isStandalone() const;
-    int controlPanelTopMargin() const;
-    bool controlPanelWantsStatusBar() const;
 
     bool layoutSuspended = false;
     bool fitting = false;
@@ -226,9 +227,9 @@ private:
     std::vector<MainMenuItem> mainMenuItems;
     bool storeWindowSize = false;
     std::unique_ptr<PluginPanel> mainPanel;
-    std::unique_ptr<juce::Component> controlPanelFrame;
-    std::unique_ptr<juce::Component> controlPanel;
-    std::unique_ptr<juce::Component> statusBar;
+    std::unique_ptr<PluginControlPanelFrame> controlPanelFrame;
+    std::unique_ptr<PluginControlPanel> controlPanel;
+    std::unique_ptr<PluginStatusBar> statusBar;
     std::unique_ptr<juce::Component> promoBar;
     // The checker tells the editor through this listener, which lives in the .cpp.
     class VersionCheckListener;

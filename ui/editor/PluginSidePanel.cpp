@@ -114,7 +114,8 @@ void PluginSidePanel::setPanelVisible (bool show)
     if (show && ! isVisible())
     {
         setVisible (true);
-        grabKeyboardFocus();
+        if (isShowing()) // a panel of an editor that is not on the screen cannot take the focus
+            grabKeyboardFocus();
     }
 
     if (show && dismissOverlay != nullptr)

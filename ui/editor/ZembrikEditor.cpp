@@ -1,6 +1,8 @@
 #include "ui/editor/ZembrikEditor.h"
 #include "core/ZembrikProcessor.h"
 #include "ui/editor/PluginPanel.h"
+#include "ui/editor/ZembrikControlPanelCompact.h"
+#include "ui/editor/ZembrikCtrlPanel.h"
 
 ZembrikEditor::ZembrikEditor (ZembrikProcessor& processorToUse)
     : cmn::PluginEditor (processorToUse)
@@ -16,14 +18,14 @@ std::unique_ptr<cmn::PluginPanel> ZembrikEditor::createMainPanel()
     return nullptr;
 }
 
-std::unique_ptr<juce::Component> ZembrikEditor::createControlPanel()
+std::unique_ptr<cmn::PluginControlPanel> ZembrikEditor::createControlPanel()
 {
-    return nullptr; // the product's full-view panel plugs in here
+    return std::make_unique<ZembrikCtrlPanel> (this);
 }
 
-std::unique_ptr<juce::Component> ZembrikEditor::createCompactControlPanel()
+std::unique_ptr<cmn::PluginControlPanel> ZembrikEditor::createCompactControlPanel()
 {
-    return nullptr; // the product's pedal face plugs in here
+    return std::make_unique<ZembrikControlPanelCompact> (this);
 }
 
 int ZembrikEditor::getPresetBarWidth (bool& centred)

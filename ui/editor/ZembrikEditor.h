@@ -13,8 +13,8 @@ public:
     ~ZembrikEditor() override;
 
     std::unique_ptr<cmn::PluginPanel> createMainPanel() override;
-    std::unique_ptr<juce::Component> createControlPanel() override;
-    std::unique_ptr<juce::Component> createCompactControlPanel() override;
+    std::unique_ptr<cmn::PluginControlPanel> createControlPanel() override;
+    std::unique_ptr<cmn::PluginControlPanel> createCompactControlPanel() override;
     int getPresetBarWidth (bool& centred) override;
 
     void paint (juce::Graphics&) override;

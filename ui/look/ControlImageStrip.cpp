@@ -2,6 +2,9 @@
 
 #include "ui/look/BinResManager.h"
 
+#include <cmath>
+#include <limits>
+
 namespace cmn
 {
 ControlImageStrip::ControlImageStrip (int resourceId)
@@ -62,9 +65,22 @@ int ControlImageStrip::getNumFrames() const
 
 juce::Rectangle<int> ControlImageStrip::getBoundsInPanel (int panelWidth, int panelHeight) const
 {
-    return juce::Rectangle<double> (relativeBounds.getX() * panelWidth, relativeBounds.getY() * panelHeight,
-                                    relativeBounds.getWidth() * panelWidth, relativeBounds.getHeight() * panelHeight)
-        .getSmallestIntegerContainer();
+    return placeRelative (relativeBounds, panelWidth, panelHeight);
+}
+
+juce::Rectangle<int> placeRelative (juce::Rectangle<double> relative, int panelWidth, int panelHeight)
+{
+    // Left and top round down, right and bottom up; what lies beyond the int range clamps to it.
+    const auto clampToInt = [] (double v)
+    {
+        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), v);
+    };
+    const auto left = std::floor (relative.getX() * panelWidth);
+    const auto top = std::floor (relative.getY() * panelHeight);
+    const auto right = std::ceil ((relative.getX() + relative.getWidth()) * panelWidth);
+    const auto bottom = std::ceil ((relative.getY() + relative.getHeight()) * panelHeight);
+    const auto x = clampToInt (left), y = clampToInt (top);
+    return { x, y, clampToInt (right - x), clampToInt (bottom - y) };
 }
 
 void ControlImageStrip::drawFrame (juce::Graphics& g, int frameIndex, juce::Rectangle<int> area) const

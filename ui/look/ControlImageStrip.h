@@ -60,4 +60,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ControlImageStrip)
 };
+
+/** A place given as fractions of a panel's width and height on a panel of that size: the
+    smallest integer rectangle that contains it (left and top rounded down, right and bottom
+    up), clamped to the int range. */
+juce::Rectangle<int> placeRelative (juce::Rectangle<double> relative, int panelWidth, int panelHeight);
 } // namespace cmn

@@ -419,13 +419,17 @@ TEST_F (EditorFixture, FullView)
         EXPECT_FLOAT_EQ (e.getViewScaleFactor(), 1.0f);
     }
 
-    // Without a frame the keys are the framework's.
-    EXPECT_FALSE (e.keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0)));
+    // The frame takes Ctrl+Up and Ctrl+Down; other keys stay the framework's.
+    ASSERT_NE (e.getControlPanelFrame(), nullptr);
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_TRUE (e.getControlPanelFrame()->isMinimised());
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0)));
 }
 
 TEST_F (EditorFixture, SizeLimitsWithoutAControlPanel)
 {
-    auto& e = openEditor();
+    auto& e = openSizedEditor ({ 0, 0 });
     int minW, minH, maxW, maxH;
     e.getSizeLimits (minW, minH, maxW, maxH);
     EXPECT_EQ (juce::Rectangle<int> (minW, minH, maxW, maxH), juce::Rectangle<int> (1024, 600, 10000, 10000));
@@ -437,7 +441,9 @@ TEST_F (EditorFixture, RelativePanelPosition)
 {
     auto& e = openSizedEditor ({ 800, 468 });
     ASSERT_EQ (e.getLocalBounds(), juce::Rectangle<int> (0, 0, 800, 500));
-    EXPECT_EQ (e.getRelativePanelPosition ({ 400, 125 }), juce::Point<float> (0.5f, 0.25f));
+    // Inside the compact view's main panel, which lies below the toolbar.
+    ASSERT_EQ (e.getMainPanel()->getBounds(), juce::Rectangle<int> (0, 32, 800, 468));
+    EXPECT_EQ (e.getRelativePanelPosition ({ 400, 149 }), juce::Point<float> (0.5f, 0.25f));
     EXPECT_EQ (e.getRelativePanelPosition ({ -50, 900 }), juce::Point<float> (0.0f, 1.0f));
 }
 
@@ -549,15 +555,16 @@ TEST_F (EditorThreads, ThemeChangedOnAnotherThread)
 }
 
 //==============================================================================
-// The factory's sizes: saved, default, and a damaged saved size; the layout records the size.
+// Whatever size was saved (none, another, a damaged one), the product's editor opens at the
+// size fitted to its compact panel, and the layout records that size.
 TEST_F (EditorFixture, FactorySizes)
 {
     struct Case { juce::Point<int> saved, expected; };
     const Case cases[] = {
-        { { -1, -1 }, { 1024, 800 } },
-        { { 700, 500 }, { 700, 500 } },
-        { { -5, 500 }, { 1024, 800 } },
-        { { 700, 2000000 }, { 1024, 800 } },
+        { { -1, -1 }, { 869, 510 } },
+        { { 700, 500 }, { 869, 510 } },
+        { { -5, 500 }, { 869, 510 } },
+        { { 700, 2000000 }, { 869, 510 } },
     };
     for (const auto& c : cases)
     {
@@ -779,11 +786,12 @@ TEST_F (EditorFixture, OnScreenThroughTheOpenGLSurface)
     ASSERT_EQ (e.getRenderManager().getTarget(), &e);
 
     const auto background = cmn::KvLook::getSharedInstance()->findColour (0);
+    const juce::Colour panelWithoutArtwork (0xff17212b);
     juce::Image shown;
     const auto drawn = kztest::runMessageLoopUntil ([&]
     {
         shown = kztest::grabWindow (e);
-        return shown.isValid() && shown.getPixelAt (600, 200) == background;
+        return shown.isValid() && shown.getPixelAt (600, 200) == panelWithoutArtwork;
     }, 3000);
     EXPECT_TRUE (drawn);
 

@@ -4,6 +4,8 @@
 #include "core/ZembrikProcessor.h"
 #include "support/MessagePump.h"
 #include "support/ScopedWrapperType.h"
+#include "ui/editor/PluginControlPanel.h"
+#include "ui/editor/PluginControlPanelFrame.h"
 #include "ui/editor/ZembrikEditor.h"
 #include "unit/settings/SettingsTestSupport.h"
 
@@ -11,8 +13,26 @@
 
 namespace kztest
 {
-/** The product editor with a plain component of a chosen size standing in the control
-    panel's place, as the compact panel will. */
+/** A control panel of a chosen size without artwork or controls. */
+class SizedControlPanel : public cmn::PluginControlPanel
+{
+public:
+    SizedControlPanel (cmn::PluginEditor* e, juce::Point<int> size, const juce::String& name) : cmn::PluginControlPanel (e, juce::Image(), 1.0f)
+    {
+        setName (name);
+        setSize (size.x, size.y);
+    }
+
+    void createControls() override { ++controlsCreated; }
+    void showContextMenu() override { ++contextMenus; }
+    bool wantsStatusBar() override { return statusBarWanted; }
+    int getTopMargin() override { return topMargin; }
+
+    int controlsCreated = 0, contextMenus = 0, topMargin = 0;
+    bool statusBarWanted = false;
+};
+
+/** The product editor with a plain panel of a chosen size in the control panel's place. */
 class SizedPanelEditor : public ZembrikEditor
 {
 public:
@@ -25,24 +45,23 @@ public:
         return cmn::PluginEditor::getPresetBarWidth (centred);
     }
 
-    std::unique_ptr<juce::Component> createControlPanel() override
+    std::unique_ptr<cmn::PluginControlPanel> createControlPanel() override
     {
-        auto component = std::make_unique<juce::Component> ("full view panel");
-        component->setSize (fullViewPanel.x, fullViewPanel.y);
-        return component;
+        return std::make_unique<SizedControlPanel> (this, fullViewPanel, "full view panel");
     }
 
-    std::unique_ptr<juce::Component> createCompactControlPanel() override
+    std::unique_ptr<cmn::PluginControlPanel> createCompactControlPanel() override
     {
         if (panel.x <= 0)
             return nullptr;
-        auto component = std::make_unique<juce::Component> ("control panel");
-        component->setSize (panel.x, panel.y);
-        return component;
+        return std::make_unique<SizedControlPanel> (this, panel, "control panel");
     }
+
+    void controlPanelDragged (juce::Point<int> newCentre) override { drags.push_back (newCentre); }
 
     juce::Point<int> panel;
     juce::Point<int> fullViewPanel { 500, 300 };
+    std::vector<juce::Point<int>> drags;
     bool shellPresetBar = false;
 };
 
@@ -56,6 +75,21 @@ struct EditorFixture : ::testing::Test
         closeEditor();
         processor.reset();
         runMessageLoopFor (20);
+        expectNoAssertionsLogged();
+    }
+
+    /** The processor's log takes the framework's logger, so an assertion failure lands in its
+        file instead of the test output: each one found there fails the test. */
+    void expectNoAssertionsLogged()
+    {
+        for (const auto& file : config.getMakerFolder().getChildFile ("logs").findChildFiles (juce::File::findFiles, false, "*.log"))
+        {
+            juce::StringArray lines;
+            file.readLines (lines);
+            for (const auto& line : lines)
+                if (line.contains ("JUCE Assertion failure"))
+                    ADD_FAILURE() << file.getFileName() << ": " << line;
+        }
     }
 
     /** The editor as the processor's factory makes it. */
