@@ -664,9 +664,9 @@ TEST_F (EditorFixture, ClicksOnTheFaceArtworkReachTheCompactPanel)
 // draws the frame); in a plug-in it is reported to the editor's drag hook.
 TEST_F (EditorFixture, CompactPanelDragsTheStandaloneWindow)
 {
+    kztest::ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
+    auto& e = openSizedEditor ({ 869, 478 });
     {
-        kztest::ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
-        auto& e = openSizedEditor ({ 869, 478 });
         cmn::PluginControlPanelCompact compact (&e, -1, 0.5f);
         juce::DocumentWindow window ("Korvane-Zembrik", juce::Colours::black, juce::DocumentWindow::allButtons);
         window.setUsingNativeTitleBar (false);
@@ -691,10 +691,10 @@ TEST_F (EditorFixture, CompactPanelDragsTheStandaloneWindow)
         EXPECT_FALSE (compact.getWindowDragger().dragging);
         cmn::SettingsFile::getInstance()->setProperty ("native_window", false);
         window.clearContentComponent();
-        closeEditor();
     }
 
-    auto& e = openSizedEditor ({ 869, 478 });
+    // A plug-in.
+    AppAdapterImpl::getInstance().setWrapperType (juce::AudioProcessor::wrapperType_VST3);
     cmn::PluginControlPanelCompact compact (&e, -1, 0.5f);
     e.addAndMakeVisible (compact);
     compact.setTopLeftPosition (0, 0);

@@ -199,7 +199,8 @@ TEST_F (StandaloneHostTest, TheWindowHoldsTheEditorAtItsSizeUnderTheProductName)
     // A scaled editor: the client takes its scaled size and leaves the editor's own alone.
     const auto unscaled = editor->getBounds();
     editor->setTransform (juce::AffineTransform::scale (1.25f));
-    EXPECT_EQ (client->getWidth(), juce::roundToInt (unscaled.getWidth() * 1.25f));
+    // The scaled area's smallest whole-pixel container (the editor need not scale to whole pixels).
+    EXPECT_EQ (client->getWidth(), (int) std::ceil (unscaled.getWidth() * 1.25f));
     EXPECT_EQ (editor->getBounds(), unscaled);
     editor->setTransform ({});
 
