@@ -140,6 +140,9 @@ PresetsComp::PresetsComp (PresetManager& manager)
 
 PresetsComp::~PresetsComp()
 {
+    // No callback may reach the product part once it starts going; the base leaves again harmlessly.
+    presetManager.removeListener (this);
+    cancelPendingUpdate();
     actionToolbar.reset();
     setLookAndFeel (nullptr);
 }
