@@ -219,6 +219,9 @@ bool FftAnalyser<SampleType>::collectFrame()
         readRing (spectrumStorage.getReadPointer (0), start1, size1, start2, size2, x + frameFilled);
         spectrumFifo.finishedRead (size1 + size2);
         frameFilled += size1 + size2;
+        // Input counts from its arrival, not from the last complete frame: at a low rate or a
+        // large transform a frame takes longer than the timeout to fill while input flows.
+        lastDataTime = nowMs();
     }
 
     if (frameFilled < fftSize && nowMs() - lastDataTime > silenceTimeoutMs)

@@ -96,7 +96,10 @@ TEST (FftAnalyser, RegisteredReaderSeesTheSineInSpectrumAndLevel)
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.channels) + " channels, mode " + juce::String (c.mode));
         analyser->setMode (c.mode);
-        analyser->prepare (c.rate, 512);
+        // Prepared for one-second blocks: the silence timeout follows the block length, so this
+        // thread stalled on a busy machine is not taken for a host that stopped (silence has a
+        // test of its own).
+        analyser->prepare (c.rate, (int) c.rate);
         ASSERT_TRUE (analyser->isThreadRunning());
         ASSERT_EQ (analyser->getFftSize(), c.fftSize);
         EXPECT_EQ (analyser->getLevel(), -100.0f);
@@ -106,15 +109,19 @@ TEST (FftAnalyser, RegisteredReaderSeesTheSineInSpectrumAndLevel)
         juce::AudioBuffer<float> block (c.channels, 512);
         reader.takeNewData();
 
-        // Keep feeding while reading, so the analyser never falls back to its own silence.
+        // Keep feeding while reading, but never faster than the analyser reads: a full queue
+        // drops blocks, and a dropped block breaks the sine.
         juce::Path path;
         const juce::Rectangle<int> bounds (0, 0, 20000, 1000);
         const float minHz = 20.0f, maxHz = (float) c.rate / 2.0f;
         int frames = 0;
         for (int i = 0; i < 20000 && frames < 10; ++i)
         {
-            sine.fill (block);
-            analyser->pushBuffer (block, 0, c.channels);
+            if (analyser->getNumPendingSamples() + block.getNumSamples() <= 2 * c.fftSize)
+            {
+                sine.fill (block);
+                analyser->pushBuffer (block, 0, c.channels);
+            }
             if (reader.takeNewData() && ++frames == 10)
                 ASSERT_TRUE (reader.createPath (path, bounds, 0.0f, minHz, maxHz, -100.0f, 0.0f));
             juce::Thread::sleep (1);
@@ -148,6 +155,56 @@ TEST (FftAnalyser, RegisteredReaderSeesTheSineInSpectrumAndLevel)
 
     EXPECT_TRUE (analyser->stopThread (1000)) << "had to be killed";
     EXPECT_FALSE (analyser->isThreadRunning());
+}
+
+TEST (FftAnalyser, InputThatTakesLongerThanTheTimeoutToFillAFrameIsNotPaddedWithSilence)
+{
+    // At 8 kHz half a frame is 256 ms of input, longer than the 100 ms silence timeout. Blocks
+    // that keep coming every 5 ms are input all the same: no silence may go into the frames.
+    constexpr double rate = 8000.0;
+    constexpr int blockSize = 80, gapMs = 5, bin = 256;
+    const float amplitude = 0.5f;
+
+    // The silence timeout is a promise about gaps in the input, so an attempt in which this
+    // thread was stalled for longer than that (a busy machine) proves nothing and is repeated.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        cmn::FftAnalyser<float>::Ptr analyser (new cmn::FftAnalyser<float>());
+        FftAnalyserClient reader (*analyser);
+        analyser->setMode (fftModeSpectrum);
+        analyser->prepare (rate, blockSize);
+        ASSERT_EQ (analyser->getFftSize(), 4096);
+
+        SineSource sine { bin * rate / 4096.0, rate, amplitude };
+        juce::AudioBuffer<float> block (1, blockSize);
+        double longestGapMs = 0.0, lastPush = juce::Time::getMillisecondCounterHiRes();
+        int frames = 0;
+        for (int i = 0; i < 2000 && frames < 6; ++i) // the first frame is discarded, five fill the average
+        {
+            sine.fill (block);
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            longestGapMs = juce::jmax (longestGapMs, now - lastPush);
+            lastPush = now;
+            analyser->pushBuffer (block, 0, 1);
+            if (reader.takeNewData())
+                ++frames;
+            juce::Thread::sleep (gapMs);
+        }
+        analyser->stopThread (1000);
+        ASSERT_EQ (frames, 6) << "the analyser thread did not keep up";
+
+        if (longestGapMs >= 90.0)
+            continue;
+
+        juce::Path path;
+        ASSERT_TRUE (reader.createPath (path, { 0, 0, 4000, 1000 }, 0.0f, 20.0f, 4000.0f, -100.0f, 0.0f));
+        float top = 1000.0f;
+        for (const auto& p : pointsOf (path))
+            top = juce::jmin (top, p.y);
+        EXPECT_NEAR (-top / 10.0f, 20.0f * std::log10 (amplitude / 2.0f), 0.2f);
+        return;
+    }
+    GTEST_SKIP() << "this thread never ran without a stall longer than the silence timeout";
 }
 
 TEST (FftAnalyser, TheLastReaderLeavingDropsWhatIsQueued)
