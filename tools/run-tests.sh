@@ -7,4 +7,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/build.sh"
 
 cd "$root/build"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# -noreset: otherwise the server starts afresh whenever its last client leaves and drops a test
+# that is connecting at that moment.
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --parallel "$(nproc)" --timeout 600

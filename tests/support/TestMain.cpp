@@ -2,7 +2,34 @@
 #include <juce_events/juce_events.h>
 
 #include <X11/Xlib.h>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <pthread.h>
+
+// An X server started without -noreset starts afresh when its last client leaves and drops
+// the clients that were still connecting at that moment. With tests in parallel that happens
+// (one test ends as the next starts): the connection fails, or xcb writes its set-up to the
+// closed socket and SIGPIPE ends the process. So SIGPIPE is held back on this thread while
+// connecting (one it raised is taken) and a dropped attempt is made again; once connected,
+// this connection keeps the server from starting afresh until the process ends.
+static Display* openDisplay()
+{
+    sigset_t pipeSignal, previous;
+    sigemptyset (&pipeSignal);
+    sigaddset (&pipeSignal, SIGPIPE);
+    pthread_sigmask (SIG_BLOCK, &pipeSignal, &previous);
+
+    Display* display = nullptr;
+    for (int attempt = 0; attempt < 5 && display == nullptr; ++attempt)
+        display = XOpenDisplay (nullptr);
+
+    const timespec noWait {};
+    while (sigtimedwait (&pipeSignal, nullptr, &noWait) == SIGPIPE) {}
+    pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+    return display;
+}
 
 // The framework looks the window manager's atoms up without creating them and then uses them
 // unchecked (WM_PROTOCOLS on every new window, WM_STATE whenever one moves): on a bare X server
@@ -14,17 +41,36 @@ static Display* createWindowManagerAtoms()
     if (std::getenv ("DISPLAY") == nullptr)
         return nullptr;
 
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = openDisplay();
     if (display != nullptr)
         for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE" })
             XInternAtom (display, name, False);
     return display;
 }
 
+// Tests share one X server, so the window that has the focus may be another test's and be gone
+// by the time the framework asks about it (its focus check walks up from the focused window).
+// Outside a standalone program the framework installs no X error handler (a host has its own),
+// and Xlib's default one ends the process on any error. Like a host, the tests let a vanished
+// window pass, and only that.
+static XErrorHandler defaultXErrorHandler = nullptr;
+
+static int handleXError (Display* display, XErrorEvent* event)
+{
+    if (event->error_code == BadWindow)
+    {
+        std::fprintf (stderr, "X error passed over: BadWindow (request %d, window 0x%lx)\n",
+                      (int) event->request_code, (unsigned long) event->resourceid);
+        return 0;
+    }
+    return defaultXErrorHandler (display, event);
+}
+
 // Every test binary runs with the framework initialised, as a host or the standalone would.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    defaultXErrorHandler = XSetErrorHandler (handleXError);
     auto* display = createWindowManagerAtoms();
     int result = 0;
     {
