@@ -1,6 +1,7 @@
 // The render manager on a real window with a real OpenGL 3.2 context (Mesa under Xvfb): a level
 // bar fed by a test tone is drawn, and what was drawn is read back from the frame buffer.
 #include "core/ZembrikProcessor.h"
+#include "support/ExposureWatch.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
 #include "support/ReadbackRenderManager.h"
@@ -156,14 +157,25 @@ TEST_F (RenderManagerOnScreen, LitBarFollowsTheToneAndRenderersPairAttachAndDeta
     counter->setVisible (true);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->attached.load() == 2 && counter->frames.load() > framesWhileHidden; }, 2000));
 
-    // With nothing showing, frames come only on demand.
+    // With nothing showing, frames come only on demand. Another test's window uncovering this
+    // one is a demand as well (the framework redraws on every exposure), so a period in which
+    // that happened proves nothing and is measured again.
     fader->setVisible (false);
     counter->setVisible (false);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! readback->isRenderingContinuously() && counter->detached.load() == 2; }, 2000));
-    kztest::runMessageLoopFor (200);
-    const auto idleFrames = readback->getFrames();
-    kztest::runMessageLoopFor (500);
-    EXPECT_LE (readback->getFrames() - idleFrames, 2);
+    kztest::ExposureWatch exposures (*editor);
+    bool measured = false;
+    for (int attempt = 0; attempt < 10 && ! measured; ++attempt)
+    {
+        kztest::runMessageLoopFor (200);
+        const auto idleFrames = readback->getFrames();
+        kztest::runMessageLoopFor (500);
+        measured = ! exposures.wasExposed();
+        if (measured)
+            EXPECT_LE (readback->getFrames() - idleFrames, 2);
+    }
+    if (! measured)
+        std::cout << "idle frames not measured: other windows kept uncovering the editor" << std::endl;
 
     // Closing the context detaches each attached renderer once.
     counter->setVisible (true);
