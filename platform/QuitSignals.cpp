@@ -1,21 +1,25 @@
 #include "platform/QuitSignals.h"
 
+#include <atomic>
 #include <csignal>
-#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace kvb
 {
 namespace
 {
-int pipeFds[2] = { -1, -1 };
+int readFd = -1;                 // message thread
+std::atomic<int> writeFd { -1 }; // also read by the handler, on any thread
 struct sigaction previousInt, previousTerm;
 
 void onSignal (int)
 {
+    // A socket pair rather than a pipe: send can refuse SIGPIPE, so a signal whose handler
+    // runs while the destructor closes the reading end cannot end the program.
     const auto savedErrno = errno;
     const char byte = 1;
-    [[maybe_unused]] const auto written = ::write (pipeFds[1], &byte, 1);
+    [[maybe_unused]] const auto sent = ::send (writeFd.load(), &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     errno = savedErrno;
 }
 } // namespace
@@ -23,15 +27,16 @@ void onSignal (int)
 QuitSignals::QuitSignals (std::function<void()> onQuitRequested)
     : callback (std::move (onQuitRequested))
 {
-    jassert (pipeFds[0] < 0); // one instance at a time
+    jassert (readFd < 0); // one instance at a time
 
-    if (::pipe2 (pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-    {
-        pipeFds[0] = pipeFds[1] = -1;
+    int fds[2];
+    if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
         return;
-    }
 
-    juce::LinuxEventLoop::registerFdCallback (pipeFds[0], [this] (int fd)
+    readFd = fds[0];
+    writeFd.store (fds[1]);
+
+    juce::LinuxEventLoop::registerFdCallback (readFd, [this] (int fd)
     {
         char buffer[16];
         while (::read (fd, buffer, sizeof (buffer)) > 0) {}
@@ -51,14 +56,14 @@ QuitSignals::QuitSignals (std::function<void()> onQuitRequested)
 
 QuitSignals::~QuitSignals()
 {
-    if (pipeFds[0] < 0)
+    if (readFd < 0)
         return;
 
     ::sigaction (SIGINT, &previousInt, nullptr);
     ::sigaction (SIGTERM, &previousTerm, nullptr);
-    juce::LinuxEventLoop::unregisterFdCallback (pipeFds[0]);
-    ::close (pipeFds[0]);
-    ::close (pipeFds[1]);
-    pipeFds[0] = pipeFds[1] = -1;
+    juce::LinuxEventLoop::unregisterFdCallback (readFd);
+    ::close (writeFd.exchange (-1));
+    ::close (readFd);
+    readFd = -1;
 }
 } // namespace kvb

@@ -8,8 +8,8 @@ namespace kvb
 {
 /** Turns SIGINT and SIGTERM into a call on the message thread, so that a polite end (Ctrl+C,
     kill, a session logging out) goes through the program's normal quit and saves its state.
-    The handler only writes a byte into a pipe that the message loop watches. One instance at
-    a time; the handlers that were installed before come back when it is destroyed. */
+    The handler only sends a byte into a socket pair that the message loop watches. One
+    instance at a time; the handlers that were installed before come back when it is destroyed. */
 class QuitSignals
 {
 public:
@@ -17,7 +17,7 @@ public:
     explicit QuitSignals (std::function<void()> onQuitRequested);
     ~QuitSignals();
 
-    /** False when the pipe or the handlers could not be set up. */
+    /** False when the socket pair or the handlers could not be set up. */
     bool isActive() const noexcept { return active; }
 
 private:
