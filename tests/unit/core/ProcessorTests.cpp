@@ -152,14 +152,28 @@ TEST_F (ProcessorTest, BlockRoadAllocatesNothingOncePrepared)
             juce::AudioBuffer<float> block (channels, size);
             fillSine (block, 0.3f);
             juce::MidiBuffer midi;
-            processor.processBlock (block, midi); // first call may set up per-thread state
-
-            kztest::AllocationCounter counter;
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 5; ++i)
+            {
+                kztest::AllocationCounter counter;
                 processor.processBlock (block, midi);
-            EXPECT_EQ (counter.count(), 0u) << channels << " channels, " << size << " samples";
+                EXPECT_EQ (counter.count(), 0u) << channels << " channels, " << size << " samples, block " << i;
+            }
         }
     }
+
+    // A host's audio thread is not the one that prepared: its very first block counts too.
+    std::size_t onNewThread = 1;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 256);
+        fillSine (block, 0.3f);
+        juce::MidiBuffer midi;
+        kztest::AllocationCounter counter;
+        processor.processBlock (block, midi);
+        onNewThread = counter.count();
+    });
+    audio.join();
+    EXPECT_EQ (onNewThread, 0u);
 }
 
 TEST_F (ProcessorTest, ParameterChangesRampTowardsTheMappedValue)

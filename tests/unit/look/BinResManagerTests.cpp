@@ -2,6 +2,7 @@
 
 #include "assets/EmbeddedResources.h"
 #include "ui/look/BinResManager.h"
+#include "core/Preset.h"
 
 using cmn::BinResManager;
 
@@ -15,8 +16,7 @@ struct IdCase
     Stored stored;
 };
 
-// Resource 1 (the factory preset) is filled by its own generated file and may be empty here,
-// so it is checked on its own below.
+// Resource 1 (the factory preset) comes from its own generated file and is checked on its own below.
 const IdCase idCases[] = {
     { 0, Stored::absent },        { 13, Stored::absent },     { -1, Stored::absent },
     { 64007, Stored::absent },    { 64046, Stored::absent },  { 100, Stored::absent },
@@ -97,22 +97,19 @@ TEST (BinResManager, IdenticalPairKeepsTwoEntries)
     EXPECT_NE (BinResManager::getDataPointer (64025), nullptr);
 }
 
-TEST (BinResManager, FactoryPresetIsProductOnlyAndEmptyMeansMissing)
+TEST (BinResManager, FactoryPresetIsProductData)
 {
     juce::MemoryBlock viaProduct, viaAll;
-    const bool present = BinResManager::getProductData (1, viaProduct);
-    EXPECT_EQ (BinResManager::getData (1, viaAll), present);
-    EXPECT_EQ (BinResManager::getDataPointer (1) != nullptr, present);
+    ASSERT_TRUE (BinResManager::getProductData (1, viaProduct)) << "the product ships its default preset";
+    ASSERT_TRUE (BinResManager::getData (1, viaAll));
+    EXPECT_EQ (viaProduct, viaAll);
+    EXPECT_NE (BinResManager::getDataPointer (1), nullptr);
+    EXPECT_EQ ((int) viaProduct.getSize(), BinResManager::getUncompressedSize (1));
+    EXPECT_GT (BinResManager::getUncompressedSize (1), BinResManager::getStoredSize (1));
 
-    if (present)
-    {
-        EXPECT_EQ ((int) viaProduct.getSize(), BinResManager::getUncompressedSize (1));
-        EXPECT_TRUE (viaProduct.toString().contains ("Preset"));
-    }
-    else
-    {
-        EXPECT_EQ (BinResManager::getStoredSize (1), -1);
-    }
+    const auto preset = kvb::Preset::loadFromMemory (viaProduct.getData(), viaProduct.getSize());
+    EXPECT_TRUE (preset.hasState());
+    EXPECT_EQ (preset.name, "Default");
 
     juce::MemoryBlock maker;
     EXPECT_FALSE (BinResManager::getProductData (64008, maker)) << "maker-wide ids are not product data";

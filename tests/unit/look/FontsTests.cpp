@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "ui/look/Fonts.h"
 #include "ui/look/IconGlyphs.h"
@@ -48,14 +49,45 @@ TEST (Fonts, SetIsRebuiltAfterTheLastHolderGoes)
     EXPECT_EQ (again->getTypeface (cmn::Fonts::defaultSlot), again->getTypeface (cmn::Fonts::regularSlot));
 }
 
-TEST (Fonts, DrawingWithoutAFontSetDoesNotFail)
+TEST (Fonts, WithoutAFontSetTextIsDrawnInTheFrameworkFont)
 {
     ASSERT_EQ (cmn::Fonts::getInstance(), nullptr);
-    juce::Image canvas (juce::Image::ARGB, 100, 30, true);
-    juce::Graphics g (canvas);
-    cmn::drawDefaultText (g, "Gain", canvas.getBounds(), juce::Colours::white, juce::Justification::centred);
-    cmn::drawIconGlyph (g, cmn::IconGlyphs::power, canvas.getBounds(), juce::Colours::white, -1);
-    cmn::drawStyledText (g, "Gain", 0, 0, 100, 30, juce::Colours::white, 2, 12, juce::Justification::left);
+
+    // Each drawing operation against the same text drawn directly in the framework's font.
+    using Draw = std::function<void (juce::Graphics&)>;
+    struct Case { const char* what; Draw draw; Draw reference; };
+    const juce::Rectangle<int> area (0, 0, 100, 30);
+    const Case cases[] = {
+        { "default text",
+          [&] (juce::Graphics& g) { cmn::drawDefaultText (g, "Gain", area, juce::Colours::white, juce::Justification::centred); },
+          [&] (juce::Graphics& g) { g.setFont (juce::Font (15.0f)); g.drawText ("Gain", area.toFloat(), juce::Justification::centred, true); } },
+        { "styled text",
+          [&] (juce::Graphics& g) { cmn::drawStyledText (g, "Gain", 0, 0, 100, 30, juce::Colours::white, 2, 12, juce::Justification::left); },
+          [&] (juce::Graphics& g) { g.setFont (juce::Font (12.0f)); g.drawText ("Gain", area.toFloat(), juce::Justification::left, true); } },
+        { "icon glyph",
+          [&] (juce::Graphics& g) { cmn::drawIconGlyph (g, "A", area, juce::Colours::white, -1); },
+          [&] (juce::Graphics& g) { g.setFont (juce::Font (25.0f)); g.drawText ("A", area.toFloat(), juce::Justification::centred, false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Image drawn (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Image expected (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (drawn);
+            c.draw (g);
+        }
+        {
+            juce::Graphics g (expected);
+            g.setColour (juce::Colours::white);
+            c.reference (g);
+        }
+
+        ASSERT_FALSE (inkBounds (drawn).isEmpty()) << c.what;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                ASSERT_EQ (drawn.getPixelAt (x, y), expected.getPixelAt (x, y)) << c.what << " at " << x << ", " << y;
+    }
 }
 
 TEST (Fonts, IconGlyphDrawnCentredAtItsHeight)

@@ -48,12 +48,19 @@ TEST (ProcessorState, ViewSettingsLiveInTheUiStateAndTheSettings)
     ZembrikProcessor p;
     EXPECT_EQ (p.getSavedWindowSize(), juce::Point<int> (-1, -1));
 
-    p.setViewScale (1.0f);
     auto& ui = p.getStateManager().getUITree().state;
-    const bool hadScale = ui.hasProperty ("view_scale");
+    p.setViewScale (1.25f);
+    p.setViewScale (1.0f);
+    ASSERT_DOUBLE_EQ ((double) ui.getProperty ("view_scale"), 1.0);
 
-    p.setViewScale (1.0005f * p.getViewScale());
-    EXPECT_EQ (ui.hasProperty ("view_scale"), hadScale);
+    // Within 0.1 % of the current scale nothing is written; beyond it the new scale is.
+    p.setViewScale (1.0005f);
+    EXPECT_DOUBLE_EQ ((double) ui.getProperty ("view_scale"), 1.0);
+    EXPECT_FLOAT_EQ (p.getSettingsFile().getFloat ("view_scale", 0.0f), 1.0f);
+
+    p.setViewScale (1.002f);
+    EXPECT_DOUBLE_EQ ((double) ui.getProperty ("view_scale"), (double) 1.002f);
+    EXPECT_FLOAT_EQ (p.getSettingsFile().getFloat ("view_scale", 0.0f), 1.002f);
 
     p.setViewScale (1.25f);
     EXPECT_FLOAT_EQ (p.getViewScale(), 1.25f);

@@ -16,9 +16,12 @@ TEST (MidiDeviceManager, ListsTheSystemsPortsAndKeepsTheSettingsTreeValid)
         EXPECT_EQ (manager.getAvailableInputs(), juce::MidiInput::getAvailableDevices());
         EXPECT_EQ (manager.getAvailableOutputs(), juce::MidiOutput::getAvailableDevices());
 
-        // A message from a device that belongs to no port is ignored.
-        manager.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, 0.5f));
-        EXPECT_EQ (manager.getCollector (0), nullptr);
+        // A message from a device that belongs to no port is ignored: no collector appears for
+        // any port. The stand-in is never opened; only its address is compared with the ports'.
+        alignas (juce::MidiInput) unsigned char standIn[sizeof (juce::MidiInput)] {};
+        manager.handleIncomingMidiMessage (reinterpret_cast<juce::MidiInput*> (standIn), juce::MidiMessage::noteOn (1, 60, 0.5f));
+        for (int port : { -1, 0, 1 })
+            EXPECT_EQ (manager.getCollector (port), nullptr) << port;
         manager.setSampleRate (48000.0);
     }
     // Without port lists in the tree, nothing is written.
