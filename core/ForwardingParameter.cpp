@@ -8,7 +8,9 @@ ForwardingParameter::ForwardingAttachment::ForwardingAttachment (juce::RangedAud
                                                                  ForwardingParameter& proxy)
     : target (targetToUse), forwardingParameter (proxy)
 {
+    // Last, so no listener call or timer reaches an attachment that is still being built.
     target.addListener (this);
+    startUpdates();
 }
 
 ForwardingParameter::ForwardingAttachment::~ForwardingAttachment()

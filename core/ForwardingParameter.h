@@ -22,8 +22,8 @@ class ForwardingParameter : public juce::RangedAudioParameter,
 public:
     /** Carries values and gestures between a bound proxy and its target; owned by the proxy
         and registered as a listener of the target. */
-    class ForwardingAttachment : private juce::AudioProcessorParameter::Listener,
-                                 private FlaggedAsyncUpdater
+    class ForwardingAttachment final : private juce::AudioProcessorParameter::Listener,
+                                       private FlaggedAsyncUpdater
     {
     public:
         ForwardingAttachment (juce::RangedAudioParameter& target, ForwardingParameter& forwardingParameter);

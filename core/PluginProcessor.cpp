@@ -241,13 +241,12 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     inputAnalyser->prepare (sampleRate, samplesPerBlock);
     outputAnalyser->prepare (sampleRate, samplesPerBlock);
 
-    for (auto& entry : smoothing)
-    {
-        auto& s = *entry.second;
-        s.rampLength = (int) std::floor (sampleRate * 0.05);
-        s.current = s.target;
-        s.remaining = 0;
-    }
+    // The records belong to the message thread; a host prepares from a thread of its own.
+    preparedRampLength.store ((int) std::floor (sampleRate * 0.05));
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyPreparedRampLength();
+    else
+        triggerUpdate();
 
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
     midiDevices->setSampleRate (sampleRate);
@@ -399,8 +398,25 @@ void PluginProcessor::parameterChanged (const juce::String& id, float)
     triggerUpdate();
 }
 
+void PluginProcessor::applyPreparedRampLength()
+{
+    const auto rampLength = preparedRampLength.exchange (-1);
+    if (rampLength < 0)
+        return;
+
+    for (auto& entry : smoothing)
+    {
+        auto& s = *entry.second;
+        s.rampLength = rampLength;
+        s.current = s.target;
+        s.remaining = 0;
+    }
+}
+
 void PluginProcessor::handleAsyncUpdate()
 {
+    applyPreparedRampLength();
+
     for (auto& entry : smoothing)
     {
         auto& s = *entry.second;

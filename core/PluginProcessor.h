@@ -37,7 +37,8 @@ namespace detail
 }
 
 /** The maker's common processor: owns the per-instance parts, runs the block road with
-    its safety check, smooths and maps the main parameters; products fill in the hooks. */
+    its safety check, smooths and maps the main parameters; products fill in the hooks.
+    The product's final class calls startUpdates() as the last step of its constructor. */
 class PluginProcessor : private detail::UndoManagerHolder,
                         public PluginBase<PluginProcessor>,
                         public juce::AudioProcessorValueTreeState::Listener,
@@ -46,7 +47,9 @@ class PluginProcessor : private detail::UndoManagerHolder,
                         public juce::ActionListener
 {
 public:
-    /** One record per main parameter: a linear ramp towards the last mapped value. */
+    /** One record per main parameter: a linear ramp towards the last mapped value. Only the
+        message thread reads or writes a record; other threads hand changes over through the
+        changed flag and the prepared ramp length. */
     struct SmoothedParameter
     {
         std::atomic<bool> changed { false };
@@ -121,7 +124,7 @@ public:
     /** The forwarded host controls; null when the product supplies none. */
     kvb::ForwardingParametersManager* getForwardingManager() const noexcept { return forwardingManager.get(); }
 
-    /** The smoothing record of a main parameter, or null. */
+    /** The smoothing record of a main parameter, or null. Message thread. */
     const SmoothedParameter* getSmoothedParameter (const juce::String& id) const;
 
     /** The effect graph with its input/output stage. */
@@ -196,7 +199,10 @@ private:
     LevelMeasurer::Ptr inputLevel, outputLevel;
     FftAnalyser<float>::Ptr inputAnalyser, outputAnalyser;
     AnalyserFeed inputAnalyserFeed;
+    void applyPreparedRampLength();
+
     std::map<juce::String, std::unique_ptr<SmoothedParameter>> smoothing;
+    std::atomic<int> preparedRampLength { -1 }; // from prepareToPlay to the records; -1 when none is waiting
     juce::String crashLogFile;
     std::unique_ptr<kvb::InstanceLog> instanceLog;
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;

@@ -23,6 +23,11 @@ PluginStateManager::~PluginStateManager() = default;
 
 std::unique_ptr<juce::XmlElement> PluginStateManager::createStateXml()
 {
+    // The message thread edits the graph and frees its nodes, switches presets and undoes.
+    std::unique_ptr<juce::MessageManagerLock> mml;
+    if (locksMessageThread (wrapperType))
+        mml = std::make_unique<juce::MessageManagerLock>();
+
     auto root = std::make_unique<juce::XmlElement> ("state");
 
     {

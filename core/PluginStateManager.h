@@ -19,7 +19,10 @@ public:
                         kvb::PresetManager& presetManager);
     ~PluginStateManager();
 
-    /** A new "state" element; the caller owns it. Any thread. */
+    /** A new "state" element; the caller owns it. Any thread: off the message thread it is
+        built under the message-thread lock, between two of that thread's messages, so a
+        preset load, a restore or an undo is in it whole or not at all. The audio thread is
+        never held up. */
     std::unique_ptr<juce::XmlElement> createStateXml();
 
     /** Appends the state blob of the current state. */

@@ -82,10 +82,14 @@ ZembrikProcessor::ZembrikProcessor()
     auto& chain = getEffectsChain();
     removedConnection = chain.effectRemoved.connect ([this] (zbd::EffectBase* node) { if (node != nullptr) effectRemoved (*node); });
     addedConnection = chain.effectAdded.connect ([this] (zbd::EffectBase* node) { if (node != nullptr) effectAdded (*node); });
+
+    // Only the complete processor may receive updates from the message thread.
+    startUpdates();
 }
 
 ZembrikProcessor::~ZembrikProcessor()
 {
+    cancelUpdate();
     addedConnection.disconnect();
     removedConnection.disconnect();
 }

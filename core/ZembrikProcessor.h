@@ -6,7 +6,7 @@
 /** This product's processor. Its product hooks are empty: everything runs in the common road.
     It forwards three pedal controls to the host and looks their ids up first when controls
     ask for attachments. */
-class ZembrikProcessor : public cmn::PluginProcessor
+class ZembrikProcessor final : public cmn::PluginProcessor
 {
 public:
     /** One forwarded host control: which node parameter it stands for and how the host sees it. */

@@ -235,7 +235,7 @@ TEST_F (PluginStateTest, UiStateUsedOnTheMessageThreadWhileAHostThreadSavesAndRe
 {
     Instance a;
     const auto restored = juce::parseXML ("<state><ui_state wnd_width=\"640\" wnd_height=\"480\"/></state>");
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop { false }, done { false };
     std::atomic<int> hostRounds { 0 };
 
     std::thread host ([&]
@@ -246,16 +246,20 @@ TEST_F (PluginStateTest, UiStateUsedOnTheMessageThreadWhileAHostThreadSavesAndRe
                               a.state->restoreUIState (*restored);
                               ++hostRounds;
                           }
+                          done = true;
                       });
 
+    // A save off the message thread waits for it between two messages, so it keeps its loop running.
     auto& ui = a.state->getUIState();
     int sum = 0;
     for (int i = 0; hostRounds < 300; ++i)
     {
         a.state->setUIStateValue ("key_" + juce::String (i % 64), "value " + juce::String (i));
         sum += ui.getInt ("wnd_width", 0);
+        juce::dispatchNextMessageOnSystemQueue (true);
     }
     stop = true;
+    kztest::runMessageLoopUntil ([&] { return done.load(); }, 5000);
     host.join();
 
     EXPECT_GT (sum, 0);

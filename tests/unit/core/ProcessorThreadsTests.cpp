@@ -1,0 +1,163 @@
+// The processor driven from a host's thread while the message thread runs its loop, as in a
+// plug-in whose editor is not open: the host constructs, prepares and saves from its own
+// threads while timers and async updates run on the message thread. Under ThreadSanitizer
+// (tools/run-sanitizers.sh) every race between the two fails these tests.
+#include <gtest/gtest.h>
+#include "core/ParamIds.h"
+#include "core/PresetManager.h"
+#include "core/StateBlob.h"
+#include "core/ZembrikProcessor.h"
+#include "effects/InputProcessor.h"
+#include "support/MessagePump.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+juce::MemoryBlock save (ZembrikProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+/** The saved graph's wiring: every node's uid with its ports' connections, in order. */
+juce::String graphOf (const juce::MemoryBlock& blob)
+{
+    const auto state = kvb::parseStateXml (kvb::readStateText (blob.getData(), blob.getSize()));
+    auto* chain = state != nullptr ? state->getChildByName ("effect_chain") : nullptr;
+    if (chain == nullptr)
+        return "no graph";
+
+    juce::String graph;
+    for (auto* node : chain->getChildWithTagNameIterator ("effect"))
+    {
+        graph << node->getStringAttribute ("uid");
+        for (auto* child : node->getChildIterator())
+            if (child->getTagName().startsWith ("port_"))
+                for (int i = 0; i < child->getNumAttributes(); ++i)
+                    graph << " " << child->getAttributeName (i) << "=" << child->getAttributeValue (i);
+        graph << "; ";
+    }
+    return graph;
+}
+
+/** A preset whose graph only passes its input, unlike the default preset's pedal. */
+kvb::PresetManager::PresetPtr passThroughPreset()
+{
+    const auto state = juce::parseXML (juce::String ("<effect_chain><effect uid=\"") + zbd::InputProcessor::uid
+                                       + "\"><Parameters/><port_0 connection_0=\"-1\" connection_end_0=\"0\"/></effect></effect_chain>");
+    return std::make_shared<const kvb::Preset> ("Pass", "Korvane", state.get(), "", juce::File());
+}
+} // namespace
+
+TEST (ProcessorThreads, ConstructedPreparedAndSavedOnAHostThreadWhileTheMessageThreadRuns)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<ZembrikProcessor> processor;
+        std::atomic<bool> done { false };
+
+        std::thread host ([&]
+        {
+            processor = std::make_unique<ZembrikProcessor>();
+            processor->prepareToPlay (48000.0, 256);
+            juce::AudioBuffer<float> block (2, 256);
+            juce::MidiBuffer midi;
+            for (int i = 0; i < 8; ++i)
+            {
+                block.clear();
+                processor->processBlock (block, midi);
+            }
+            processor->getParameterTree().getParameter (cmn::ParamIds::dryWet)->setValueNotifyingHost (0.25f);
+            save (*processor);
+            done = true;
+        });
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 20000));
+        host.join();
+
+        // The change made on the host's thread reaches the record through the message thread.
+        auto* record = processor->getSmoothedParameter (cmn::ParamIds::dryWet);
+        ASSERT_NE (record, nullptr);
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (record->target - 0.25f) < 1e-6f; }, 2000)) << round;
+        EXPECT_EQ (record->rampLength, 2400);
+
+        processor.reset(); // on the message thread, as the framework's wrappers destroy it
+    }
+}
+
+TEST (ProcessorThreads, PrepareOnAHostThreadAgainstAutomationHandsTheRampOver)
+{
+    ZembrikProcessor processor;
+    auto* level = processor.getParameterTree().getParameter (cmn::ParamIds::outLevel);
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            processor.prepareToPlay (i % 2 == 0 ? 44100.0 : 96000.0, 256);
+            // As a host's wrapper applies automation inside its process call.
+            const auto value = i % 3 == 0 ? 0.2f : 0.6f;
+            level->setValue (value);
+            level->sendValueChangedMessageToListeners (value);
+        }
+        level->setValue (1.0f);
+        level->sendValueChangedMessageToListeners (1.0f);
+        done = true;
+    });
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 30000));
+    host.join();
+
+    // The last prepare (96 kHz) and the last value win.
+    auto* record = processor.getSmoothedParameter (cmn::ParamIds::outLevel);
+    ASSERT_NE (record, nullptr);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return record->rampLength == 4800 && std::abs (record->target - 1.9952623f) < 1e-5f; }, 2000))
+        << record->rampLength << " " << record->target;
+}
+
+TEST (ProcessorThreads, StateSavesOnAHostThreadSeeWholeGraphsWhilePresetsLoadAndUndo)
+{
+    ZembrikProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    auto& presets = *processor.getPresetManager();
+    auto& undo = processor.getUndoManager();
+    const auto preset = passThroughPreset();
+
+    const auto defaultGraph = graphOf (save (processor));
+    ASSERT_TRUE (presets.loadPreset (preset, &undo));
+    const auto otherGraph = graphOf (save (processor));
+    ASSERT_NE (defaultGraph, otherGraph);
+    ASSERT_TRUE (undo.undo());
+    ASSERT_EQ (graphOf (save (processor)), defaultGraph);
+
+    std::atomic<bool> stop { false }, done { false };
+    juce::StringArray seen;
+    int saves = 0;
+    std::thread host ([&]
+    {
+        while (! stop)
+        {
+            seen.addIfNotAlreadyThere (graphOf (save (processor)));
+            ++saves;
+        }
+        done = true;
+    });
+
+    for (int round = 0; round < 30; ++round)
+    {
+        undo.beginNewTransaction();
+        presets.loadPreset (preset, &undo);
+        kztest::runMessageLoopFor (2);
+        undo.undo();
+        kztest::runMessageLoopFor (2);
+    }
+    stop = true;
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 10000));
+    host.join();
+
+    EXPECT_GT (saves, 0);
+    for (const auto& graph : seen)
+        EXPECT_TRUE (graph == defaultGraph || graph == otherGraph) << "a save saw a graph in the middle of an edit: " << graph;
+}
