@@ -74,6 +74,51 @@ struct Taps
         }
     }
 };
+
+/** One row through the horizontal filter; the channel count is a constant for the common
+    layouts, so the taps' sums stay in registers. */
+template <int fixedChannels>
+void filterRow (const float* in, float* out, const Taps& taps, int dstWidth, int runtimeChannels)
+{
+    const auto channels = fixedChannels > 0 ? fixedChannels : runtimeChannels;
+
+    for (int x = 0; x < dstWidth; ++x)
+    {
+        const auto* w = taps.weights.data() + (size_t) x * (size_t) taps.maxTaps;
+        const auto* p = in + (size_t) taps.first[(size_t) x] * (size_t) channels;
+        const auto n = taps.count[(size_t) x];
+        auto* o = out + (size_t) x * (size_t) channels;
+
+        if constexpr (fixedChannels > 0)
+        {
+            float sum[fixedChannels] = {};
+            for (int k = 0; k < n; ++k)
+                for (int c = 0; c < fixedChannels; ++c)
+                    sum[c] += w[k] * p[k * fixedChannels + c];
+            for (int c = 0; c < fixedChannels; ++c)
+                o[c] = sum[c];
+        }
+        else
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                float sum = 0.0f;
+                for (int k = 0; k < n; ++k)
+                    sum += w[k] * p[(size_t) k * (size_t) channels + (size_t) c];
+                o[c] = sum;
+            }
+        }
+    }
+}
+
+/** A filtered value as a byte: rounded half away from zero (as lround does), kept in 0..limit. */
+inline std::uint8_t toByte (float v, int limit) noexcept
+{
+    if (! (v > 0.0f))
+        return 0;
+    const auto rounded = (int) ((double) v + 0.5);
+    return (std::uint8_t) std::min (rounded, limit);
+}
 } // namespace
 
 void LanczosResampler::resample (const std::uint8_t* src, int srcWidth, int srcHeight,
@@ -85,28 +130,25 @@ void LanczosResampler::resample (const std::uint8_t* src, int srcWidth, int srcH
 
     const Taps horizontal (srcWidth, dstWidth);
     const Taps vertical (srcHeight, dstHeight);
+    const auto srcRowLength = (size_t) srcWidth * (size_t) channels;
     const auto rowLength = (size_t) dstWidth * (size_t) channels;
     std::vector<float> rows ((size_t) srcHeight * rowLength);
+    std::vector<float> sourceRow (srcRowLength);
 
     for (int y = 0; y < srcHeight; ++y)
     {
-        const auto* in = src + (size_t) y * (size_t) srcWidth * (size_t) channels;
+        // Each source byte is converted once, not once per tap that reads it.
+        const auto* in = src + (size_t) y * srcRowLength;
+        for (size_t i = 0; i < srcRowLength; ++i)
+            sourceRow[i] = (float) in[i];
+
         auto* out = rows.data() + (size_t) y * rowLength;
-
-        for (int x = 0; x < dstWidth; ++x)
+        switch (channels)
         {
-            const auto* w = horizontal.weights.data() + (size_t) x * (size_t) horizontal.maxTaps;
-            const auto* p = in + (size_t) horizontal.first[(size_t) x] * (size_t) channels;
-
-            for (int c = 0; c < channels; ++c)
-            {
-                float sum = 0.0f;
-
-                for (int k = 0; k < horizontal.count[(size_t) x]; ++k)
-                    sum += w[k] * p[(size_t) k * (size_t) channels + (size_t) c];
-
-                out[(size_t) x * (size_t) channels + (size_t) c] = sum;
-            }
+            case 1:  filterRow<1> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
+            case 3:  filterRow<3> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
+            case 4:  filterRow<4> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
+            default: filterRow<0> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
         }
     }
 
@@ -120,9 +162,10 @@ void LanczosResampler::resample (const std::uint8_t* src, int srcWidth, int srcH
         for (int k = 0; k < vertical.count[(size_t) y]; ++k)
         {
             const auto* row = rows.data() + (size_t) (vertical.first[(size_t) y] + k) * rowLength;
+            const auto wk = w[k];
 
             for (size_t i = 0; i < rowLength; ++i)
-                column[i] += w[k] * row[i];
+                column[i] += wk * row[i];
         }
 
         auto* out = dst + (size_t) y * rowLength;
@@ -131,13 +174,10 @@ void LanczosResampler::resample (const std::uint8_t* src, int srcWidth, int srcH
         {
             auto* px = out + (size_t) x * (size_t) channels;
             const auto* v = column.data() + (size_t) x * (size_t) channels;
-            const auto alpha = alphaIndex >= 0 ? std::clamp (std::lround (v[alphaIndex]), 0L, 255L) : 255L;
+            const auto alpha = alphaIndex >= 0 ? (int) toByte (v[alphaIndex], 255) : 255;
 
             for (int c = 0; c < channels; ++c)
-            {
-                const auto limit = (alphaIndex >= 0 && c != alphaIndex) ? alpha : 255L;
-                px[c] = (std::uint8_t) std::clamp (std::lround (v[c]), 0L, limit);
-            }
+                px[c] = toByte (v[c], (alphaIndex >= 0 && c != alphaIndex) ? alpha : 255);
         }
     }
 }

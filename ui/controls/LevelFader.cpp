@@ -4,6 +4,7 @@
 #include "platform/VectorGraphics.h"
 #include "ui/editor/RenderManager.h"
 #include "ui/editor/ScaledImageTexture.h"
+#include "ui/look/SharedImages.h"
 
 namespace cmn
 {
@@ -14,8 +15,8 @@ namespace
 
     juce::Image imageFromBlob (const kz_assets::Blob& blob)
     {
-        // Decoded once, then shared through the framework's image cache.
-        return juce::ImageCache::getFromMemory (blob.data, blob.storedSize);
+        // Decoded once per process and shared.
+        return SharedImages::get (blob.data, blob.storedSize);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ui/editor/PluginEditor.h"
 #include "ui/look/BinResManager.h"
 #include "ui/look/ImageResize.h"
+#include "ui/look/SharedImages.h"
 
 #include <cmath>
 
@@ -22,8 +23,8 @@ namespace
 
     juce::Image sharedImage (const kz_assets::Blob& blob)
     {
-        // Decoded once per process, then shared through the framework's image cache.
-        return juce::ImageCache::getFromMemory (blob.data, blob.storedSize);
+        // Decoded once per process and shared.
+        return SharedImages::get (blob.data, blob.storedSize);
     }
 
     /** Position of a meter for a level in dB, the inverse of the fader law. */

@@ -10,13 +10,14 @@ RenderManager::RenderManager (CreationCallback onCreated)
     context.setPixelFormat (juce::OpenGLPixelFormat (8, 8, 16, 8));
     context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
     context.setComponentPaintingEnabled (true);
-    // Frames come on demand; the timer asks for them while a renderer is showing.
+    // The timer asks for frames while a renderer is showing.
     context.setContinuousRepainting (false);
     registry.onWantedChanged = [this] (bool anyWanted) { wantedChanged (anyWanted); };
 }
 
 RenderManager::~RenderManager()
 {
+    cancelPendingUpdate();
     detach();
     registry.onWantedChanged = nullptr;
 }
@@ -24,27 +25,23 @@ RenderManager::~RenderManager()
 //==============================================================================
 void RenderManager::attachTo (juce::Component& component)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (registry.getTarget() == &component)
         return;
 
     detach();
     registry.setTarget (&component);
-    context.setRenderer (this);
-    context.attachTo (component);
-    wantedChanged (registry.isAnyRendererWanted());
+    updateSurface();
 }
 
 void RenderManager::detach()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (registry.getTarget() == nullptr)
         return;
 
     registry.setTarget (nullptr);
-    context.detach(); // the closing pass detaches every attached renderer
-    context.setRenderer (nullptr);
-    stopTimer();
+    updateSurface(); // the closing pass detaches every attached renderer
 }
 
 void RenderManager::addRenderer (juce::Component* component)
@@ -58,6 +55,29 @@ void RenderManager::removeRenderer (juce::Component* component)
 }
 
 //==============================================================================
+void RenderManager::updateSurface()
+{
+    auto* target = registry.getTarget();
+    const auto wanted = target != nullptr && registry.isAnyRendererWanted();
+
+    if (wanted && ! surfaceAttached)
+    {
+        surfaceAttached = true;
+        context.setRenderer (this);
+        context.attachTo (*target);
+    }
+    else if (! wanted && surfaceAttached)
+    {
+        surfaceAttached = false;
+        stopTimer();
+        context.detach();
+        context.setRenderer (nullptr);
+    }
+
+    if (surfaceAttached && ! isTimerRunning())
+        startTimer (frameIntervalMs);
+}
+
 void RenderManager::wantedChanged (bool anyWanted)
 {
     if (registry.getTarget() == nullptr)
@@ -66,13 +86,14 @@ void RenderManager::wantedChanged (bool anyWanted)
         return;
     }
 
-    if (anyWanted && ! isTimerRunning())
-        startTimer (frameIntervalMs);
-    else if (! anyWanted)
-        stopTimer();
+    // The surface comes and goes after the change that asked for it has been handled (it may
+    // be a component's own visibility or hierarchy change).
+    if (anyWanted != surfaceAttached)
+        triggerAsyncUpdate();
 
     // One frame now: attaches, detaches or moves what changed.
-    context.triggerRepaint();
+    if (surfaceAttached)
+        context.triggerRepaint();
 }
 
 void RenderManager::timerCallback()
@@ -87,9 +108,9 @@ bool RenderManager::runOnOpenGLThread (const std::function<void (RenderContext&)
     if (! contextAlive.load())
         return false;
 
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
     {
-        jassertfalse; // renderers are added and removed on the message thread
+        jassertfalse; // renderers are added and removed on the message thread (or under its lock)
         return false;
     }
 
@@ -141,6 +162,7 @@ void RenderManager::renderOpenGL()
     auto rc = makeRenderContext();
     registry.runDrawingPass (rc, scale, { 0, 0, width, height });
     vg->endFrame();
+    ++framesRendered;
 }
 
 void RenderManager::openGLContextClosing()

@@ -9,15 +9,18 @@ class VectorGraphics;
 
 namespace cmn
 {
-/** Puts a component (the editor) on an OpenGL 3.2 surface and lets registered IRenderer
-    components draw themselves with vector graphics on the OpenGL thread, under the normally
-    painted component tree, which the framework composites over each frame.
+/** Lets registered IRenderer components draw themselves with vector graphics on the OpenGL
+    thread, under the normally painted component tree of a target component (the editor), which
+    the framework composites over each frame.
 
-    Frames come continuously (at the display rate) only while at least one registered
-    component is showing inside the target; otherwise the context draws on demand, when the
-    painted components change, so an editor with nothing to render costs next to nothing. */
+    The target goes on an OpenGL 3.2 surface only while at least one registered component is
+    showing inside it, and frames then come at the display rate. With nothing to render the
+    surface is taken away and the framework paints the target as usual: compositing the whole
+    window through OpenGL for every small repaint (a meter moving) costs a software renderer
+    (Mesa's llvmpipe) about 30 % of a core, painting the changed parts directly next to nothing. */
 class RenderManager : public juce::OpenGLRenderer,
-                      private juce::Timer
+                      private juce::Timer,
+                      private juce::AsyncUpdater
 {
 public:
     /** Called on the OpenGL thread right after the vector-graphics context is made. */
@@ -27,12 +30,14 @@ public:
     /** Detaches first. */
     ~RenderManager() override;
 
-    /** Attaches the context to the component (detaching from another one first) and weighs
-        every registered component against it. */
+    /** Makes the component the target (leaving another one first) and weighs every registered
+        component against it; the surface comes when one of them is showing there. */
     void attachTo (juce::Component& component);
-    /** Detaches the context: every attached renderer is detached, the surface goes. */
+    /** Leaves the target: every attached renderer is detached, the surface goes. */
     void detach();
     bool isAttached() const noexcept { return registry.getTarget() != nullptr; }
+    /** Whether the target is on the OpenGL surface now (a renderer is showing in it). */
+    bool isSurfaceAttached() const noexcept { return surfaceAttached; }
     juce::Component* getTarget() const noexcept { return registry.getTarget(); }
 
     /** Registers a component that is also an IRenderer; anything else is ignored. */
@@ -45,6 +50,9 @@ public:
     bool isInsideTarget (const juce::Component* component) const { return registry.isInsideTarget (component); }
     /** Repaints every registered component (their framework painting). */
     void repaintAll() { registry.repaintAll(); }
+
+    /** Frames drawn since the manager was made (for measuring, e.g. the time to the first). */
+    int getNumFramesRendered() const noexcept { return framesRendered.load(); }
 
     /** True while frames come at the display rate because a renderer is showing. */
     bool isRenderingContinuously() const noexcept { return isTimerRunning(); }
@@ -61,6 +69,9 @@ public:
 
 private:
     void timerCallback() override;
+    void handleAsyncUpdate() override { updateSurface(); }
+    /** Puts the target on the surface while a renderer is wanted, and takes it off otherwise. */
+    void updateSurface();
     bool runOnOpenGLThread (const std::function<void (RenderContext&)>& job);
     void wantedChanged (bool anyWanted);
     RenderContext makeRenderContext();
@@ -71,6 +82,8 @@ private:
     std::unique_ptr<kvb::VectorGraphics> vg; // OpenGL thread
     juce::OpenGLContext context;
     std::atomic<bool> contextAlive { false };
+    bool surfaceAttached = false;
+    std::atomic<int> framesRendered { 0 };
     std::atomic<juce::uint32> clearColour { 0xff555555 };
     RendererRegistry registry;
 

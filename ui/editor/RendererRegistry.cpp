@@ -85,14 +85,14 @@ RendererRegistry::~RendererRegistry()
 //==============================================================================
 void RendererRegistry::setTarget (juce::Component* newTarget)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     target = newTarget;
     refreshAll();
 }
 
 void RendererRegistry::addRenderer (juce::Component* component)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* renderer = dynamic_cast<IRenderer*> (component);
     if (renderer == nullptr || find (component) != nullptr)
         return;
@@ -112,7 +112,7 @@ void RendererRegistry::addRenderer (juce::Component* component)
 
 void RendererRegistry::removeRenderer (juce::Component* component)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (auto e = find (component))
         unregister (e, true);
 }
@@ -171,7 +171,7 @@ bool RendererRegistry::isInsideTarget (const juce::Component* component) const
 
 void RendererRegistry::repaintAll()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const juce::ScopedLock sl (registryLock);
     const juce::ScopedLock rl (renderLock);
     for (auto& e : entries)

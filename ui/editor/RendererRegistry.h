@@ -27,7 +27,8 @@ public:
     ~RendererRegistry();
 
     //==============================================================================
-    // Message thread
+    // Message thread, or a thread that holds the message manager's lock (a plug-in host makes
+    // and deletes the editor on its own thread under that lock)
 
     /** The component the frames are drawn for; null when detached. Every entry is weighed again. */
     void setTarget (juce::Component* newTarget);

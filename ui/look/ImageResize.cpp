@@ -2,10 +2,26 @@
 
 #include "platform/LanczosResampler.h"
 
+#include <cstring>
 #include <vector>
 
 namespace cmn
 {
+namespace
+{
+    /** Copies one row of pixels between layouts whose pixels may lie further apart than their size. */
+    void copyRow (std::uint8_t* to, const std::uint8_t* from, int width, int bytesPerPixel, int toStride, int fromStride)
+    {
+        if (toStride == bytesPerPixel && fromStride == bytesPerPixel)
+        {
+            std::memcpy (to, from, (size_t) width * (size_t) bytesPerPixel);
+            return;
+        }
+        for (int x = 0; x < width; ++x)
+            std::memcpy (to + (size_t) x * (size_t) toStride, from + (size_t) x * (size_t) fromStride, (size_t) bytesPerPixel);
+    }
+}
+
 juce::Image resizeImageHighQuality (const juce::Image& image, int width, int height)
 {
     if (! image.isValid() || width < 1 || height < 1)
@@ -28,9 +44,8 @@ juce::Image resizeImageHighQuality (const juce::Image& image, int width, int hei
         const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
 
         for (int y = 0; y < srcHeight; ++y)
-            for (int x = 0; x < srcWidth; ++x)
-                std::memcpy (src.data() + ((size_t) y * (size_t) srcWidth + (size_t) x) * (size_t) bytesPerPixel,
-                             in.getPixelPointer (x, y), (size_t) bytesPerPixel);
+            copyRow (src.data() + (size_t) y * (size_t) srcWidth * (size_t) bytesPerPixel, in.getLinePointer (y),
+                     srcWidth, bytesPerPixel, bytesPerPixel, in.pixelStride);
     }
 
     // ARGB pixels are premultiplied: colour must stay at or below alpha.
@@ -41,10 +56,8 @@ juce::Image resizeImageHighQuality (const juce::Image& image, int width, int hei
     const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
 
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            std::memcpy (out.getPixelPointer (x, y),
-                         dst.data() + ((size_t) y * (size_t) width + (size_t) x) * (size_t) bytesPerPixel,
-                         (size_t) bytesPerPixel);
+        copyRow (out.getLinePointer (y), dst.data() + (size_t) y * (size_t) width * (size_t) bytesPerPixel,
+                 width, bytesPerPixel, out.pixelStride, bytesPerPixel);
 
     return result;
 }

@@ -344,12 +344,16 @@ TEST_F (EditorFixture, HiddenStatusBarRunsButIsNotDrawn)
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return bar.getInputFader().getNumBars() == 2; }, 1000));
     EXPECT_TRUE (e.getRenderManager().isRegistered (bar.getInputFader().getBar (0)));
     kztest::runMessageLoopFor (50);
-    EXPECT_FALSE (e.getRenderManager().isRenderingContinuously()) << "nothing drawn is showing";
+    auto& manager = e.getRenderManager();
+    EXPECT_FALSE (manager.isRenderingContinuously()) << "nothing drawn is showing";
+    EXPECT_FALSE (manager.isSurfaceAttached()) << "the framework paints the editor itself";
 
     bar.setVisible (true);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return e.getRenderManager().isRenderingContinuously(); }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return manager.isSurfaceAttached() && manager.isRenderingContinuously()
+                                                         && bar.getInputFader().getBar (0)->isAttached(); }, 2000));
     bar.setVisible (false);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! e.getRenderManager().isRenderingContinuously(); }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! manager.isSurfaceAttached() && ! manager.isRenderingContinuously(); }, 2000));
+    EXPECT_FALSE (bar.getInputFader().getBar (0)->isAttached());
     e.removeFromDesktop();
 }
 

@@ -5,6 +5,7 @@
 #include "core/PresetManager.h"
 #include "support/MouseEvents.h"
 #include "support/Pictures.h"
+#include "ui/controls/LevelFader.h"
 #include "ui/controls/MainToolbarButton.h"
 #include "ui/editor/Dialog.h"
 #include "ui/editor/FullClientDialog.h"
@@ -775,31 +776,76 @@ TEST_F (EditorFixture, RenderManagerFollowsTheWindow)
     window.removeFromDesktop();
 }
 
-// The editor in a real window: the painted tree reaches the screen through the OpenGL surface.
-TEST_F (EditorFixture, OnScreenThroughTheOpenGLSurface)
+// The editor in a real window: with nothing drawn through OpenGL the framework paints it
+// directly; a renderer showing puts it on the OpenGL surface, which composites the painted tree
+// over the renderer's drawing; when the renderer goes, so does the surface.
+TEST_F (EditorFixture, OnScreenWithAndWithoutTheOpenGLSurface)
 {
+    struct BlueSquare : juce::Component, cmn::IRenderer
+    {
+        void rendererAttached (RenderContext&) override {}
+        void renderFrame (RenderContext& rc, juce::Rectangle<int>) override
+        {
+            ++frames;
+            if (rc.vg != nullptr)
+                cmn::fillRectangle (*rc.vg, getLocalBounds().toFloat(), juce::Colours::blue);
+        }
+        void rendererDetached (RenderContext&) override {}
+        void paint (juce::Graphics&) override {}
+        std::atomic<int> frames { 0 };
+    };
+
     auto& e = openSizedEditor ({ 869, 478 });
     e.setOpaque (true);
     e.addToDesktop (0);
     e.setTopLeftPosition (20, 20);
     e.setVisible (true);
-    ASSERT_EQ (e.getRenderManager().getTarget(), &e);
+    auto& manager = e.getRenderManager();
+    ASSERT_EQ (manager.getTarget(), &e);
 
     const auto background = cmn::KvLook::getSharedInstance()->findColour (0);
     const juce::Colour panelWithoutArtwork (0xff17212b);
-    juce::Image shown;
-    const auto drawn = kztest::runMessageLoopUntil ([&]
+    auto glyphPixels = [&] (const juce::Image& shown)
     {
-        shown = kztest::grabWindow (e);
-        return shown.isValid() && shown.getPixelAt (600, 200) == panelWithoutArtwork;
-    }, 3000);
-    EXPECT_TRUE (drawn);
+        int count = 0;
+        for (int y = 0; y < 32 && shown.isValid(); ++y)
+            for (int x = 15; x < 15 + 37; ++x)
+                count += shown.getPixelAt (x, y) != background ? 1 : 0;
+        return count;
+    };
+    juce::Image shown;
+    auto showsPixel = [&] (juce::Point<int> at, juce::Colour colour)
+    {
+        return kztest::runMessageLoopUntil ([&]
+        {
+            shown = kztest::grabWindow (e);
+            return shown.isValid() && shown.getPixelAt (at.x, at.y) == colour;
+        }, 3000);
+    };
 
-    int glyphPixels = 0;
-    for (int y = 0; y < 32 && shown.isValid(); ++y)
-        for (int x = 15; x < 15 + 37; ++x)
-            glyphPixels += shown.getPixelAt (x, y) != background ? 1 : 0;
-    EXPECT_GT (glyphPixels, 10) << "the main-menu button's glyph";
+    EXPECT_TRUE (showsPixel ({ 600, 200 }, panelWithoutArtwork));
+    EXPECT_FALSE (manager.isSurfaceAttached());
+    EXPECT_GT (glyphPixels (shown), 10) << "the main-menu button's glyph";
+
+    // Opaque and painting nothing, as the level bars: the painted tree leaves its place open.
+    BlueSquare square;
+    square.setOpaque (true);
+    square.setBounds (700, 40, 20, 20);
+    e.addAndMakeVisible (square);
+    manager.addRenderer (&square);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return manager.isSurfaceAttached() && square.frames.load() > 2; }, 3000));
+    EXPECT_TRUE (showsPixel ({ 710, 50 }, juce::Colours::blue)) << "drawn through OpenGL";
+    EXPECT_EQ (shown.getPixelAt (600, 200), panelWithoutArtwork) << "the painted tree over it";
+    EXPECT_GT (glyphPixels (shown), 10);
+
+    square.setVisible (false);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! manager.isSurfaceAttached(); }, 3000));
+    e.repaint();
+    EXPECT_TRUE (showsPixel ({ 710, 50 }, panelWithoutArtwork));
+    EXPECT_GT (glyphPixels (shown), 10);
+
+    manager.removeRenderer (&square);
+    e.removeChildComponent (&square);
     e.removeFromDesktop();
 }
 

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/MessagePump.h"
+#include "host/LoadedPlugin.h"
+
+#include <thread>
+
+// The plug-in's editor as a DAW opens it: through the plug-in view of the built VST3 bundle,
+// inside a window of the host, while the host's audio thread runs the plug-in.
+namespace
+{
+/** Runs the plug-in's block function on a thread of its own at about the real-time rate, with a
+    tone on the input, until stopped. */
+struct AudioThread
+{
+    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p)
+    {
+        thread = std::thread ([this]
+        {
+            juce::AudioBuffer<float> block (2, 512);
+            juce::MidiBuffer midi;
+            int offset = 0;
+            while (! stop.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        block.setSample (ch, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (offset + i) / 48000.0));
+                offset += 512;
+                plugin.processBlock (block, midi);
+                peak.store (juce::jmax (peak.load(), block.getMagnitude (0, 512)));
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        });
+    }
+
+    ~AudioThread()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<float> peak { 0.0f };
+    std::thread thread;
+};
+
+/** Lines of the plug-in's own logs (its assertions go there) holding the text. */
+juce::StringArray logLinesWith (const juce::String& text, juce::Time since)
+{
+    juce::StringArray found;
+    const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", "~/.config"))
+                            .getChildFile ("Korvane").getChildFile ("logs");
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.log"))
+    {
+        if (file.getLastModificationTime() < since)
+            continue;
+        juce::StringArray lines;
+        file.readLines (lines);
+        for (const auto& line : lines)
+            if (line.contains (text))
+                found.add (file.getFileName() + ": " + line);
+    }
+    return found;
+}
+} // namespace
+
+// The editor comes up through the plug-in view at the compact view's 869 x 510 and is opened
+// and closed again and again while audio runs; the plug-in logs no assertion.
+TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
+{
+    const auto start = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1.0);
+    auto plugin = kztest::loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->prepareToPlay (48000.0, 512);
+
+    {
+        AudioThread audio (*plugin);
+        for (int round = 0; round < 6; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr) << round;
+
+            juce::DocumentWindow window ("Host", juce::Colours::black, 0);
+            window.setUsingNativeTitleBar (false);
+            window.setTitleBarHeight (0);
+            window.setContentNonOwned (editor.get(), true);
+            window.setTopLeftPosition (30, 30);
+            window.setVisible (true);
+
+            const auto opened = kztest::runMessageLoopUntil ([&] { return editor->getWidth() == 869 && editor->getHeight() == 510; }, 5000);
+            EXPECT_TRUE (opened) << round << ": " << editor->getWidth() << " x " << editor->getHeight();
+            EXPECT_EQ (window.getContentComponent()->getBounds().getWidth(), 869);
+
+            // Long enough for the meters and the CPU meter to move.
+            const auto blocksBefore = audio.blocks.load();
+            kztest::runMessageLoopFor (round == 0 ? 1200 : 150);
+            EXPECT_GT (audio.blocks.load(), blocksBefore) << "audio ran while the editor was open";
+
+            window.clearContentComponent();
+            window.setVisible (false);
+            plugin->editorBeingDeleted (editor.get());
+            editor.reset();
+            kztest::runMessageLoopFor (50);
+        }
+        EXPECT_GT (audio.peak.load(), 0.01f);
+    }
+
+    plugin->releaseResources();
+    plugin.reset();
+    kztest::runMessageLoopFor (100);
+    EXPECT_TRUE (logLinesWith ("JUCE Assertion failure", start).isEmpty()) << logLinesWith ("JUCE Assertion failure", start).joinIntoString ("\n");
+}
