@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/MessagePump.h"
+#include "support/Pictures.h"
 #include "host/LoadedPlugin.h"
 
 #include <thread>
@@ -22,6 +23,11 @@ struct AudioThread
             int offset = 0;
             while (! stop.load())
             {
+                // Automation as a host sends it, from the audio thread.
+                if (const auto value = bypassRequest.exchange (-1); value >= 0)
+                    if (auto* bypass = plugin.getBypassParameter())
+                        bypass->setValueNotifyingHost ((float) value);
+
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 512; ++i)
                         block.setSample (ch, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (offset + i) / 48000.0));
@@ -42,10 +48,22 @@ struct AudioThread
 
     juce::AudioPluginInstance& plugin;
     std::atomic<bool> stop { false };
+    std::atomic<int> bypassRequest { -1 };
     std::atomic<int> blocks { 0 };
     std::atomic<float> peak { 0.0f };
     std::thread thread;
 };
+
+/** The brightness (sum of red, green and blue) at the LED's centre in what the window shows:
+    the pedal face sits at (253, 29) under the 32-pixel toolbar, the LED at (288, 248, 31, 31) on it. */
+int ledBrightness (juce::Component& window)
+{
+    const auto shown = kztest::grabWindow (window);
+    if (! shown.isValid())
+        return -1;
+    const auto c = shown.getPixelAt (253 + 288 + 15, 32 + 29 + 248 + 15);
+    return c.getRed() + c.getGreen() + c.getBlue();
+}
 
 /** Lines of the plug-in's own logs (its assertions go there) holding the text. */
 juce::StringArray logLinesWith (const juce::String& text, juce::Time since)
@@ -99,6 +117,18 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
             const auto blocksBefore = audio.blocks.load();
             kztest::runMessageLoopFor (round == 0 ? 1200 : 150);
             EXPECT_GT (audio.blocks.load(), blocksBefore) << "audio ran while the editor was open";
+
+            if (round == 0)
+            {
+                // The LED follows automation of "bypass" that arrives on the audio thread.
+                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }, 2000))
+                    << "lit while processing: " << ledBrightness (window);
+                audio.bypassRequest.store (1);
+                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) < 250; }, 2000))
+                    << "dark while bypassed: " << ledBrightness (window);
+                audio.bypassRequest.store (0);
+                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }, 2000));
+            }
 
             window.clearContentComponent();
             window.setVisible (false);

@@ -14,6 +14,9 @@ ParameterStatusButton::ParameterStatusButton (juce::AudioProcessorEditor& e, con
         parameter->addListener (this);
         triggerUpdate();
     }
+
+    // A host may build the editor on its own thread, where the updater does not start by itself.
+    startUpdates();
 }
 
 ParameterStatusButton::~ParameterStatusButton()

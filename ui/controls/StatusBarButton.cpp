@@ -38,7 +38,8 @@ juce::RangedAudioParameter* findMainParameter (juce::AudioProcessor& processor, 
 /** Text handed over from another thread, applied on the message thread. */
 struct StatusBarButton::PendingText : public FlaggedAsyncUpdater
 {
-    explicit PendingText (StatusBarButton& b) : button (b) {}
+    // A host may build the editor on its own thread: started once built, whatever the thread.
+    explicit PendingText (StatusBarButton& b) : button (b) { startUpdates(); }
     ~PendingText() override { cancelUpdate(); }
 
     void set (const juce::String& t)

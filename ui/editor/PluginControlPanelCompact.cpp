@@ -327,6 +327,9 @@ PluginControlPanelCompact::PluginControlPanelCompact (PluginEditor* editorToUse,
     addAndMakeVisible (*cpuMeter);
     addAndMakeVisible (*dryWet);
     addAndMakeVisible (*osControl);
+
+    // A host may build the editor on its own thread, where the updater does not start by itself.
+    startUpdates();
 }
 
 PluginControlPanelCompact::~PluginControlPanelCompact()

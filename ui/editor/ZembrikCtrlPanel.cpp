@@ -37,6 +37,8 @@ std::unique_ptr<cmn::ControlImageStrip> strip (int resourceId, double x, double 
 ZembrikCtrlPanel::ZembrikCtrlPanel (cmn::PluginEditor* editorToUse)
     : cmn::PluginControlPanel (editorToUse, faceImageId, faceScale)
 {
+    // A host may build the editor on its own thread, where the updater does not start by itself.
+    startUpdates();
 }
 
 ZembrikCtrlPanel::~ZembrikCtrlPanel()
