@@ -70,7 +70,7 @@ KZ_EMBED_FILE (kz_embedded_m64044_svg_z, "m64044.svg.z", "6b98bbffbcc30a06231195
 KZ_EMBED_FILE (kz_embedded_m64045_svg_z, "m64045.svg.z", "becd635c36dcd8d0864648030db72edf410313780ffeffa4fc60fc1df3ff0d59")
 KZ_EMBED_FILE (kz_embedded_fader_thumb_png, "fader_thumb.png", "bc987fef5cf4444b814510d4aeaf38453cb7d19d9aab126d4346b5635571bda3")
 KZ_EMBED_FILE (kz_embedded_level_bar_lit_png, "level_bar_lit.png", "450d38cfe41bc27fdba9c8b670ff8c26a81d0ff2a6a20ff57ea8a366eb206161")
-KZ_EMBED_FILE (kz_embedded_compact_meter_bar_png, "compact_meter_bar.png", "0e4a6800db01f278f7c7dcb0c371be56a9c13adc8d99530897dce71e30457b75")
+KZ_EMBED_FILE (kz_embedded_compact_meter_bar_png, "compact_meter_bar.png", "d324386516c66f282b1927fde3bc379ba7502f72e8391ac892cb5cdc6f5cba98")
 KZ_EMBED_FILE (kz_embedded_compact_meter_overlay_png, "compact_meter_overlay.png", "9788235416813adabf018ee77daddb9d38744f9db198fba0a9ff35b597e05a37")
 KZ_EMBED_FILE (kz_embedded_compact_fader_thumb_png, "compact_fader_thumb.png", "f2c020f38ec3e27b311573c1d7704db513ed779d831c51156976619c3c7599de")
 KZ_EMBED_FILE (kz_embedded_compact_bypass_button_png, "compact_bypass_button.png", "92c318cd08f698eab733247713eecf1c39fb6279f6498976a4f326c968e7691c")
@@ -205,7 +205,7 @@ const int numMakerResources = 38;
 
 const Blob faderThumb { -1, kz_embedded_fader_thumb_png, 1754, 1754 };
 const Blob levelBarLit { -1, kz_embedded_level_bar_lit_png, 3074, 3074 };
-const Blob compactMeterBar { -1, kz_embedded_compact_meter_bar_png, 3040, 3040 };
+const Blob compactMeterBar { -1, kz_embedded_compact_meter_bar_png, 3043, 3043 };
 const Blob compactMeterOverlay { -1, kz_embedded_compact_meter_overlay_png, 3033, 3033 };
 const Blob compactFaderThumb { -1, kz_embedded_compact_fader_thumb_png, 1733, 1733 };
 const Blob compactBypassButton { -1, kz_embedded_compact_bypass_button_png, 5821, 5821 };

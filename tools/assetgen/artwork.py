@@ -196,20 +196,26 @@ def fader_thumb():
     return c.image()
 
 
-def level_bar_lit():
-    """540 x 14 lit level bar: segments running from green through amber to red."""
-    c = Canvas(540, 14)
-    u = np.clip(c.x / 540, 0, 1)
+def _lit_segments(c, along, across, length, thickness):
+    """A lit meter bar on the canvas: segments along `along` (0 at the quiet end) running from
+    green through amber to red, brighter along the middle of `across` as a lens over them."""
+    u = np.clip(along / length, 0, 1)
     green, amber, red = np.array([0.20, 0.85, 0.35]), np.array([1.0, 0.76, 0.15]), np.array([1.0, 0.20, 0.16])
     a = np.clip((u - 0.55) / 0.25, 0, 1)[..., None]
     b = np.clip((u - 0.85) / 0.1, 0, 1)[..., None]
     colour = green * (1 - a) + amber * a
     colour = colour * (1 - b) + red * b
-    # Brighter along the middle, as a lens over the segments.
-    lens = 0.78 + 0.22 * np.cos((c.y - 7) / 7 * math.pi / 2) ** 2
-    gaps = ((c.x % 6) < 1.0) * 0.55
-    c.over(np.clip(colour * lens[..., None] * (1 - gaps[..., None]), 0, 1), np.ones((14, 540)))
+    half = thickness / 2
+    lens = 0.78 + 0.22 * np.cos((across - half) / half * math.pi / 2) ** 2
+    gaps = ((along % 6) < 1.0) * 0.55
+    c.over(np.clip(colour * lens[..., None] * (1 - gaps[..., None]), 0, 1), np.ones((c.h, c.w)))
     return c.image()
+
+
+def level_bar_lit():
+    """540 x 14 lit level bar of the horizontal faders, quiet at the left."""
+    c = Canvas(540, 14)
+    return _lit_segments(c, c.x, c.y, 540, 14)
 
 
 # ------------------------------------------------------------------------ pedal face
@@ -487,20 +493,9 @@ def tiny_star():
 # ------------------------------------------------------------- compact panel (framework)
 
 def compact_meter_bar():
-    """14 x 540 lit bar of the vertical meters: segments from green at the bottom through
-    amber to red at the top."""
-    w, h = 14, 540
-    c = Canvas(w, h)
-    u = np.clip(1 - c.y / h, 0, 1)  # 0 at the bottom, 1 at the top
-    green, amber, red = np.array([0.20, 0.85, 0.35]), np.array([1.0, 0.76, 0.15]), np.array([1.0, 0.20, 0.16])
-    a = np.clip((u - 0.55) / 0.25, 0, 1)[..., None]
-    b = np.clip((u - 0.85) / 0.1, 0, 1)[..., None]
-    colour = green * (1 - a) + amber * a
-    colour = colour * (1 - b) + red * b
-    lens = 0.78 + 0.22 * np.cos((c.x - 7) / 7 * math.pi / 2) ** 2
-    gaps = ((c.y % 6) < 1.0) * 0.55
-    c.over(np.clip(colour * lens[..., None] * (1 - gaps[..., None]), 0, 1), np.ones((h, w)))
-    return c.image()
+    """14 x 540 lit bar of the vertical meters, quiet at the bottom."""
+    c = Canvas(14, 540)
+    return _lit_segments(c, 540 - c.y, c.x, 540, 14)
 
 
 def compact_meter_overlay():
