@@ -2,9 +2,9 @@
 //  - the time to open it: construct it as the processor's factory does and paint it once, in an
 //    image (arg 0) or in a window on the screen (arg 1);
 //  - the CPU of an open idle editor while an audio thread plays a tone through the processor and
-//    the meters move: the whole process less the audio thread ("editor_pct", per cent of one
-//    core), with the message thread, the OpenGL thread, Mesa's rasteriser threads and the
-//    framework's timer thread apart.
+//    the meters move: the message thread, the OpenGL thread, Mesa's rasteriser threads and the
+//    framework's timer thread together ("editor_pct", per cent of one core) and apart, and how
+//    often the meter bars repainted.
 #include <benchmark/benchmark.h>
 
 #include "core/ZembrikProcessor.h"
@@ -116,6 +116,20 @@ void runBlockingMessageLoopFor (int milliseconds)
     juce::Timer::callAfterDelay (milliseconds, [done] { done->store (true); });
     while (! done->load())
         juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+/** How often the compact panel's meter bars asked to be repainted so far. */
+int meterRepaints (juce::AudioProcessorEditor* editor)
+{
+    auto* e = dynamic_cast<cmn::PluginEditor*> (editor);
+    auto* panel = e != nullptr ? dynamic_cast<cmn::PluginControlPanelCompact*> (e->getControlPanel()) : nullptr;
+    if (panel == nullptr)
+        return 0;
+    int count = 0;
+    for (auto* meter : { &panel->getInputMeter(), &panel->getOutputMeter() })
+        for (int i = 0; i < meter->getNumBars(); ++i)
+            count += meter->getBar (i)->getRepaintRequests();
+    return count;
 }
 
 std::unique_ptr<ZembrikProcessor> makeProcessor()
@@ -233,6 +247,7 @@ static void BM_EditorIdleCpu (benchmark::State& state)
             const auto message0 = threadCpuSeconds();
             const auto threads0 = cpuByThreadKind();
             const auto frames0 = manager != nullptr ? manager->getNumFramesRendered() : 0;
+            const auto repaints0 = meterRepaints (editor.get());
 
             runBlockingMessageLoopFor (5000);
 
@@ -254,6 +269,7 @@ static void BM_EditorIdleCpu (benchmark::State& state)
             state.counters["timer_pct"] = timer;
             state.counters["analysers_pct"] = kind ("analyzer");
             state.counters["audio_pct"] = percent (audio.cpuSeconds.load() - audio0);
+            state.counters["meter_repaints_per_s"] = (meterRepaints (editor.get()) - repaints0) / wall;
             state.counters["frames_per_s"] = manager != nullptr ? (manager->getNumFramesRendered() - frames0) / wall : 0.0;
         }
     }
