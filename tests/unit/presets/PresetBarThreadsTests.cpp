@@ -47,14 +47,16 @@ TEST_F (PresetBarThreads, WorkerAnnouncingAPresetChangeWhileTheMessageThreadIsBu
     EXPECT_TRUE (b.getActionToolbar()->getDeleteButton().isVisible()) << "the menu was rebuilt for the user preset";
 }
 
-// Many name updates from other threads and the message thread at once: the display text is
-// handed over under its lock, and the box ends with the last state.
+// Name updates from other threads while the message thread reads the display text: the
+// text is handed over under its lock (ThreadSanitizer sees the reads here race with the
+// writes otherwise; nothing else orders them), and the box ends with the last state.
 TEST_F (PresetBarThreads, DisplayNameComposedOnOtherThreads)
 {
     auto& b = makeBar();
+    std::atomic<int> running { 4 };
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
-        workers.emplace_back ([&b, this, t]
+        workers.emplace_back ([&b, &running, this, t]
         {
             for (int i = 0; i < 200; ++i)
             {
@@ -64,13 +66,12 @@ TEST_F (PresetBarThreads, DisplayNameComposedOnOtherThreads)
                 b.presetDirtyStateChanged();
                 b.presetsListChanged();
             }
+            running.fetch_sub (1, std::memory_order_relaxed);
         });
 
-    for (int i = 0; i < 100; ++i)
-    {
-        kztest::runMessageLoopFor (1);
+    // Relaxed on purpose: the loop must not synchronise with the workers by itself.
+    while (running.load (std::memory_order_relaxed) > 0)
         juce::ignoreUnused (b.getDisplayText());
-    }
     for (auto& w : workers)
         w.join();
 
