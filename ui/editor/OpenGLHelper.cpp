@@ -18,8 +18,10 @@ void OpenGLHelper::attach (juce::Component& component)
         detach();
 
     target = &component;
-    component.addComponentListener (this);
     context.attachTo (component);
+    // After the context's own watcher: listeners hear of a deletion newest first, so the
+    // context is detached before its watcher finds its component going.
+    component.addComponentListener (this);
     attached = true;
     wanted = true;
 }
