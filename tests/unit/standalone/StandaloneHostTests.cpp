@@ -196,13 +196,15 @@ TEST_F (StandaloneHostTest, TheWindowHoldsTheEditorAtItsSizeUnderTheProductName)
     EXPECT_EQ (window->getWidth(), editor->getWidth());
     EXPECT_EQ (window->getHeight(), editor->getHeight());
 
-    // A scaled editor: the client takes its scaled size and leaves the editor's own alone.
+    // A scaled editor: the client takes its scaled size and leaves the editor's own alone. The
+    // scale comes as the view scale and a host set it, through the framework's host scale (a
+    // transform of the editor's own is one the framework asserts against).
     const auto unscaled = editor->getBounds();
-    editor->setTransform (juce::AffineTransform::scale (1.25f));
+    editor->juce::AudioProcessorEditor::setScaleFactor (1.25f);
     // The scaled area's smallest whole-pixel container (the editor need not scale to whole pixels).
     EXPECT_EQ (client->getWidth(), (int) std::ceil (unscaled.getWidth() * 1.25f));
     EXPECT_EQ (editor->getBounds(), unscaled);
-    editor->setTransform ({});
+    editor->juce::AudioProcessorEditor::setScaleFactor (1.0f);
 
     // The round title-bar buttons float at the top right.
     auto* close = window->getCloseButton();
