@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace kzfuzz
 {
@@ -24,5 +26,36 @@ inline void initialiseOnce()
         return true;
     }();
     (void) done;
+}
+
+/** What deletes each object the targets reuse, newest last. */
+inline std::vector<std::function<void()>>& reusedDeleters()
+{
+    static std::vector<std::function<void()>> deleters;
+    return deleters;
+}
+
+/** An object a target keeps across inputs, as a host keeps one plug-in instance; made on first
+    use. A fuzzing run never deletes it; the replay does, before it closes the framework down. */
+template <typename T>
+T& reused()
+{
+    static T* object = []
+    {
+        reusedDeleters().push_back ([] { delete object; object = nullptr; });
+        return new T();
+    }();
+    return *object;
+}
+
+/** Deletes the reused objects, newest first. */
+inline void deleteReused()
+{
+    auto& deleters = reusedDeleters();
+    while (! deleters.empty())
+    {
+        deleters.back()();
+        deleters.pop_back();
+    }
 }
 } // namespace kzfuzz

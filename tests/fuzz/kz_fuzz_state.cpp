@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     kzfuzz::initialiseOnce();
-    static ZembrikProcessor* processor = new ZembrikProcessor(); // reused: restores pile up as in a host
+    auto* processor = &kzfuzz::reused<ZembrikProcessor>(); // restores pile up as in a host
 
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;

@@ -64,32 +64,13 @@ int ledBrightness (juce::Component& window)
     const auto c = shown.getPixelAt (253 + 288 + 15, 32 + 29 + 248 + 15);
     return c.getRed() + c.getGreen() + c.getBlue();
 }
-
-/** Lines of the plug-in's own logs (its assertions go there) holding the text. */
-juce::StringArray logLinesWith (const juce::String& text, juce::Time since)
-{
-    juce::StringArray found;
-    const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", "~/.config"))
-                            .getChildFile ("Korvane").getChildFile ("logs");
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.log"))
-    {
-        if (file.getLastModificationTime() < since)
-            continue;
-        juce::StringArray lines;
-        file.readLines (lines);
-        for (const auto& line : lines)
-            if (line.contains (text))
-                found.add (file.getFileName() + ": " + line);
-    }
-    return found;
-}
 } // namespace
 
 // The editor comes up through the plug-in view at the compact view's 869 x 510 and is opened
-// and closed again and again while audio runs; the plug-in logs no assertion.
+// and closed again and again while audio runs; the plug-in logs no assertion (the test
+// listener reads the plug-in's log).
 TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
 {
-    const auto start = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1.0);
     auto plugin = kztest::loadPlugin (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
@@ -142,5 +123,4 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
     plugin->releaseResources();
     plugin.reset();
     kztest::runMessageLoopFor (100);
-    EXPECT_TRUE (logLinesWith ("JUCE Assertion failure", start).isEmpty()) << logLinesWith ("JUCE Assertion failure", start).joinIntoString ("\n");
 }

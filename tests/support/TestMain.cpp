@@ -1,3 +1,4 @@
+#include "support/LoggedAssertionListener.h"
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <pthread.h>
+#include <unistd.h>
 
 // An X server started without -noreset starts afresh when its last client leaves and drops
 // the clients that were still connecting at that moment. With tests in parallel that happens
@@ -66,10 +68,33 @@ static int handleXError (Display* display, XErrorEvent* event)
     return defaultXErrorHandler (display, event);
 }
 
+// Tests running in parallel shared the configuration folder the test run gives them, and with
+// it each other's log files: an assertion failure in one test's log could not be told from
+// another's, and their files pushed each other out of the newest 50. Each test process takes a
+// folder of its own beside it and removes it at the end. A death test's child runs this main
+// again and stays in its parent's folder.
+static juce::File useOwnConfigFolder()
+{
+    constexpr const char* marker = "KZ_TEST_OWN_CONFIG_HOME";
+    if (std::getenv (marker) != nullptr)
+        return {};
+
+    const auto shared = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", "~/.config");
+    const juce::File own (juce::File (shared).getFullPathName() + "-" + juce::String ((int) ::getpid()));
+    own.deleteRecursively();
+    own.createDirectory();
+    ::setenv ("XDG_CONFIG_HOME", own.getFullPathName().toRawUTF8(), 1);
+    ::setenv (marker, "1", 1);
+    return own;
+}
+
 // Every test binary runs with the framework initialised, as a host or the standalone would.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    const auto configFolder = useOwnConfigFolder();
+    // Appended after the result printer, so a failure it adds is printed with the test.
+    ::testing::UnitTest::GetInstance()->listeners().Append (new kztest::LoggedAssertionListener());
     defaultXErrorHandler = XSetErrorHandler (handleXError);
     auto* display = createWindowManagerAtoms();
     int result = 0;
@@ -79,5 +104,7 @@ int main (int argc, char** argv)
     }
     if (display != nullptr)
         XCloseDisplay (display);
+    if (configFolder != juce::File())
+        configFolder.deleteRecursively();
     return result;
 }

@@ -65,7 +65,8 @@ public:
     bool shellPresetBar = false;
 };
 
-/** A processor in a fresh configuration folder and the editors opened for it. */
+/** A processor in a fresh configuration folder and the editors opened for it. The folder
+    fails the test on an assertion failure that the processor's log took. */
 struct EditorFixture : ::testing::Test
 {
     EditorFixture() : processor (std::make_unique<ZembrikProcessor>()) {}
@@ -75,21 +76,6 @@ struct EditorFixture : ::testing::Test
         closeEditor();
         processor.reset();
         runMessageLoopFor (20);
-        expectNoAssertionsLogged();
-    }
-
-    /** The processor's log takes the framework's logger, so an assertion failure lands in its
-        file instead of the test output: each one found there fails the test. */
-    void expectNoAssertionsLogged()
-    {
-        for (const auto& file : config.getMakerFolder().getChildFile ("logs").findChildFiles (juce::File::findFiles, false, "*.log"))
-        {
-            juce::StringArray lines;
-            file.readLines (lines);
-            for (const auto& line : lines)
-                if (line.contains ("JUCE Assertion failure"))
-                    ADD_FAILURE() << file.getFileName() << ": " << line;
-        }
     }
 
     /** The editor as the processor's factory makes it. */

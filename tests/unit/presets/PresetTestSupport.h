@@ -4,6 +4,7 @@
 #include "core/ProductPresetManager.h"
 #include "core/UIState.h"
 #include "effects/IChainState.h"
+#include "support/LoggedAssertionListener.h"
 #include <gtest/gtest.h>
 
 namespace kztest
@@ -170,7 +171,8 @@ struct RecordingDialog
     juce::Component* lastParent = nullptr;
 };
 
-/** Points HOME and the XDG folders at a fresh temporary folder for one test. */
+/** Points HOME and the XDG folders at a fresh temporary folder for one test. An assertion
+    failure that a processor's log took there fails the test. */
 class TemporaryHome
 {
 public:
@@ -188,6 +190,7 @@ public:
 
     ~TemporaryHome()
     {
+        expectNoLoggedAssertions (LoggedAssertions::getProcessorLogFolder());
         for (auto& key : saved.getAllKeys())
             setenv (key.toRawUTF8(), saved[key].toRawUTF8(), 1);
         root.deleteRecursively();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LoggedAssertionListener.h"
 #include <juce_core/juce_core.h>
 #include <cstdlib>
 #include <mutex>
@@ -7,7 +8,8 @@
 namespace kztest
 {
 /** A fresh, empty configuration folder for one test: XDG_CONFIG_HOME points to it while
-    the object lives, so the maker's folder, the settings file and the logs land there. */
+    the object lives, so the maker's folder, the settings file and the logs land there.
+    An assertion failure that a processor's log took there fails the test. */
 class TempConfigFolder
 {
 public:
@@ -21,6 +23,7 @@ public:
 
     ~TempConfigFolder()
     {
+        expectNoLoggedAssertions (LoggedAssertions::getProcessorLogFolder());
         if (previous.isNotEmpty())
             ::setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
         else
@@ -36,7 +39,8 @@ private:
     juce::File folder;
 };
 
-/** Collects what is written through the framework's logger while it lives. */
+/** Collects what is written through the framework's logger while it lives; an assertion
+    failure among it fails the test. */
 class CapturingLogger : public juce::Logger
 {
 public:
@@ -54,6 +58,7 @@ public:
 
     void logMessage (const juce::String& message) override
     {
+        expectNoAssertion (message);
         const std::lock_guard<std::mutex> lock (mutex);
         lines.add (message);
     }
