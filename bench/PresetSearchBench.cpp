@@ -4,9 +4,11 @@
 #include "core/UIState.h"
 #include "ui/presets/PresetSearchIndex.h"
 
+#include <vector>
+
 // The preset search over a large library: 10,000 presets of 40 vendors in 16 categories, with
 // names of two or three words from a pool of about 200. Targets: building at most 20 ms, one
-// query at most 2 ms.
+// query at most 2 ms. And the list the search reads: a rescan adds 10,000 user presets.
 namespace
 {
 struct SilentLogger : juce::Logger
@@ -107,3 +109,39 @@ static void BM_PresetSearchQuery (benchmark::State& state)
     juce::Logger::setCurrentLogger (nullptr);
 }
 BENCHMARK (BM_PresetSearchQuery)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
+
+// A rescan of a folder of 10,000 user presets builds the list afresh behind the factory presets:
+// only adding them to the list is measured.
+static void BM_PresetListAdd (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    SilentLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+    TreeProcessor processor;
+    const auto effectChain = std::make_unique<juce::XmlElement> ("effect_chain");
+
+    std::vector<kvb::Preset> user;
+    for (int i = 0; i < Library::numPresets; ++i)
+        user.emplace_back ("Preset " + juce::String (i), "User", effectChain.get(), "", juce::File());
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto manager = std::make_unique<kvb::PresetManager> (processor.tree);
+        manager->addPreset (kvb::Preset ("Default", "Korvane", effectChain.get(), "", juce::File()));
+        auto presets = user;
+        state.ResumeTiming();
+
+        for (auto& p : presets)
+            manager->addPreset (std::move (p));
+        benchmark::DoNotOptimize (manager->getNumPresets());
+
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
+    }
+
+    state.counters["presets"] = Library::numPresets;
+    juce::Logger::setCurrentLogger (nullptr);
+}
+BENCHMARK (BM_PresetListAdd)->Unit (benchmark::kMillisecond);

@@ -267,19 +267,35 @@ PresetManager::PresetPtr PresetManager::addPreset (Preset preset)
     const auto found = vendorOrder.find (preset.vendor);
     const int base = found != vendorOrder.end() ? found->second : 0;
 
-    int key = base;
-    while (presets.count (key) != 0)
+    // The walk starts where the last one of this base stopped, so adding a folder of presets
+    // does not walk all the earlier ones again for each.
+    auto& firstUntaken = takenFromBaseUpTo.try_emplace (base, base).first->second;
+    int key = firstUntaken;
+    auto next = presets.lower_bound (key);
+    for (; next != presets.end() && next->first == key; ++next)
         ++key;
+    firstUntaken = key + 1;
 
     auto entry = std::make_shared<const Preset> (std::move (preset));
-    presets.emplace (key, entry);
+    presets.emplace_hint (next, key, entry);
     return entry;
 }
 
 void PresetManager::removePresets (const std::function<bool (int, const Preset&)>& shouldRemove)
 {
     for (auto it = presets.begin(); it != presets.end();)
-        it = shouldRemove (it->first, *it->second) ? presets.erase (it) : std::next (it);
+    {
+        if (! shouldRemove (it->first, *it->second))
+        {
+            ++it;
+            continue;
+        }
+
+        for (auto& [base, firstUntaken] : takenFromBaseUpTo)
+            if (base <= it->first && it->first < firstUntaken)
+                firstUntaken = it->first;
+        it = presets.erase (it);
+    }
 }
 
 void PresetManager::refindCurrentAndDefault()

@@ -159,6 +159,9 @@ private:
     std::unique_ptr<Preset> aSnapshot, bSnapshot;
     std::map<int, PresetPtr> presets;
     std::map<juce::String, int> vendorOrder { { "User", userVendorBaseKey } };
+    // For each base key a vendor added from: every key from the base up to (not including) the
+    // value is taken.
+    std::map<int, int> takenFromBaseUpTo;
     juce::String userVendor { "User" };
     std::shared_ptr<Preset> externalPreset;
     PresetPtr currentPreset;

@@ -3,6 +3,8 @@
 #include "core/UserPresetsFolder.h"
 #include "core/ProgramAdapter.h"
 
+#include <set>
+
 namespace
 {
 const juce::String ext = ".zembrik_preset";
@@ -128,6 +130,48 @@ TEST_F (PresetManagerTest, KeysFollowTheVendorOrder)
     for (int i = 0; i < manager->getNumPresets(); ++i)
         vendors.add (manager->getPresetAt (i)->vendor);
     EXPECT_EQ (vendors, juce::StringArray ({ "Korvane", "Korvane", "Korvane", "Korvane", "Other", "User", "User" }));
+}
+
+// Keys stay the smallest free one from the vendor's base through adds and removals in any mix
+// (menus number their items by key, and the search finds its rows by them).
+TEST (PresetManagerKeys, EachAddTakesTheSmallestFreeKeyFromItsVendorsBase)
+{
+    struct Manager : kvb::PresetManager
+    {
+        using kvb::PresetManager::PresetManager;
+        using kvb::PresetManager::removePresets;
+    };
+
+    kztest::TreeProcessor proc;
+    Manager manager (proc.tree);
+    const auto state = kztest::FakeChain::makeState (0.5);
+    std::set<int> taken;
+    juce::Random random (20261214);
+
+    for (int step = 0; step < 3000; ++step)
+    {
+        if (random.nextInt (40) == 0)
+        {
+            // As a rescan removes the user presets, or a few scattered ones.
+            const int modulus = 1 + random.nextInt (5), remainder = random.nextInt (modulus);
+            const auto removed = [&] (int key) { return key % modulus == remainder && (modulus > 1 || key >= kvb::PresetManager::userVendorBaseKey); };
+            manager.removePresets ([&] (int key, const kvb::Preset&) { return removed (key); });
+            for (auto it = taken.begin(); it != taken.end();)
+                it = removed (*it) ? taken.erase (it) : std::next (it);
+            continue;
+        }
+
+        static const char* const vendors[] = { "Korvane", "User", "Other" };
+        const juce::String vendor = vendors[random.nextInt (3)];
+        int expected = vendor == "User" ? kvb::PresetManager::userVendorBaseKey : 0;
+        while (taken.count (expected) != 0)
+            ++expected;
+        taken.insert (expected);
+
+        const auto added = manager.addPreset (kvb::Preset ("p" + juce::String (step), vendor, state.get(), {}, {}));
+        ASSERT_EQ (manager.getPresetByKey (expected), added) << "step " << step << ", " << vendor << " expected key " << expected;
+    }
+    EXPECT_EQ ((size_t) manager.getNumPresets(), taken.size());
 }
 
 TEST_F (PresetManagerTest, SaveOverwriteSaveAsAndDelete)
