@@ -8,6 +8,7 @@
 #   2. next start with a saved position and a saved state that bypasses the effect: the window
 #      opens there and the sound is the bypassed one; SIGTERM ends it the same way;
 #   3. a damaged "filterState": the default state, and a line in the log.
+# No run logs an assertion failure.
 # Also: the VST3 module holds no application object. Prints the measured figures.
 # Usage: standalone_program_test.sh <program> <vst3 .so> <kz_jack_probe> <kz_grab_window> <pictures folder>
 set -euo pipefail
@@ -28,6 +29,8 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; for f in "$work"/app*.out "$work/jackd.log"; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done; exit 1; }
 note() { echo "-- $*"; }
+# The program's log is the framework's current logger, so its assertion failures land there.
+check_logs() { ! grep -s "JUCE Assertion failure" "$logs"/*.log || fail "the program's log holds assertion failures"; }
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DOCUMENTS_DIR="$work/home/Documents"
 mkdir -p "$HOME"
@@ -205,6 +208,7 @@ stop_app TERM
 #-------------------------------------------------------------------------------------------------
 note "a damaged filterState"
 props damage-state
+check_logs
 rm -rf "$logs"
 start_app 3
 result="$(run_probe 1)" || fail "no audio came out of the program: $result"
@@ -213,6 +217,7 @@ wait_for_window
 stop_app TERM
 grep -q "saved processor state is damaged" "$logs"/*.log || fail "no log line about the damaged state"
 [ "$(props param bypass)" = "0.0" ] || fail "the default state was not the one written back"
+check_logs
 
 echo "figure: start to first processed JACK block heard: ${first_ms} ms"
 echo "figure: CPU of the running program with the default preset: ${cpu} % of one core"
