@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, running and testing need (the standalone
 # program's test runs a JACK server and reads its window with the X utilities), and what the
-# asset generators under tools/ need.
+# asset generators under tools/ need. With --sanitizers also what the sanitizer builds and
+# the fuzzers need (tools/run-sanitizers.sh, tools/run-fuzz.sh): GCC brings its own
+# sanitizers; libFuzzer comes with clang's runtime, and llvm's symbolizer names the frames
+# of clang's reports.
 set -euo pipefail
 
 packages=(
@@ -12,6 +15,13 @@ packages=(
     jackd2 x11-utils libpng-dev
     fonts-inter python3 python3-pil python3-fonttools python3-numpy
 )
+
+for option in "$@"; do
+    case "$option" in
+        --sanitizers) packages+=(clang libclang-rt-14-dev llvm) ;;
+        *) echo "setup.sh: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

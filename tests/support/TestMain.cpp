@@ -6,6 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+#include <string>
+#include <link.h>
+#include <dlfcn.h>
+#include <cstring>
 #include <ctime>
 #include <pthread.h>
 #include <unistd.h>
@@ -88,6 +93,25 @@ static juce::File useOwnConfigFolder()
     return own;
 }
 
+// Mesa's GL driver is unloaded when the framework closes its display at shutdown, and the leak
+// check can then no longer name the frames of what the driver kept: a driver that a test loaded
+// stays in memory to the end instead, so its known leaks can be told from ours. Nothing is
+// loaded here.
+static void keepLoadedGLDriversToTheEnd()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* list)
+                     {
+                         if (info->dlpi_name != nullptr && std::strstr (info->dlpi_name, "/dri/") != nullptr)
+                             static_cast<std::vector<std::string>*> (list)->push_back (info->dlpi_name);
+                         return 0;
+                     },
+                     &drivers);
+
+    for (const auto& driver : drivers)
+        dlopen (driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 // Every test binary runs with the framework initialised, as a host or the standalone would.
 int main (int argc, char** argv)
 {
@@ -101,6 +125,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
+        keepLoadedGLDriversToTheEnd();
     }
     if (display != nullptr)
         XCloseDisplay (display);

@@ -120,11 +120,7 @@ FullClientDialog::FullClientDialog (juce::Component& parentToCover, const juce::
     // An outside click or Escape right after opening is more likely left over from what
     // opened the dialog than meant for it.
     if (closeOnOutside)
-        juce::Timer::callAfterDelay (outsideClickDelayMs, [safeThis = juce::Component::SafePointer<FullClientDialog> (this)]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->closeOnOutsideClick = true;
-                                     });
+        enableOutsideClick.callAfter (outsideClickDelayMs, [this] { closeOnOutsideClick = true; });
 
     parentToCover.addChildComponent (this);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DelayedCall.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -99,6 +101,7 @@ private:
     float dimAlpha = 0.0f;
     bool withDismissButton = false;
     bool closeOnOutsideClick = false;
+    kvb::DelayedCall enableOutsideClick;
     juce::Path background;
     juce::Image shadow;
     bool dragging = false;

@@ -120,11 +120,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse)
             return;
         }
 
-        juce::Timer::callAfterDelay (250, [safeThis = juce::Component::SafePointer<PluginEditor> (this)]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->resized();
-                                     });
+        resizeLater.callAfter (250, [this] { resized(); });
     };
 
     toolbar = std::make_unique<PluginToolbar> (*this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings/SettingsFile.h"
+#include "platform/DelayedCall.h"
 #include "ui/editor/RateReducer.h"
 #include "ui/editor/RenderManager.h"
 
@@ -218,6 +219,7 @@ private:
     PluginProcessor& pluginProcessor;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<PluginSidePanel> sidePanel;
+    kvb::DelayedCall resizeLater; // after the side panel hides
     MainMenuContent* menuContent = nullptr; // owned by the side panel
     std::unique_ptr<PluginRightPanel> rightPanel;
     std::unique_ptr<PluginToolbar> toolbar;

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -167,7 +169,45 @@ void forgetSharedCrashFolder()
     ::unsetenv ("KZ_CRASH_TEST_FOLDER");
 }
 
-[[noreturn]] void crashWithSegmentationFault()
+/** A sanitizer catches SIGSEGV itself and ends the process its own way; the deliberate crash
+    must reach the handlers under test, so while this lives the child of a death test starts
+    with the sanitizers' own SEGV handling off. Without a sanitizer the options are unread. */
+class SanitizerSegvHandlingOff
+{
+public:
+    SanitizerSegvHandlingOff()
+    {
+        for (auto& option : options)
+        {
+            const auto* value = ::getenv (option.name);
+            option.saved = value != nullptr ? std::optional<std::string> (value) : std::nullopt;
+            const auto extended = option.saved.value_or ("") + ":handle_segv=0";
+            ::setenv (option.name, extended.c_str(), 1);
+        }
+    }
+
+    ~SanitizerSegvHandlingOff()
+    {
+        for (auto& option : options)
+        {
+            if (option.saved)
+                ::setenv (option.name, option.saved->c_str(), 1);
+            else
+                ::unsetenv (option.name);
+        }
+    }
+
+private:
+    struct Option
+    {
+        const char* name;
+        std::optional<std::string> saved;
+    };
+    Option options[2] { { "ASAN_OPTIONS", {} }, { "TSAN_OPTIONS", {} } };
+};
+
+// Left alone by UndefinedBehaviorSanitizer, which would report the store before it faults.
+[[noreturn]] __attribute__ ((no_sanitize ("undefined"))) void crashWithSegmentationFault()
 {
     volatile std::uintptr_t address = 0;
     *reinterpret_cast<volatile int*> (address) = 1;
@@ -204,6 +244,7 @@ juce::Array<juce::File> reportCrashes (const juce::File& folder)
 TEST (InstanceLogCrash, RealCrashLeavesTheMarkerAndTheNextInstanceReportsIt)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const SanitizerSegvHandlingOff sanitizerOff;
     const auto folder = sharedCrashFolder();
 
     EXPECT_EXIT (
@@ -232,6 +273,7 @@ TEST (InstanceLogCrash, RealCrashLeavesTheMarkerAndTheNextInstanceReportsIt)
 TEST (InstanceLogCrash, InAHostThePreviousHandlerRunsAfterOurs)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const SanitizerSegvHandlingOff sanitizerOff;
     const auto folder = sharedCrashFolder();
 
     EXPECT_EXIT (

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The second half of CI, after tools/run-tests.sh: the same code built again with sanitizers.
+#  - build-asan: AddressSanitizer and UndefinedBehaviorSanitizer; every unit test and the replay
+#    of every saved fuzz input.
+#  - build-tsan: ThreadSanitizer; the tests labelled "concurrency" (see tests/CMakeLists.txt for
+#    how a test joins) and the VST3 host tests.
+#  - build-fuzz: each libFuzzer target for a bounded time (tools/run-fuzz.sh).
+# Any report fails. Only known third-party noise is suppressed (tools/sanitizers/).
+# KZ_JOBS caps the parallel jobs; KZ_FUZZ_SECONDS the time of each fuzzer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="${KZ_JOBS:-$(nproc)}"
+suppressions="$root/tools/sanitizers"
+
+"$root/tools/setup.sh" --sanitizers
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS=time_macros
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+
+# Optimised lightly: the instrumented tests stay quick without slowing the compiler down.
+build() {
+    local dir="$1" sanitizers="$2"
+    shift 2
+    cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+        -DKZ_SANITIZE="$sanitizers" -DKZ_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$root/$dir" --parallel "$jobs" --target "$@"
+}
+
+run_ctest() {
+    local dir="$1" labels="$2"
+    (cd "$root/$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" \
+        ctest -L "$labels" --output-on-failure --parallel "$jobs" --timeout 900)
+}
+
+started=$SECONDS
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: unit tests and fuzz replays"
+build build-asan address,undefined kz_unit_tests kz_fuzz_state_replay kz_fuzz_preset_file_replay
+ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
+LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp" \
+    run_ctest build-asan "^unit$|^fuzz_replay$"
+asan_seconds=$((SECONDS - started))
+
+started=$SECONDS
+echo "== ThreadSanitizer: concurrency tests and VST3 host tests"
+build build-tsan thread kz_unit_tests kz_vst3_host
+TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:print_suppressions=0" \
+    run_ctest build-tsan "^concurrency$|^host$"
+tsan_seconds=$((SECONDS - started))
+
+started=$SECONDS
+echo "== libFuzzer"
+"$root/tools/run-fuzz.sh"
+fuzz_seconds=$((SECONDS - started))
+
+echo "sanitizers: AddressSanitizer+UndefinedBehaviorSanitizer ${asan_seconds} s, ThreadSanitizer ${tsan_seconds} s, fuzzing ${fuzz_seconds} s"
