@@ -94,11 +94,11 @@ PluginControlPanelFrame::PluginControlPanelFrame (PluginEditor* editorToUse, juc
     setMinimised (editor != nullptr && editor->getPluginProcessor().getStateManager().getUIState().getBool (minimisedKey, false));
 
     // The editor's Ctrl+Up and Ctrl+Down reach it once it has the focus.
-    juce::Timer::callAfterDelay (1000, [safeThis = juce::Component::SafePointer<PluginControlPanelFrame> (this)]
-                                 {
-                                     if (safeThis != nullptr && safeThis->editor != nullptr && safeThis->editor->isShowing())
-                                         safeThis->editor->grabKeyboardFocus();
-                                 });
+    focusLater.callAfter (1000, [this]
+                          {
+                              if (editor != nullptr && editor->isShowing())
+                                  editor->grabKeyboardFocus();
+                          });
 }
 
 PluginControlPanelFrame::~PluginControlPanelFrame()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DelayedCall.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
@@ -72,6 +74,7 @@ private:
     juce::Point<int> dragAnchor;
     std::unique_ptr<juce::Drawable> headerDecoration;
     juce::Image logo, scaledLogo;
+    kvb::DelayedCall focusLater;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginControlPanelFrame)
 };
