@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kvb
@@ -11,6 +12,7 @@ namespace
 {
 int readFd = -1;                 // message thread
 std::atomic<int> writeFd { -1 }; // also read by the handler, on any thread
+std::atomic<int> handlersSending { 0 }; // handlers that may still use writeFd
 struct sigaction previousInt, previousTerm;
 
 void onSignal (int)
@@ -18,8 +20,13 @@ void onSignal (int)
     // A socket pair rather than a pipe: send can refuse SIGPIPE, so a signal whose handler
     // runs while the destructor closes the reading end cannot end the program.
     const auto savedErrno = errno;
+    handlersSending.fetch_add (1);
     const char byte = 1;
-    [[maybe_unused]] const auto sent = ::send (writeFd.load(), &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (const auto fd = writeFd.load(); fd >= 0)
+    {
+        [[maybe_unused]] const auto sent = ::send (fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    handlersSending.fetch_sub (1);
     errno = savedErrno;
 }
 } // namespace
@@ -62,7 +69,13 @@ QuitSignals::~QuitSignals()
     ::sigaction (SIGINT, &previousInt, nullptr);
     ::sigaction (SIGTERM, &previousTerm, nullptr);
     juce::LinuxEventLoop::unregisterFdCallback (readFd);
-    ::close (writeFd.exchange (-1));
+
+    // A handler already running on another thread may still be sending: the descriptor is
+    // closed only once it is done, so its byte never goes to a file that reuses the number.
+    const auto fd = writeFd.exchange (-1);
+    while (handlersSending.load() != 0)
+        std::this_thread::yield();
+    ::close (fd);
     ::close (readFd);
     readFd = -1;
 }
