@@ -35,7 +35,9 @@ for target in "${targets[@]}"; do
 
     echo "== $target: ${seconds} s"
     status=0
-    "$root/build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
+    # A private X server: the framework connects to one when it has a display, and a stray
+    # server at :0 going away mid-run would end the target.
+    xvfb-run -a "$root/build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" > "$work/$target.log" 2>&1 || status=$?
     if [ "$status" -eq 0 ]; then
         tail -12 "$work/$target.log"
