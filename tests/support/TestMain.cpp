@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
+#include <string>
 #include <unistd.h>
 
 // An X server started without -noreset starts afresh when its last client leaves and drops
@@ -53,6 +54,24 @@ static Display* createWindowManagerAtoms()
         for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE" })
             XInternAtom (display, name, False);
     return display;
+}
+
+// Under tools/run-tests.sh ctest hands each test an X server that no other test uses at the
+// same time (the "xservers" resource; its id is the display number). On one shared server,
+// tests in parallel take each other's keyboard focus and cover and uncover each other's
+// windows. Run otherwise, the tests use the display they were given.
+static void useAssignedXServer()
+{
+    const auto* assigned = std::getenv ("CTEST_RESOURCE_GROUP_0_XSERVERS"); // "id:101,slots:1"
+    if (assigned == nullptr)
+        return;
+
+    const std::string text (assigned);
+    const auto start = text.find ("id:");
+    if (start == std::string::npos)
+        return;
+    const auto number = text.substr (start + 3, text.find (',', start) - (start + 3));
+    setenv ("DISPLAY", (":" + number).c_str(), 1);
 }
 
 // Tests share one X server, so the window that has the focus may be another test's and be gone
@@ -120,6 +139,7 @@ int main (int argc, char** argv)
     // Appended after the result printer, so a failure it adds is printed with the test.
     ::testing::UnitTest::GetInstance()->listeners().Append (new kztest::LoggedAssertionListener());
     defaultXErrorHandler = XSetErrorHandler (handleXError);
+    useAssignedXServer();
     auto* display = createWindowManagerAtoms();
     int result = 0;
     {
