@@ -31,4 +31,34 @@ inline void runMessageLoopFor (int milliseconds)
 {
     runMessageLoopUntil ([] { return false; }, milliseconds);
 }
+
+/** Runs a function on the message thread after a delay, once or at every interval, until it is
+    destroyed. The framework's timers share one thread that counts their delays down together and
+    calls the due ones in order, so timers order events whatever the load: of two started one
+    after the other the shorter fires first, and one with a shorter interval runs between any two
+    calls of a longer one, however late the message loop serves them. */
+class TimerCall : private juce::Timer
+{
+public:
+    enum class Repeat { no, yes };
+
+    TimerCall (int intervalMs, Repeat repeatToUse, std::function<void()> functionToCall)
+        : function (std::move (functionToCall)), repeat (repeatToUse)
+    {
+        startTimer (intervalMs);
+    }
+
+    ~TimerCall() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        if (repeat == Repeat::no)
+            stopTimer();
+        function();
+    }
+
+    std::function<void()> function;
+    const Repeat repeat;
+};
 } // namespace kztest

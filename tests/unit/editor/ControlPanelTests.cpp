@@ -598,7 +598,9 @@ TEST_F (EditorFixture, PanelGesturesThroughTheWindow)
 }
 
 // On touch input a press held for 750 ms asks for the context menu; moving more than 5 pixels
-// or lifting earlier cancels it.
+// or lifting earlier cancels it. A loaded machine serves the message loop late, so the test reads
+// no clock: timers started beside the press, which the framework calls in order with the press's
+// own, tell what had happened by 600 ms and by 900 ms into it.
 TEST_F (EditorFixture, PanelLongPressOnTouchInput)
 {
     auto& e = openSizedEditor ({ 869, 478 });
@@ -606,28 +608,35 @@ TEST_F (EditorFixture, PanelLongPressOnTouchInput)
     panel.touch = true;
     panel.setSize (200, 200);
     const auto down = kztest::makeMouseEvent (panel, { 50.0f, 50.0f });
+    using Repeat = kztest::TimerCall::Repeat;
 
+    // The menus asked for by the time a timer of this delay, started after the gesture, fires.
+    const auto menusAfter = [&] (int delayMs)
+    {
+        int menus = -1;
+        kztest::TimerCall mark (delayMs, Repeat::no, [&] { menus = panel.contextMenus; });
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return menus >= 0; }, 20000)) << "the timer never fired";
+        return menus;
+    };
+
+    int menusEarly = -1;
+    kztest::TimerCall early (600, Repeat::no, [&] { menusEarly = panel.contextMenus; });
     panel.mouseDown (down);
-    kztest::runMessageLoopFor (600);
-    EXPECT_EQ (panel.contextMenus, 0);
-    kztest::runMessageLoopFor (400);
-    EXPECT_EQ (panel.contextMenus, 1);
+    EXPECT_EQ (menusAfter (900), 1);
+    EXPECT_EQ (menusEarly, 0) << "asked before 600 ms";
 
     panel.mouseDown (down);
     panel.mouseDrag (kztest::makeMouseEvent (panel, { 50.0f, 56.0f }, juce::ModifierKeys::leftButtonModifier, juce::Point<float> (50.0f, 50.0f)));
-    kztest::runMessageLoopFor (1000);
-    EXPECT_EQ (panel.contextMenus, 1) << "moved away";
+    EXPECT_EQ (menusAfter (900), 1) << "moved away";
 
     panel.mouseDown (down);
     panel.mouseDrag (kztest::makeMouseEvent (panel, { 50.0f, 54.0f }, juce::ModifierKeys::leftButtonModifier, juce::Point<float> (50.0f, 50.0f)));
     panel.mouseUp (down);
-    kztest::runMessageLoopFor (1000);
-    EXPECT_EQ (panel.contextMenus, 1) << "lifted early";
+    EXPECT_EQ (menusAfter (900), 1) << "lifted early";
 
     panel.mouseDown (down);
     panel.mouseDrag (kztest::makeMouseEvent (panel, { 50.0f, 54.0f }, juce::ModifierKeys::leftButtonModifier, juce::Point<float> (50.0f, 50.0f)));
-    kztest::runMessageLoopFor (1000);
-    EXPECT_EQ (panel.contextMenus, 2) << "a small wobble keeps the press";
+    EXPECT_EQ (menusAfter (900), 2) << "a small wobble keeps the press";
 }
 
 // On the product face: the artwork between the controls passes clicks to the compact panel;

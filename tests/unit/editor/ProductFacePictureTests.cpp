@@ -1,5 +1,6 @@
 #include "unit/editor/EditorTestSupport.h"
 #include "support/Pictures.h"
+#include "ui/editor/CPUMeter.h"
 #include "ui/editor/PluginControlPanelCompact.h"
 
 using kztest::EditorFixture;
@@ -33,15 +34,22 @@ TEST_F (EditorFixture, PicturesOfTheEditorInEachTheme)
         ASSERT_NE (panel, nullptr);
 
         // The meters' timers and the strip's texts run on the message loop, as in a host; the
-        // CPU meter writes its first text after a second.
+        // CPU meter writes its first text after a second. The signal comes from a timer as well:
+        // quicker than the meters' 40 ms, it runs between any two of their ticks, so a meter
+        // never reads an empty record however late a loaded loop serves them.
         const auto input = toneAt (-9.0f, 2), output = toneAt (-3.0f, 2);
+        kztest::TimerCall feed (10, kztest::TimerCall::Repeat::yes, [&]
+                                {
+                                    processor->getInputLevelMeasurer().measure (input, input.getNumSamples());
+                                    processor->getOutputLevelMeasurer().measure (output, output.getNumSamples());
+                                });
         const auto end = juce::Time::getMillisecondCounterHiRes() + 1100.0;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-        {
-            processor->getInputLevelMeasurer().measure (input, input.getNumSamples());
-            processor->getOutputLevelMeasurer().measure (output, output.getNumSamples());
-            kztest::runMessageLoopFor (10);
-        }
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&]
+                                                  {
+                                                      return juce::Time::getMillisecondCounterHiRes() >= end
+                                                             && panel->getCPUMeter().getLongCount() > 0;
+                                                  },
+                                                  30000));
         ASSERT_EQ (panel->getInputMeter().getNumBars(), 2);
         // -3 dB shows at exp (-9 / 20), or one 3 % decay step below it.
         EXPECT_NEAR (panel->getOutputMeter().getBar (0)->level.load(), std::exp (-9.0f * 0.05f), 0.025f);

@@ -250,18 +250,23 @@ TEST_F (PluginStateTest, UiStateUsedOnTheMessageThreadWhileAHostThreadSavesAndRe
                       });
 
     // A save off the message thread waits for it between two messages, so it keeps its loop running.
+    // The framework's queue also serves messages posted while it drains, so one dispatch can serve
+    // every round of the host: the loop goes on until this thread has also read a restored value.
     auto& ui = a.state->getUIState();
-    int sum = 0;
-    for (int i = 0; hostRounds < 300; ++i)
+    int restoredReads = 0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+    for (int i = 0; (hostRounds < 300 || restoredReads == 0) && juce::Time::getMillisecondCounterHiRes() < end; ++i)
     {
         a.state->setUIStateValue ("key_" + juce::String (i % 64), "value " + juce::String (i));
-        sum += ui.getInt ("wnd_width", 0);
+        if (ui.getInt ("wnd_width", 0) == 640)
+            ++restoredReads;
         juce::dispatchNextMessageOnSystemQueue (true);
     }
     stop = true;
     kztest::runMessageLoopUntil ([&] { return done.load(); }, 5000);
     host.join();
 
-    EXPECT_GT (sum, 0);
+    EXPECT_GE (hostRounds.load(), 300);
+    EXPECT_GT (restoredReads, 0);
     EXPECT_EQ (ui.getInt ("wnd_height", 0), 480);
 }
