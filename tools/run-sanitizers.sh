@@ -28,10 +28,16 @@ build() {
     cmake --build "$root/$dir" --parallel "$jobs" --target "$@"
 }
 
+# As in tools/run-tests.sh: an X server of its own for each running test, and a shared one for
+# the few tests that take no server from ctest.
+source "$root/tools/xservers.sh"
+spec="$(mktemp --suffix=.json)"
+start_xservers "$jobs" "$spec"
+
 run_ctest() {
     local dir="$1" labels="$2"
-    (cd "$root/$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" \
-        ctest -L "$labels" --output-on-failure --parallel "$jobs" --timeout 900)
+    (cd "$root/$dir" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+        ctest -L "$labels" --output-on-failure --parallel "$jobs" --timeout 900 --resource-spec-file "$spec")
 }
 
 started=$SECONDS
