@@ -34,10 +34,20 @@ source "$root/tools/xservers.sh"
 spec="$(mktemp --suffix=.json)"
 start_xservers "$jobs" "$spec"
 
+# A process a test leaves behind (a forked child that hangs) would spin on a core for the rest
+# of CI: it is named, ended, and fails the run.
 run_ctest() {
-    local dir="$1" labels="$2"
+    local dir="$1" labels="$2" status=0 left
     (cd "$root/$dir" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-        ctest -L "$labels" --output-on-failure --parallel "$jobs" --timeout 900 --resource-spec-file "$spec")
+        ctest -L "$labels" --output-on-failure --parallel "$jobs" --timeout 900 --resource-spec-file "$spec") || status=$?
+    left="$(pgrep -f "$root/$dir/tests/" || true)"
+    if [ -n "$left" ]; then
+        echo "processes left behind by the tests in $dir:"
+        ps -o pid,etime,args -p "$(echo $left | tr ' ' ',')" || true
+        kill -9 $left 2>/dev/null || true
+        status=1
+    fi
+    return "$status"
 }
 
 started=$SECONDS

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -74,6 +75,42 @@ static void useAssignedXServer()
     setenv ("DISPLAY", (":" + number).c_str(), 1);
 }
 
+// On a desktop a settings daemon owns the XSETTINGS selection and names the theme. Without one
+// the framework asks gsettings, in a child it forks that allocates before it starts the
+// program: under the sanitizers such a child can wait for ever on an allocator lock that another
+// thread held at the fork, and spin on a core long after its test has ended. Like the daemon, the
+// tests name a light theme; the selection goes with this connection when the process ends.
+static void nameTheDesktopTheme (Display* display)
+{
+    const auto selection = XInternAtom (display, "_XSETTINGS_S0", False);
+    if (XGetSelectionOwner (display, selection) != None)
+        return;
+
+    std::vector<unsigned char> data;
+    const auto put32 = [&] (uint32_t v) { for (int i = 0; i < 4; ++i) data.push_back ((unsigned char) (v >> (8 * i))); };
+    const auto putPadded = [&] (const std::string& text)
+    {
+        data.insert (data.end(), text.begin(), text.end());
+        data.resize ((data.size() + 3) & ~(size_t) 3, 0);
+    };
+    const std::string name ("Net/ThemeName"), theme ("Adwaita");
+
+    data = { LSBFirst, 0, 0, 0 };
+    put32 (0); // serial
+    put32 (1); // one setting
+    data.insert (data.end(), { 1, 0, (unsigned char) name.size(), 0 }); // a string, its name's length
+    putPadded (name);
+    put32 (0); // the setting's serial
+    put32 ((uint32_t) theme.size());
+    putPadded (theme);
+
+    const auto settings = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty (display, window, settings, settings, 8, PropModeReplace, data.data(), (int) data.size());
+    XSetSelectionOwner (display, selection, window, CurrentTime);
+    XSync (display, False);
+}
+
 // Tests share one X server, so the window that has the focus may be another test's and be gone
 // by the time the framework asks about it (its focus check walks up from the focused window).
 // Outside a standalone program the framework installs no X error handler (a host has its own),
@@ -141,6 +178,8 @@ int main (int argc, char** argv)
     defaultXErrorHandler = XSetErrorHandler (handleXError);
     useAssignedXServer();
     auto* display = createWindowManagerAtoms();
+    if (display != nullptr)
+        nameTheDesktopTheme (display);
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
