@@ -15,7 +15,9 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
+# Line tables only (-g1): a crash report still names its lines, at less compile time.
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" \
     -DKZ_BUILD_TESTS=OFF -DKZ_BUILD_FUZZERS=ON >/dev/null
 cmake --build "$root/build-fuzz" --parallel "$jobs" --target "${targets[@]}"
 

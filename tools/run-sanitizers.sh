@@ -18,12 +18,13 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
-# Optimised lightly: the instrumented tests stay quick without slowing the compiler down.
+# Optimised lightly: the instrumented tests stay quick without slowing the compiler down. Line
+# tables only (-g1): reports still name every function, file and line.
 build() {
     local dir="$1" sanitizers="$2"
     shift 2
     cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
         -DKZ_SANITIZE="$sanitizers" -DKZ_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$root/$dir" --parallel "$jobs" --target "$@"
 }
