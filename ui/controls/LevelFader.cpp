@@ -12,12 +12,6 @@ namespace
 {
     constexpr float floorDb = -100.0f;
     constexpr float topDb = 6.0f;
-
-    juce::Image imageFromBlob (const kz_assets::Blob& blob)
-    {
-        // Decoded once per process and shared.
-        return SharedImages::get (blob.data, blob.storedSize);
-    }
 }
 
 void fillRectangle (kvb::VectorGraphics& vg, juce::Rectangle<float> area, juce::Colour colour)
@@ -30,7 +24,7 @@ void fillRectangle (kvb::VectorGraphics& vg, juce::Rectangle<float> area, juce::
 
 //==============================================================================
 LevelFader::VolumeSlider::VolumeSlider()
-    : thumb (imageFromBlob (kz_assets::faderThumb))
+    : thumb (SharedImages::get (kz_assets::faderThumb))
 {
     setSliderStyle (LinearHorizontal);
     setTextBoxStyle (NoTextBox, false, 0, 0);
@@ -198,7 +192,7 @@ LevelFader::LevelFader (RenderManager* manager)
     : renderManager (manager),
       slider (std::make_unique<VolumeSlider>()),
       updateTimer (std::make_unique<UpdateTimer> (*this)),
-      litBar (imageFromBlob (kz_assets::levelBarLit))
+      litBar (SharedImages::get (kz_assets::levelBarLit))
 {
     setOpaque (false);
     setInterceptsMouseClicks (false, true);

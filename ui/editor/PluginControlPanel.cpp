@@ -113,10 +113,8 @@ void PluginControlPanel::paint (juce::Graphics& g)
         return;
     }
 
-    if (! scaledImage.isValid() || scaledImage.getBounds() != content.withZeroOrigin())
-        scaledImage = resizeImageHighQuality (backgroundImage, content.getWidth(), content.getHeight());
-
-    g.drawImage (scaledImage, content.toFloat(), juce::RectanglePlacement::stretchToFit);
+    g.drawImage (resizedCopyCached (backgroundImage, scaledImage, content.getWidth(), content.getHeight()),
+                 content.toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void PluginControlPanel::resized()

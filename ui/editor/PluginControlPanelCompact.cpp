@@ -6,6 +6,7 @@
 #include "core/PluginProcessor.h"
 #include "ui/controls/DryWetControl.h"
 #include "ui/controls/InputSelector.h"
+#include "ui/controls/LevelFader.h"
 #include "ui/controls/OsControl.h"
 #include "ui/editor/CPUMeter.h"
 #include "ui/editor/PluginEditor.h"
@@ -21,29 +22,16 @@ namespace
 {
     const juce::String bypassId { "bypass" };
 
+    /** A compiled-in image, shared, with an alpha channel as the drawing code expects. */
     juce::Image sharedImage (const kz_assets::Blob& blob)
     {
-        // Decoded once per process and shared.
-        return SharedImages::get (blob.data, blob.storedSize);
+        return SharedImages::get (blob).convertedToFormat (juce::Image::ARGB);
     }
 
-    /** Position of a meter for a level in dB, the inverse of the fader law. */
-    float meterPosition (float db) noexcept
+    /** Fader position of a level in dB, 1 at the top (+6 dB). */
+    double faderPosition (double db)
     {
-        return db > -100.0f ? std::exp ((db - 6.0f) * 0.05f) : 0.0f;
-    }
-
-    /** A copy of the image at exactly that size, made again only when the size changes. */
-    const juce::Image& resizedCopy (const juce::Image& source, juce::Image& cache, int width, int height)
-    {
-        if (! source.isValid() || width <= 0 || height <= 0)
-        {
-            cache = {};
-            return cache;
-        }
-        if (cache.getWidth() != width || cache.getHeight() != height)
-            cache = resizeImageHighQuality (source.convertedToFormat (juce::Image::ARGB), width, height);
-        return cache;
+        return std::exp ((db - PluginControlPanelCompact::VolumeSlider::maxLevelDb) * 0.05);
     }
 }
 
@@ -70,7 +58,7 @@ void PluginControlPanelCompact::LevelMeter::LevelBar::paint (juce::Graphics& g)
     const auto lit = juce::Rectangle<float>::leftTopRightBottom (0.0f, top, (float) w, (float) h).toNearestInt();
     if (! lit.isEmpty())
     {
-        const auto& image = resizedCopy (meter.getBarImage(), scaledBar, w, h);
+        const auto& image = resizedCopyCached (meter.getBarImage(), scaledBar, w, h);
         if (image.isValid())
         {
             juce::Graphics::ScopedSaveState state (g);
@@ -128,7 +116,7 @@ void PluginControlPanelCompact::LevelMeter::update()
     for (int i = 0; i < bars.size(); ++i)
     {
         auto* bar = bars.getUnchecked (i);
-        const auto position = meterPosition (readAndReset (i).level);
+        const auto position = LevelFader::positionForDb (readAndReset (i).level);
 
         const auto current = bar->level.load();
         auto next = 0.0f;
@@ -178,7 +166,7 @@ void PluginControlPanelCompact::LevelMeter::paint (juce::Graphics& g)
 
 void PluginControlPanelCompact::LevelMeter::paintOverChildren (juce::Graphics& g)
 {
-    const auto& overlay = resizedCopy (overlayImage, scaledOverlay, getWidth(), getHeight());
+    const auto& overlay = resizedCopyCached (overlayImage, scaledOverlay, getWidth(), getHeight());
     if (overlay.isValid())
         g.drawImageAt (overlay, 0, 0);
 }
@@ -193,8 +181,8 @@ PluginControlPanelCompact::VolumeSlider::VolumeSlider (PluginControlPanelCompact
 {
     setOpaque (false);
     setPopupDisplayEnabled (true, true, nullptr, 2000);
-    setRange (0.0, std::exp ((maxLevelDb - 6.0) * 0.05));
-    setValue (std::exp ((0.0 - 6.0) * 0.05), juce::dontSendNotification);
+    setRange (0.0, faderPosition (maxLevelDb));
+    setValue (faderPosition (0.0), juce::dontSendNotification);
 
     if (owner != nullptr && owner->getEditor() != nullptr)
         attachment.reset (owner->getEditor()->getPluginProcessor().createSliderAttachment (isInput ? "in_level" : "out_level", *this));
@@ -217,7 +205,7 @@ double PluginControlPanelCompact::VolumeSlider::snapValue (double attemptedValue
 
 void PluginControlPanelCompact::VolumeSlider::mouseDoubleClick (const juce::MouseEvent&)
 {
-    setValue (std::exp ((0.0 - 6.0) * 0.05), juce::sendNotificationAsync);
+    setValue (faderPosition (0.0), juce::sendNotificationAsync);
 }
 
 void PluginControlPanelCompact::VolumeSlider::resized()
@@ -252,7 +240,7 @@ void PluginControlPanelCompact::VolumeSlider::paint (juce::Graphics& g)
     if (thumb.isEmpty())
         return;
 
-    const auto& image = resizedCopy (thumbImage, scaledThumb, juce::roundToInt (thumb.getWidth()), juce::roundToInt (thumb.getHeight()));
+    const auto& image = resizedCopyCached (thumbImage, scaledThumb, juce::roundToInt (thumb.getWidth()), juce::roundToInt (thumb.getHeight()));
     if (image.isValid())
         g.drawImage (image, thumb);
 }
@@ -283,7 +271,7 @@ void PluginControlPanelCompact::BypassButton::paintButton (juce::Graphics& g, bo
         return;
     }
 
-    const auto& frames = resizedCopy (image, scaledImage, w, 2 * h);
+    const auto& frames = resizedCopyCached (image, scaledImage, w, 2 * h);
     if (frames.isValid())
         g.drawImage (frames, 0, 0, w, h, 0, getToggleState() ? h : 0, w, h);
 }
@@ -294,7 +282,7 @@ namespace
     juce::Image compactPanelImage (int imageId)
     {
         if (imageId < 0)
-            return sharedImage (kz_assets::compactBackground);
+            return SharedImages::get (kz_assets::compactBackground);
         return BinResManager::loadImage (imageId);
     }
 }

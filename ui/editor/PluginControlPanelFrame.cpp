@@ -193,9 +193,7 @@ void PluginControlPanelFrame::paint (juce::Graphics& g)
     const auto side = juce::jmin (juce::jmax (0, body.getWidth() - 20), juce::jmax (0, body.getHeight() - 20));
     if (! logo.isValid() || side <= 0)
         return;
-    if (scaledLogo.getWidth() != side)
-        scaledLogo = resizeImageHighQuality (logo, side, side);
-    g.drawImage (scaledLogo, body.withSizeKeepingCentre (side, side).toFloat());
+    g.drawImage (resizedCopyCached (logo, scaledLogo, side, side), body.withSizeKeepingCentre (side, side).toFloat());
 }
 
 void PluginControlPanelFrame::mouseDown (const juce::MouseEvent&)

@@ -61,4 +61,12 @@ juce::Image resizeImageHighQuality (const juce::Image& image, int width, int hei
 
     return result;
 }
+const juce::Image& resizedCopyCached (const juce::Image& source, juce::Image& cache, int width, int height)
+{
+    if (! source.isValid() || width < 1 || height < 1)
+        cache = {};
+    else if (cache.getWidth() != width || cache.getHeight() != height)
+        cache = resizeImageHighQuality (source, width, height);
+    return cache;
+}
 } // namespace cmn

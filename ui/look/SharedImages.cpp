@@ -1,4 +1,5 @@
 #include "ui/look/SharedImages.h"
+#include "assets/EmbeddedResources.h"
 
 namespace cmn
 {
@@ -20,5 +21,10 @@ juce::Image SharedImages::get (const void* data, int size)
     if (! image.isValid())
         image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
     return image;
+}
+
+juce::Image SharedImages::get (const kz_assets::Blob& blob)
+{
+    return get (blob.data, blob.storedSize);
 }
 } // namespace cmn

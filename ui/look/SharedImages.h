@@ -5,6 +5,11 @@
 
 #include <map>
 
+namespace kz_assets
+{
+struct Blob;
+}
+
 namespace cmn
 {
 /** Images decoded once per process from compiled-in bytes and shared by all their users until
@@ -16,6 +21,8 @@ public:
     /** The image decoded from the bytes (a null image when they hold none); the bytes are
         identified by their address, so they must stay in place for the process's life. */
     static juce::Image get (const void* data, int size);
+    /** The image of a compiled-in resource. */
+    static juce::Image get (const kz_assets::Blob& blob);
 
     ~SharedImages() override;
 
