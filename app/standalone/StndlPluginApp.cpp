@@ -52,7 +52,9 @@ bool StndlPluginApp::initialiseApp()
     if (! AppAdapterImpl::getInstance().isReadyToStart())
         return false;
 
-    instanceLock = std::make_unique<kvb::UserInstanceLock> (getApplicationName());
+    // One instance per configuration folder: its properties file and logs are written by one program only.
+    instanceLock = std::make_unique<kvb::UserInstanceLock> (getApplicationName(),
+                                                            makePropertiesOptions().getDefaultFile().getParentDirectory());
     if (! instanceLock->isHeld())
     {
         std::printf ("%s is already running.\n", getApplicationName().toRawUTF8());

@@ -17,7 +17,7 @@ class StndlPluginHolder;
 
 /** The standalone program: it fixes the program's identity, keeps its own properties file
     ("Korvane-Zembrik.settings" beside the shared settings file), lets one instance run per
-    user, builds the audio host and the main window at start and tears them down in a fixed
+    user and configuration folder, builds the audio host and the main window at start and tears them down in a fixed
     order, saving the processor state, the device set-up and the window position. SIGINT and
     SIGTERM end it through the same quit as the window's close button. */
 class StndlPluginApp : public juce::JUCEApplication
@@ -28,15 +28,17 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
-    /** The framework's lock is one per machine; this program takes one per user itself. */
+    /** The framework's lock is one per machine; this program takes one per user and
+        configuration folder itself. */
     bool moreThanOneInstanceAllowed() override { return true; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override;
 
-    /** Starts only when the adapter is ready and no other instance of this user runs; a second
-        instance prints one line and ends (exit code 0) without a window. */
+    /** Starts only when the adapter is ready and no other instance of this user runs on the
+        same configuration folder; a second instance prints one line and ends (exit code 0)
+        without a window. */
     bool initialiseApp() override;
 
     /** The main window's first bounds: the saved position kept inside the display's work

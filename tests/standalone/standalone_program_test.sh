@@ -3,8 +3,9 @@
 # server running its dummy driver, with HOME in a temporary folder:
 #   1. first start: one window titled "Korvane-Zembrik" at the editor's size; a sine fed into
 #      its JACK inputs comes out processed (distorted), finite and not silent; a second start
-#      prints one line, exits 0 and opens no window; SIGINT ends it with the state, the device
-#      set-up and the window position written;
+#      prints one line, exits 0 and opens no window, while a start with a configuration folder
+#      of its own runs beside it; SIGINT ends it with the state, the device set-up and the
+#      window position written;
 #   2. next start with a saved position and a saved state that bypasses the effect: the window
 #      opens there and the sound is the bypassed one; SIGTERM ends it the same way;
 #   3. a damaged "filterState": the default state, and a line in the log.
@@ -179,6 +180,24 @@ timeout 20 "$app" >"$work/second.out" 2>"$work/second.err" || second_rc=$?
 [ "$(wc -l <"$work/second.out")" -eq 1 ] || fail "the second start printed: $(cat "$work/second.out")"
 grep -q "already running" "$work/second.out" || fail "the second start printed: $(cat "$work/second.out")"
 [ "$(windows | wc -l)" -eq 1 ] || fail "the second start opened a window"
+
+note "a start with a configuration folder of its own while the first runs"
+XDG_CONFIG_HOME="$work/other/.config" "$app" >"$work/other.out" 2>"$work/other.err" &
+other_pid=$!
+pids+=("$other_pid")
+for _ in $(seq 200); do
+    [ "$(windows | wc -l)" -ge 2 ] && break
+    kill -0 "$other_pid" 2>/dev/null || fail "a start with another configuration folder ended at once: $(cat "$work/other.out")"
+    sleep 0.05
+done
+[ "$(windows | wc -l)" -eq 2 ] || fail "a start with another configuration folder opened no window"
+kill -INT "$other_pid"
+other_rc=0
+wait "$other_pid" || other_rc=$?
+[ "$other_rc" -eq 0 ] || fail "the program with another configuration folder ended with $other_rc"
+! grep -q "already running" "$work/other.out" || fail "a start with another configuration folder was taken for a second instance"
+[ -f "$work/other/.config/Korvane/$name.settings" ] || fail "the program with another configuration folder wrote no settings there"
+! grep -s "JUCE Assertion failure" "$work/other/.config/Korvane/logs"/*.log || fail "the other program's log holds assertion failures"
 
 stop_app INT
 for key in filterState audioSetup windowX windowY; do

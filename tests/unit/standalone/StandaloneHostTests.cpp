@@ -7,6 +7,7 @@
 #include "core/AppAdapterImpl.h"
 #include "core/ZembrikProcessor.h"
 #include "platform/QuitSignals.h"
+#include "platform/UserInstanceLock.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
 #include "ui/editor/FullClientDialog.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace cmn;
 
@@ -336,6 +338,29 @@ TEST (StandaloneApp, TheWindowOpensWhereItWasInsideTheWorkAreaOrCentred)
     }
 
     EXPECT_EQ (StndlPluginApp::getInitialWindowBounds (nullptr, 1024, 800), centred);
+}
+
+TEST (StandaloneApp, TheInstanceLockIsOnePerUserAndConfigurationFolder)
+{
+    kztest::TempConfigFolder config;
+    const auto folder = config.getMakerFolder();
+    const auto other = config.getFolder().getChildFile ("other");
+    ASSERT_TRUE (other.createDirectory());
+    const auto link = config.getFolder().getChildFile ("link");
+    ASSERT_TRUE (config.getFolder().createSymbolicLink (link, true));
+
+    const auto name = kvb::UserInstanceLock::makeLockName ("Korvane-Zembrik", folder);
+    EXPECT_TRUE (name.startsWith ("juceAppLock_Korvane-Zembrik_" + juce::String ((int) ::getuid()) + "_")) << name;
+    EXPECT_FALSE (name.containsChar ('/')) << name;
+    EXPECT_NE (kvb::UserInstanceLock::makeLockName ("Korvane-Zembrik", other), name);
+    // One folder reached through a link, or before and after it exists, is one lock.
+    EXPECT_EQ (kvb::UserInstanceLock::makeLockName ("Korvane-Zembrik", link.getChildFile ("Korvane")), name);
+    ASSERT_TRUE (folder.createDirectory());
+    EXPECT_EQ (kvb::UserInstanceLock::makeLockName ("Korvane-Zembrik", folder), name);
+
+    // The program's own configuration folder is the one its properties file lies in.
+    const kvb::UserInstanceLock lock ("Korvane-Zembrik", StndlPluginApp::makePropertiesOptions().getDefaultFile().getParentDirectory());
+    EXPECT_TRUE (lock.isHeld());
 }
 
 TEST (StandaloneApp, ThePropertiesFileLiesBesideTheSharedSettingsFile)
