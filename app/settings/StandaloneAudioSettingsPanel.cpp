@@ -45,8 +45,8 @@ const juce::StringArray StandaloneAudioSettingsPanel::sampleRateList { "44100", 
 
 StandaloneAudioSettingsPanel::StandaloneAudioSettingsPanel (juce::AudioDeviceManager& manager)
     : deviceManager (manager),
-      inputMeter (manager.getInputLevelGetter()),
-      outputMeter (manager.getOutputLevelGetter()),
+      inputMeter (manager, true),
+      outputMeter (manager, false),
       settings (SettingsFile::getInstance())
 {
     setInterceptsMouseClicks (false, true);

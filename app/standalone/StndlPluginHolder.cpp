@@ -1,10 +1,79 @@
 #include "app/standalone/StndlPluginHolder.h"
 
+#include "app/standalone/ChosenChannelsDeviceType.h"
 #include "core/AppAdapterImpl.h"
 #include "core/ZembrikProcessor.h"
 
+#include <array>
+
 namespace cmn
 {
+namespace
+{
+/** What the player is told about a starting device: its rate and block size, with the
+    processor's own channel counts as the active channels, so that the player never asks the
+    processor for a layout it does not take (one output of two turned off would be stereo in,
+    mono out). */
+class ProcessorLayoutDevice : public juce::AudioIODevice
+{
+public:
+    ProcessorLayoutDevice (juce::AudioIODevice& deviceToDescribe, int numIns, int numOuts)
+        : juce::AudioIODevice (deviceToDescribe.getName(), deviceToDescribe.getTypeName()), device (deviceToDescribe)
+    {
+        ins.setRange (0, numIns, true);
+        outs.setRange (0, numOuts, true);
+    }
+
+    juce::StringArray getOutputChannelNames() override { return device.getOutputChannelNames(); }
+    juce::StringArray getInputChannelNames() override { return device.getInputChannelNames(); }
+    juce::Array<double> getAvailableSampleRates() override { return device.getAvailableSampleRates(); }
+    juce::Array<int> getAvailableBufferSizes() override { return device.getAvailableBufferSizes(); }
+    int getDefaultBufferSize() override { return device.getDefaultBufferSize(); }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return "Not a device"; }
+    void close() override {}
+    bool isOpen() override { return device.isOpen(); }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return device.isPlaying(); }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return device.getCurrentBufferSizeSamples(); }
+    double getCurrentSampleRate() override { return device.getCurrentSampleRate(); }
+    int getCurrentBitDepth() override { return device.getCurrentBitDepth(); }
+    juce::BigInteger getActiveOutputChannels() const override { return outs; }
+    juce::BigInteger getActiveInputChannels() const override { return ins; }
+    int getOutputLatencyInSamples() override { return device.getOutputLatencyInSamples(); }
+    int getInputLatencyInSamples() override { return device.getInputLatencyInSamples(); }
+
+private:
+    juce::AudioIODevice& device;
+    juce::BigInteger ins, outs;
+};
+} // namespace
+
+//==============================================================================
+void StndlPluginHolder::DeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    if (createTypes != nullptr)
+        createTypes (types);
+    else
+        juce::AudioDeviceManager::createAudioDeviceTypes (types);
+
+    for (int i = 0; i < types.size(); ++i)
+    {
+        if (types.getUnchecked (i)->getTypeName() == "JACK")
+        {
+            types.move (i, 0);
+            break;
+        }
+    }
+
+    for (int i = 0; i < types.size(); ++i)
+    {
+        std::unique_ptr<juce::AudioIODeviceType> type (types.removeAndReturn (i));
+        types.insert (i, new ChosenChannelsDeviceType (std::move (type)));
+    }
+}
+
 //==============================================================================
 void StndlPluginHolder::CallbackMaxSizeEnforcer::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
@@ -44,9 +113,11 @@ void StndlPluginHolder::CallbackMaxSizeEnforcer::audioDeviceStopped()
 //==============================================================================
 StndlPluginHolder::StndlPluginHolder (juce::PropertySet* settingsToUse, bool takeOwnership,
                                       const juce::String& preferredDefaultDeviceName,
-                                      const juce::Array<PluginInOuts>& channels)
+                                      const juce::Array<PluginInOuts>& channels,
+                                      DeviceManager::TypeFactory deviceTypes)
     : settings (settingsToUse),
       ownsSettings (takeOwnership),
+      deviceManager (std::move (deviceTypes)),
       channelConfiguration (channels)
 {
     createPlugin();
@@ -83,6 +154,8 @@ void StndlPluginHolder::createPlugin()
     processor = std::move (created);
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100.0, 512);
+    processorIns = processor->getMainBusNumInputChannels();
+    processorOuts = processor->getMainBusNumOutputChannels();
 }
 
 void StndlPluginHolder::init (bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
@@ -209,12 +282,43 @@ void StndlPluginHolder::audioDeviceIOCallbackWithContext (const float* const* in
                                                           int numOuts, int numSamples,
                                                           const juce::AudioIODeviceCallbackContext& context)
 {
-    player.audioDeviceIOCallbackWithContext (inputs, numIns, outputs, numOuts, numSamples, context);
+    // The device's outputs take the processor's outputs in order; processor outputs beyond the
+    // device's go nowhere.
+    const auto taken = juce::jmin (numOuts, processorOuts);
+
+    // The first inputs feed the processor (one input feeds all of its inputs).
+    std::array<const float*, 8> routedInputs {};
+    const auto ins = juce::jmin (numIns, (int) routedInputs.size());
+
+    // Blocks longer than announced at start go through in pieces the player was prepared for.
+    for (int position = 0; position < numSamples && maxBlockSize > 0;)
+    {
+        const auto length = juce::jmin (maxBlockSize, numSamples - position);
+
+        for (int i = 0; i < taken; ++i)
+            routedOutputs[(size_t) i] = outputs[i] + position;
+        for (int i = taken; i < processorOuts; ++i)
+            routedOutputs[(size_t) i] = spareOutputs.getWritePointer (i);
+        for (int i = 0; i < ins; ++i)
+            routedInputs[(size_t) i] = inputs[i] + position;
+
+        player.audioDeviceIOCallbackWithContext (routedInputs.data(), ins, routedOutputs.data(), processorOuts, length, context);
+        position += length;
+    }
+
+    for (int i = maxBlockSize > 0 ? taken : 0; i < numOuts; ++i)
+        juce::FloatVectorOperations::clear (outputs[i], numSamples);
 }
 
 void StndlPluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    player.audioDeviceAboutToStart (device);
+    // Called before the device's first block, under the device manager's callback lock.
+    maxBlockSize = device->getCurrentBufferSizeSamples();
+    routedOutputs.assign ((size_t) processorOuts, nullptr);
+    spareOutputs.setSize (juce::jmax (1, processorOuts), juce::jmax (1, maxBlockSize));
+
+    ProcessorLayoutDevice layout (*device, processorIns, processorOuts);
+    player.audioDeviceAboutToStart (&layout);
 }
 
 void StndlPluginHolder::audioDeviceStopped()

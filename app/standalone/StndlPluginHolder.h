@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,11 @@ namespace cmn
     ("filterState") and the device set-up ("audioSetup") from the program's properties when it
     is created, writes both back when it is destroyed, and publishes its device manager in the
     product adapter while it lives. The component part is never shown. Message thread only,
-    apart from the device callbacks. */
+    apart from the device callbacks.
+
+    The processor always runs at its own bus layout, whatever channels are turned on: the
+    device's inputs feed it, its outputs go to the device's outputs in order, and any further
+    output the device hands over is silenced. */
 class StndlPluginHolder : public juce::AudioIODeviceCallback,
                           public juce::Component
 {
@@ -45,11 +50,32 @@ public:
         std::vector<float*> storedOutputChannels;
     };
 
+    /** The program's device manager. It lists JACK before every other type: with no saved
+        set-up the framework opens the first type that has devices, and JACK has devices only
+        while a server answers, so a running server is chosen over ALSA's default device. Its
+        devices hand over only the channels they were opened with (ChosenChannelsDeviceType). */
+    class DeviceManager : public juce::AudioDeviceManager
+    {
+    public:
+        /** Fills the list of device types (before JACK is moved first). */
+        using TypeFactory = std::function<void (juce::OwnedArray<juce::AudioIODeviceType>&)>;
+
+        /** With an empty factory the framework's types are offered. */
+        explicit DeviceManager (TypeFactory factory = {}) : createTypes (std::move (factory)) {}
+
+        void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
+
+    private:
+        TypeFactory createTypes;
+    };
+
     /** Creates the processor at 44100 Hz and 512 samples, opens the devices from "audioSetup",
         restores "filterState" and starts audio. settings may be null: nothing is then stored
-        or restored. */
+        or restored. deviceTypes fills the device manager's list of types; empty (as the
+        program passes it): the framework's. */
     StndlPluginHolder (juce::PropertySet* settings, bool ownsSettings, const juce::String& preferredDefaultDeviceName,
-                       const juce::Array<PluginInOuts>& channelConfiguration);
+                       const juce::Array<PluginInOuts>& channelConfiguration,
+                       DeviceManager::TypeFactory deviceTypes = {});
     ~StndlPluginHolder() override;
 
     /** (Re)creates the processor for the standalone wrapper type. */
@@ -92,12 +118,21 @@ private:
     juce::PropertySet* settings = nullptr;
     bool ownsSettings = false;
     std::unique_ptr<ZembrikProcessor> processor;
-    juce::AudioDeviceManager deviceManager;
+    DeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
     juce::Array<PluginInOuts> channelConfiguration;
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> options;
     CallbackMaxSizeEnforcer maxSizeEnforcer { *this };
     bool registered = false;
+
+    // The processor's bus layout, which the player always sees.
+    int processorIns = 2, processorOuts = 2;
+    // Set up when a device starts, under the device manager's callback lock; used by the device
+    // callback only: the output pointers given to the player, and the outputs of the processor
+    // that no device channel takes.
+    std::vector<float*> routedOutputs;
+    juce::AudioBuffer<float> spareOutputs;
+    int maxBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StndlPluginHolder)
 };

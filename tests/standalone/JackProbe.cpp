@@ -2,7 +2,8 @@
 // feeds a 220 Hz sine into its two inputs, records its two outputs and reports what came out,
 // one "key=value" per line:
 //   first_audio_ms  wall-clock milliseconds from --start-ms to the first output sample above -80 dBFS
-//   peak, rms       of the recorded output; nonfinite: samples that were NaN or infinite
+//   peak, rms       of the recorded first output; nonfinite: samples that were NaN or infinite
+//   peak2, rms2     of the recorded second output
 //   input_rms       of the sine fed in; h3_ratio: output power at 660 Hz over 220 Hz (distortion)
 // Exit code 0 when it recorded, 1 when the program's ports never appeared or no audio came.
 #include <jack/jack.h>
@@ -31,7 +32,7 @@ jack_port_t* returnPorts[2] {};
 double phase = 0.0, phaseStep = 0.0;
 
 std::atomic<bool> heard { false }, recording { false };
-std::vector<float> recorded; // sized before recording starts; the callback only writes into it
+std::vector<float> recorded, recorded2; // sized before recording starts; the callback only writes into them
 std::atomic<size_t> recordedFrames { 0 };
 
 int process (jack_nframes_t frames, void*)
@@ -39,6 +40,7 @@ int process (jack_nframes_t frames, void*)
     auto* out1 = static_cast<float*> (jack_port_get_buffer (sendPorts[0], frames));
     auto* out2 = static_cast<float*> (jack_port_get_buffer (sendPorts[1], frames));
     auto* in1 = static_cast<const float*> (jack_port_get_buffer (returnPorts[0], frames));
+    auto* in2 = static_cast<const float*> (jack_port_get_buffer (returnPorts[1], frames));
 
     for (jack_nframes_t i = 0; i < frames; ++i)
     {
@@ -54,6 +56,7 @@ int process (jack_nframes_t frames, void*)
         auto at = recordedFrames.load();
         const auto n = std::min<size_t> (frames, recorded.size() - at);
         std::memcpy (recorded.data() + at, in1, n * sizeof (float));
+        std::memcpy (recorded2.data() + at, in2, n * sizeof (float));
         recordedFrames.store (at + n);
     }
 
@@ -105,6 +108,7 @@ int main (int argc, char** argv)
     const auto rate = (double) jack_get_sample_rate (client);
     phaseStep = 2.0 * M_PI * frequency / rate;
     recorded.assign ((size_t) (seconds * rate), 0.0f);
+    recorded2.assign (recorded.size(), 0.0f);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -174,6 +178,14 @@ int main (int argc, char** argv)
         sum += (double) x * x;
     }
 
+    double peak2 = 0.0, sum2 = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto x = std::isfinite (recorded2[i]) ? (double) recorded2[i] : 1.0e9;
+        peak2 = std::max (peak2, std::abs (x));
+        sum2 += x * x;
+    }
+
     const auto fundamental = goertzelPower (recorded, n, frequency, rate);
     const auto third = goertzelPower (recorded, n, 3.0 * frequency, rate);
 
@@ -181,6 +193,8 @@ int main (int argc, char** argv)
     std::printf ("frames=%zu\n", n);
     std::printf ("peak=%.6f\n", peak);
     std::printf ("rms=%.6f\n", n > 0 ? std::sqrt (sum / (double) n) : 0.0);
+    std::printf ("peak2=%.9f\n", peak2);
+    std::printf ("rms2=%.6f\n", n > 0 ? std::sqrt (sum2 / (double) n) : 0.0);
     std::printf ("input_rms=%.6f\n", amplitude / std::sqrt (2.0));
     std::printf ("nonfinite=%ld\n", nonFinite);
     std::printf ("h3_ratio=%.6f\n", fundamental > 0.0 ? third / fundamental : 0.0);

@@ -8,7 +8,9 @@
 #      window position written;
 #   2. next start with a saved position and a saved state that bypasses the effect: the window
 #      opens there and the sound is the bypassed one; SIGTERM ends it the same way;
-#   3. a damaged "filterState": the default state, and a line in the log.
+#   3. a damaged "filterState": the default state, and a line in the log;
+#   4. a saved set-up with the second output turned off: the first output plays, the second is
+#      silent even when a JACK client connects it.
 # No run logs an assertion failure.
 # Also: the VST3 module holds no application object. Prints the measured figures.
 # Usage: standalone_program_test.sh <program> <vst3 .so> <kz_jack_probe> <kz_grab_window> <pictures folder>
@@ -155,6 +157,7 @@ first_ms="$(value first_audio_ms "$result")"
 check "$(value nonfinite "$result") == 0" "the output holds samples that are not finite"
 check "$(value rms "$result") > 0.01" "the output is silent: $result"
 check "$(value h3_ratio "$result") > 0.01" "the output is the unprocessed input: $result"
+check "$(value rms2 "$result") > 0.01" "the second output is silent: $result"
 note "audio: $(tr '\n' ' ' <<<"$result")"
 
 wait_for_window
@@ -236,6 +239,21 @@ wait_for_window
 stop_app TERM
 grep -q "saved processor state is damaged" "$logs"/*.log || fail "no log line about the damaged state"
 [ "$(props param bypass)" = "0.0" ] || fail "the default state was not the one written back"
+check_logs
+
+#-------------------------------------------------------------------------------------------------
+note "a saved set-up with the second output turned off"
+props set audioSetup '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceOutChans="1"/>'
+start_app 4
+# The probe connects both outputs: JACK hands a connected port to the program even when it was
+# not chosen, and the program must keep it silent.
+result="$(run_probe 2)" || fail "no audio came out of the program: $result"
+check "$(value rms "$result") > 0.01" "the first output is silent: $result"
+check "$(value peak2 "$result") == 0.0" "the second output, turned off, carries sound: $result"
+wait_for_window
+stop_app TERM
+# The framework keeps a value that is XML as an element of its own.
+grep -q 'audioDeviceOutChans="1"' "$settings" || fail "the choice of outputs was not kept: $(grep -A2 audioSetup "$settings")"
 check_logs
 
 echo "figure: start to first processed JACK block heard: ${first_ms} ms"

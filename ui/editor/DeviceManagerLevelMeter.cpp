@@ -9,10 +9,28 @@ DeviceManagerLevelMeter::DeviceManagerLevelMeter (juce::AudioDeviceManager::Leve
     startTimer (66);
 }
 
+DeviceManagerLevelMeter::DeviceManagerLevelMeter (juce::AudioDeviceManager& manager, bool showsInput)
+    : DeviceManagerLevelMeter (showsInput ? manager.getInputLevelGetter() : manager.getOutputLevelGetter())
+{
+    deviceManager = &manager;
+}
+
 DeviceManagerLevelMeter::~DeviceManagerLevelMeter()
 {
     stopTimer();
     source = nullptr;
+}
+
+float DeviceManagerLevelMeter::readSourceLevel() const
+{
+    if (deviceManager != nullptr)
+    {
+        auto* device = deviceManager->getCurrentAudioDevice();
+        if (device == nullptr || ! device->isPlaying())
+            return 0.0f;
+    }
+
+    return source != nullptr ? (float) source->getCurrentLevel() : 0.0f;
 }
 
 void DeviceManagerLevelMeter::update()

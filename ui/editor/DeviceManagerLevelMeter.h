@@ -13,6 +13,11 @@ class DeviceManagerLevelMeter : public juce::Component,
 public:
     /** Takes over the level source and reads it every 66 ms. */
     explicit DeviceManagerLevelMeter (juce::AudioDeviceManager::LevelMeter::Ptr source);
+
+    /** Shows the manager's input or output level, and silence while the manager has no
+        running device: its level source is measured in the device callback, so without one it
+        keeps the last level it measured. The manager must outlive the meter. */
+    DeviceManagerLevelMeter (juce::AudioDeviceManager& manager, bool showsInput);
     ~DeviceManagerLevelMeter() override;
 
     float getDisplayedLevel() const noexcept { return level; }
@@ -23,13 +28,14 @@ public:
     void paint (juce::Graphics&) override;
 
 protected:
-    /** The source's current level. */
-    virtual float readSourceLevel() const { return source != nullptr ? (float) source->getCurrentLevel() : 0.0f; }
+    /** The source's current level; 0 while the meter's device manager runs no device. */
+    virtual float readSourceLevel() const;
 
 private:
     void timerCallback() override { update(); }
 
     juce::AudioDeviceManager::LevelMeter::Ptr source;
+    juce::AudioDeviceManager* deviceManager = nullptr;
     float level = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManagerLevelMeter)

@@ -331,6 +331,57 @@ TEST_F (AudioPageTest, WithoutAnOpenDeviceOnlyTheDeviceRowsAreShown)
     EXPECT_EQ (rowNames ("Audio Input"), juce::StringArray ({ "Input Device" }));
 }
 
+TEST_F (AudioPageTest, LevelBarsFallToSilenceWhenTheNewTypeHasNoDevice)
+{
+    // Copies the inputs to the outputs, so that both bars have a level to show.
+    struct PassThrough : juce::AudioIODeviceCallback
+    {
+        void audioDeviceIOCallbackWithContext (const float* const* ins, int numIns, float* const* outs, int numOuts,
+                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int c = 0; c < numOuts; ++c)
+                if (numIns > 0)
+                    juce::FloatVectorOperations::copy (outs[c], ins[c % numIns], numSamples);
+                else
+                    juce::FloatVectorOperations::clear (outs[c], numSamples);
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    } passThrough;
+
+    settings->setProperty ("show_all_audio_device_rates", true);
+    auto empty = std::make_shared<kztest::FakeDeviceSpec>();
+    empty->noDevices = true; // as ALSA on a machine without a sound card
+    std::vector<std::unique_ptr<kztest::FakeAudioDeviceType>> types;
+    types.push_back (std::make_unique<kztest::FakeAudioDeviceType> ("Fake"));
+    types.push_back (std::make_unique<kztest::FakeAudioDeviceType> ("Empty", empty));
+    manager = kztest::makeFakeDeviceManager (std::move (types));
+    manager->addAudioCallback (&passThrough);
+    openPage();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    auto* device = dynamic_cast<kztest::FakeAudioDevice*> (manager->getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    auto& inputMeter = page->getInputMeter();
+    auto& outputMeter = page->getOutputMeter();
+
+    // A loud block: the bars show it at their next look.
+    device->runBlock (512, [] (int, int) { return 0.5f; });
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return inputMeter.getDisplayedLevel() > 0.4f
+                                                           && outputMeter.getDisplayedLevel() > 0.4f; }, 5000))
+        << inputMeter.getDisplayedLevel() << " " << outputMeter.getDisplayedLevel();
+
+    choose ("Device Type", "Empty");
+    ASSERT_EQ (manager->getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return inputMeter.getDisplayedLevel() == 0.0f
+                                                           && outputMeter.getDisplayedLevel() == 0.0f; }, 5000))
+        << "the bars froze at " << inputMeter.getDisplayedLevel() << " and " << outputMeter.getDisplayedLevel();
+
+    page.reset();
+    manager->removeAudioCallback (&passThrough);
+}
+
 //==============================================================================
 TEST (DAWAudioPage, LatencyAndTailLengthReachTheProcessorAndTheAdapter)
 {

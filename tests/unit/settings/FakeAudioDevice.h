@@ -2,7 +2,9 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace kztest
 {
@@ -15,9 +17,12 @@ struct FakeDeviceSpec
     juce::StringArray outputChannels { "1", "2" };
     /** Rates at which open() fails, as a driver refusing a set-up would. */
     juce::Array<double> rejectedRates;
+    /** A type without devices, as ALSA on a machine without a sound card. */
+    bool noDevices = false;
 };
 
-/** A device that opens and starts without hardware; its callback never runs. */
+/** A device that opens and starts without hardware; its callback runs only when a test calls
+    runBlock, on the calling thread. */
 class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
@@ -45,11 +50,59 @@ public:
         return {};
     }
 
-    void close() override { opened = false; playing = false; }
+    void close() override { stop(); opened = false; }
     bool isOpen() override { return opened; }
-    void start (juce::AudioIODeviceCallback*) override { playing = true; }
-    void stop() override { playing = false; }
+
+    void start (juce::AudioIODeviceCallback* newCallback) override
+    {
+        if (! opened || newCallback == nullptr || newCallback == callback)
+            return;
+        stop();
+        newCallback->audioDeviceAboutToStart (this);
+        callback = newCallback;
+        playing = true;
+    }
+
+    void stop() override
+    {
+        if (auto* old = std::exchange (callback, nullptr))
+            old->audioDeviceStopped();
+        playing = false;
+    }
+
     bool isPlaying() override { return playing; }
+
+    /** Runs one block through the callback as a driver does: the active inputs carry the given
+        signal (channel and sample index to value), the active outputs start with the stale value
+        a driver's buffer may hold. Returns the active outputs, in the order handed over. */
+    juce::AudioBuffer<float> runBlock (int numSamples, const std::function<float (int, int)>& input, float stale = 0.25f)
+    {
+        juce::AudioBuffer<float> ins (juce::jmax (1, activeIns.countNumberOfSetBits()), numSamples);
+        juce::AudioBuffer<float> outs (juce::jmax (1, activeOuts.countNumberOfSetBits()), numSamples);
+        for (int c = 0; c < ins.getNumChannels(); ++c)
+            for (int i = 0; i < numSamples; ++i)
+                ins.setSample (c, i, input (c, i));
+        for (int c = 0; c < outs.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (outs.getWritePointer (c), stale, numSamples);
+
+        if (callback != nullptr)
+            callback->audioDeviceIOCallbackWithContext (ins.getArrayOfReadPointers(), activeIns.countNumberOfSetBits(),
+                                                        outs.getArrayOfWritePointers(), activeOuts.countNumberOfSetBits(),
+                                                        numSamples, {});
+        outs.setSize (activeOuts.countNumberOfSetBits(), numSamples, true);
+        return outs;
+    }
+
+    /** What JACK does when somebody connects or disconnects the device's ports: the connected
+        output channels become the active ones, and the device restarts its callback. */
+    void setConnectedOutputs (const juce::BigInteger& channels)
+    {
+        auto* running = callback;
+        stop();
+        activeOuts = channels;
+        if (running != nullptr)
+            start (running);
+    }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return bufferSize; }
     double getCurrentSampleRate() override { return sampleRate; }
@@ -65,6 +118,7 @@ private:
     double sampleRate = 0.0;
     int bufferSize = 0;
     bool opened = false, playing = false;
+    juce::AudioIODeviceCallback* callback = nullptr;
 };
 
 /** A device type with one input and one output device, "<type> Device". */
@@ -75,14 +129,17 @@ public:
         : juce::AudioIODeviceType (name), spec (std::move (specToUse)) {}
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override { return { getDeviceName() }; }
+    juce::StringArray getDeviceNames (bool) const override
+    {
+        return spec->noDevices ? juce::StringArray() : juce::StringArray (getDeviceName());
+    }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
     bool hasSeparateInputsAndOutputs() const override { return true; }
 
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
-        if (outputName != getDeviceName() && inputName != getDeviceName())
+        if (spec->noDevices || (outputName != getDeviceName() && inputName != getDeviceName()))
             return nullptr;
         return new FakeAudioDevice (getDeviceName(), getTypeName(), spec);
     }

@@ -1,5 +1,7 @@
 #include "app/settings/InstanceLog.h"
 #include "app/settings/SettingsFile.h"
+#include "app/settings/StandaloneAudioSettingsPanel.h"
+#include "app/standalone/ChosenChannelsDeviceType.h"
 #include "app/standalone/StndlPluginApp.h"
 #include "app/standalone/StndlPluginClientWnd.h"
 #include "app/standalone/StndlPluginFrameWnd.h"
@@ -9,16 +11,24 @@
 #include "platform/QuitSignals.h"
 #include "platform/UserInstanceLock.h"
 #include "support/MessagePump.h"
+#include "support/MouseEvents.h"
 #include "support/Pictures.h"
+#include "ui/controls/ChannelToggleProperty.h"
 #include "ui/editor/FullClientDialog.h"
 #include "ui/editor/PluginEditor.h"
 #include "unit/look/LookTestSupport.h"
+#include "unit/settings/FakeAudioDevice.h"
 #include "unit/settings/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace cmn;
 
@@ -38,10 +48,27 @@ struct StandaloneHostTest : ::testing::Test
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
     }
 
-    StndlPluginHolder& makeHolder()
+    StndlPluginHolder& makeHolder (StndlPluginHolder::DeviceManager::TypeFactory deviceTypes = {})
     {
-        holder = std::make_unique<StndlPluginHolder> (&properties, false, juce::String(), juce::Array<StndlPluginHolder::PluginInOuts>());
+        holder = std::make_unique<StndlPluginHolder> (&properties, false, juce::String(), juce::Array<StndlPluginHolder::PluginInOuts>(),
+                                                      std::move (deviceTypes));
         return *holder;
+    }
+
+    /** Device types for the holder's manager: stand-ins, in the order given. */
+    static StndlPluginHolder::DeviceManager::TypeFactory standIns (juce::StringArray names)
+    {
+        return [names] (juce::OwnedArray<juce::AudioIODeviceType>& types)
+        {
+            for (auto& name : names)
+                types.add (new kztest::FakeAudioDeviceType (name));
+        };
+    }
+
+    juce::String openDeviceName()
+    {
+        auto* device = holder->getDeviceManager().getCurrentAudioDevice();
+        return device != nullptr ? device->getName() : "<none>";
     }
 
     juce::MemoryBlock stateOf (ZembrikProcessor& processor)
@@ -165,6 +192,193 @@ TEST_F (StandaloneHostTest, ASavedSetUpThatIsNotADeviceSetUpOpensTheDefaults)
         holder.reset();
         EXPECT_TRUE (properties.containsKey (StndlPluginHolder::audioSetupKey)) << saved;
     }
+}
+
+TEST_F (StandaloneHostTest, AnOutputTurnedOffUnderSettingsIsSilentEvenWhenTheDeviceHandsItOver)
+{
+    makeHolder (standIns ({ "Stand-in" }));
+    auto& manager = holder->getDeviceManager();
+    // The stand-in the holder's device manager opened (seen through the holder's wrapper).
+    auto* opened = manager.getCurrentAudioDevice();
+    if (auto* wrapper = dynamic_cast<ChosenChannelsDeviceType::Device*> (opened))
+        opened = &wrapper->getWrappedDevice();
+    auto* device = dynamic_cast<kztest::FakeAudioDevice*> (opened);
+    ASSERT_NE (device, nullptr);
+
+    // A 220 Hz sine at -10 dBFS into both inputs; a second of blocks gets it past every delay.
+    double phase = 0.0;
+    const auto step = juce::MathConstants<double>::twoPi * 220.0 / device->getCurrentSampleRate();
+    const auto play = [&]
+    {
+        juce::AudioBuffer<float> last;
+        for (int block = 0; block < 90; ++block)
+        {
+            const auto start = phase;
+            last = device->runBlock (512, [&] (int, int i) { return 0.3f * (float) std::sin (start + step * i); });
+            phase = std::fmod (start + step * 512, juce::MathConstants<double>::twoPi);
+        }
+        return last;
+    };
+
+    auto out = play();
+    ASSERT_EQ (out.getNumChannels(), 2);
+    EXPECT_GT (out.getRMSLevel (0, 0, 512), 0.01f);
+    EXPECT_GT (out.getRMSLevel (1, 0, 512), 0.01f);
+
+    // The audio page, used as the user uses it: a click on the "Output 2" row.
+    StandaloneAudioSettingsPanel page (manager);
+    page.setSize (690, 460);
+    const auto clickOutput2 = [&page] (bool expectedBefore)
+    {
+        // Rows are rebuilt on every change: find it afresh.
+        ChannelToggleProperty* row = nullptr;
+        if (auto* section = page.getPropertiesPanel()->getSectionByName ("Audio Output"))
+            for (auto* candidate : section->getRows())
+                if (candidate->getName() == "Output 2")
+                    row = dynamic_cast<ChannelToggleProperty*> (candidate);
+        ASSERT_NE (row, nullptr);
+        ASSERT_EQ (row->getState(), expectedBefore);
+        row->setSize (600, 28);
+        row->mouseUp (kztest::makeMouseEvent (*row, { 400.0f, 10.0f }));
+    };
+    // Delivers the messages posted so far: the manager's change messages reach the page and the holder.
+    const auto deliverPostedMessages = []
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            auto delivered = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([delivered] { return *delivered; }, 5000));
+        }
+    };
+
+    clickOutput2 (true);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return device->getActiveOutputChannels() == juce::BigInteger (1); }, 5000));
+    deliverPostedMessages();
+    out = play();
+    ASSERT_EQ (out.getNumChannels(), 1);
+    EXPECT_GT (out.getRMSLevel (0, 0, 512), 0.01f) << "output 1 still plays";
+
+    // Somebody connects the program's second port, which makes JACK hand it over again.
+    device->setConnectedOutputs (juce::BigInteger (3));
+    deliverPostedMessages();
+    out = play();
+    ASSERT_EQ (out.getNumChannels(), 2);
+    EXPECT_GT (out.getRMSLevel (0, 0, 512), 0.01f);
+    EXPECT_EQ (out.getMagnitude (1, 0, 512), 0.0f) << "output 2 was turned off";
+    EXPECT_EQ (manager.getAudioDeviceSetup().outputChannels.toString (2), "1") << "a connection is no choice of the user's";
+
+    // Turned on again while it is connected, it plays, and the choice is the one saved.
+    clickOutput2 (false);
+    deliverPostedMessages();
+    out = play();
+    ASSERT_EQ (out.getNumChannels(), 2);
+    EXPECT_GT (out.getRMSLevel (1, 0, 512), 0.01f);
+    const auto saved = manager.createStateXml();
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("audioDeviceOutChans"), "11");
+}
+
+namespace
+{
+/** A JACK server on its dummy driver under a name of its own; while the object lives, the
+    framework's JACK client finds it through JACK_DEFAULT_SERVER. */
+class DummyJackServer
+{
+public:
+    DummyJackServer()
+        : name ("kz_unit_" + juce::String ((int) ::getpid())),
+          previous (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}))
+    {
+        ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = { "jackd", "--no-realtime", "-n", name.toRawUTF8(), "-d", "dummy",
+                               "-r", "48000", "-p", "512", "-C", "2", "-P", "2", nullptr };
+        if (::posix_spawnp (&pid, "jackd", &actions, nullptr, const_cast<char**> (argv), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~DummyJackServer()
+    {
+        stop();
+        if (previous.isNotEmpty())
+            ::setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
+        else
+            ::unsetenv ("JACK_DEFAULT_SERVER");
+    }
+
+    bool started() const { return pid > 0; }
+
+    /** Waits until a JACK client of the framework's sees the server's ports. */
+    bool waitUntilItAnswers (int timeoutMs)
+    {
+        std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+        return jack != nullptr && kztest::runMessageLoopUntil ([&]
+        {
+            jack->scanForDevices();
+            if (! jack->getDeviceNames (false).isEmpty())
+                return true;
+            juce::Thread::sleep (20);
+            return false;
+        }, timeoutMs);
+    }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        ::kill (pid, SIGTERM);
+        ::waitpid (pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    juce::String name, previous;
+    pid_t pid = -1;
+};
+} // namespace
+
+TEST_F (StandaloneHostTest, WithNoSavedSetUpJackIsChosenWhileAServerAnswersElseTheFirstTypeWithDevices)
+{
+    // The framework's order: ALSA (here a stand-in that opens, as ALSA's default device does on a
+    // desktop) before JACK.
+    const auto alsaThenJack = [] (juce::OwnedArray<juce::AudioIODeviceType>& types)
+    {
+        types.add (new kztest::FakeAudioDeviceType ("ALSA stand-in"));
+        types.add (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    };
+
+    DummyJackServer server;
+    ASSERT_TRUE (server.started()) << "jackd (package jackd2) is needed";
+    ASSERT_TRUE (server.waitUntilItAnswers (20000)) << "the dummy JACK server did not answer";
+
+    makeHolder (alsaThenJack);
+    auto* device = holder->getDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_TRUE (device->isPlaying());
+    EXPECT_EQ (holder->getDeviceManager().getAvailableDeviceTypes().getFirst()->getTypeName(), "JACK");
+    holder.reset();
+
+    // A saved choice still wins over a running server.
+    properties.setValue (StndlPluginHolder::audioSetupKey,
+                         "<DEVICESETUP deviceType=\"ALSA stand-in\" audioOutputDeviceName=\"ALSA stand-in Device\" "
+                         "audioInputDeviceName=\"ALSA stand-in Device\"/>");
+    makeHolder (alsaThenJack);
+    EXPECT_EQ (openDeviceName(), "ALSA stand-in Device");
+    holder.reset();
+
+    // No server: the first type with devices.
+    server.stop();
+    properties.removeValue (StndlPluginHolder::audioSetupKey);
+    makeHolder (alsaThenJack);
+    EXPECT_EQ (openDeviceName(), "ALSA stand-in Device");
+    EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDeviceType(), "ALSA stand-in");
 }
 
 //==============================================================================
