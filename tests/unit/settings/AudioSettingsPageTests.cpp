@@ -19,6 +19,21 @@ using namespace cmn;
 
 namespace
 {
+/** Delivers every message posted so far (the device manager's change messages, the settings'
+    value notifications, the page's deferred rebuilds) and what they post in turn, rounds
+    times; the framework's queue on Linux is first in, first out. */
+bool deliverPostedMessages (int rounds = 3)
+{
+    for (int i = 0; i < rounds; ++i)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        if (! kztest::runMessageLoopUntil ([delivered] { return *delivered; }, 5000))
+            return false;
+    }
+    return true;
+}
+
 /** The audio page over a real device manager that knows only fake device types, inside a
     plug-in editor so that its messages have a dialog host. */
 struct AudioPageTest : ::testing::Test
@@ -30,7 +45,7 @@ struct AudioPageTest : ::testing::Test
         page.reset();
         editor.reset();
         manager.reset();
-        kztest::runMessageLoopFor (20);
+        deliverPostedMessages();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
@@ -51,8 +66,8 @@ struct AudioPageTest : ::testing::Test
         settle();
     }
 
-    /** Lets change messages, value notifications and rebuilds run. */
-    void settle() { kztest::runMessageLoopFor (60); }
+    /** Lets the change messages, value notifications and rebuilds that a step caused run. */
+    void settle() { ASSERT_TRUE (deliverPostedMessages()); }
 
     PropertiesPanel& panel() { return *page->getPropertiesPanel(); }
 
@@ -406,13 +421,13 @@ TEST (DAWAudioPage, LatencyAndTailLengthReachTheProcessorAndTheAdapter)
         EXPECT_FALSE (tail->getNumber().hasMinimumLimit());
 
         latency->getNumber().setValue (10.0, true);
-        kztest::runMessageLoopFor (30);
-        EXPECT_EQ (processor.getLatencySamples(), 64);
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return processor.getLatencySamples() == 64; }, 5000))
+            << processor.getLatencySamples();
 
         tail->getNumber().setText ("2.5", juce::sendNotificationSync);
         EXPECT_DOUBLE_EQ ((double) AppAdapterImpl::getInstance().getSharedValue().getValue(), 2.5);
         AppAdapterImpl::getInstance().getSharedValue() = 0.0;
     }
-    kztest::runMessageLoopFor (20);
+    deliverPostedMessages();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

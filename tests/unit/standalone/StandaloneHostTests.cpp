@@ -184,13 +184,26 @@ TEST_F (StandaloneHostTest, ADamagedStateIsLoggedAndTheProcessorKeepsItsDefaultS
 
 TEST_F (StandaloneHostTest, ASavedSetUpThatIsNotADeviceSetUpOpensTheDefaults)
 {
-    for (auto* saved : { "<NOTDEVICESETUP/>", "not xml at all", "" })
+    // A device set-up of the second type: it opens, so the first type's device is the default.
+    const juce::String second = "<DEVICESETUP deviceType=\"Second\" audioOutputDeviceName=\"Second Device\" "
+                                "audioInputDeviceName=\"Second Device\"/>";
+    properties.setValue (StndlPluginHolder::audioSetupKey, second);
+    makeHolder (standIns ({ "First", "Second" }));
+    EXPECT_EQ (openDeviceName(), "Second Device");
+    holder.reset();
+    EXPECT_TRUE (properties.getValue (StndlPluginHolder::audioSetupKey).contains ("Second Device")) << "the choice stays";
+
+    for (auto* saved : { "<NOTDEVICESETUP deviceType=\"Second\" audioOutputDeviceName=\"Second Device\"/>",
+                         "not xml at all", "" })
     {
         properties.setValue (StndlPluginHolder::audioSetupKey, saved);
-        makeHolder();
-        EXPECT_NE (holder->getProcessor(), nullptr) << saved;
+        makeHolder (standIns ({ "First", "Second" }));
+        EXPECT_EQ (openDeviceName(), "First Device") << saved;
+        EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDeviceType(), "First") << saved;
+        EXPECT_EQ (holder->getPlayer().getCurrentProcessor(), holder->getProcessor()) << saved;
         holder.reset();
         EXPECT_TRUE (properties.containsKey (StndlPluginHolder::audioSetupKey)) << saved;
+        EXPECT_EQ (properties.getValue (StndlPluginHolder::audioSetupKey), "") << saved << ": the defaults are no choice to keep";
     }
 }
 
@@ -530,16 +543,38 @@ TEST (StandaloneApp, TheWindowOpensWhereItWasInsideTheWorkAreaOrCentred)
     const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (primary, nullptr);
     const auto area = primary->userArea;
-    const auto centred = juce::Rectangle<int> (area.getX() + area.getWidth() / 2 - 512, area.getY() + area.getHeight() / 2 - 400, 1024, 800);
+    ASSERT_GT (area.getWidth(), 1024);
+    ASSERT_GT (area.getHeight(), 800);
 
-    struct Case { const char* x; const char* y; juce::Rectangle<int> expected; };
+    enum class Where { there, clampedToBottomRight, clampedToLeft, centred };
+    struct Case { const char* x; const char* y; Where where; };
     const Case cases[] = {
-        { "100", "50", { 100, 50, 1024, 800 } },
-        { "5000", "5000", { area.getRight() - 1024, area.getBottom() - 800, 1024, 800 } },
-        { "-300", "10", { area.getX(), 10, 1024, 800 } },
-        { "100", nullptr, centred },
-        { nullptr, nullptr, centred },
-        { "-100", "-100", centred },
+        { "100", "50", Where::there },
+        { "5000", "5000", Where::clampedToBottomRight },
+        { "-300", "10", Where::clampedToLeft },
+        { "100", nullptr, Where::centred },
+        { nullptr, nullptr, Where::centred },
+        { "-100", "-100", Where::centred },
+    };
+
+    const auto check = [&] (const juce::PropertySet* settings, Where where, const juce::String& label)
+    {
+        const auto bounds = StndlPluginApp::getInitialWindowBounds (settings, 1024, 800);
+        EXPECT_EQ (bounds.getWidth(), 1024) << label;
+        EXPECT_EQ (bounds.getHeight(), 800) << label;
+        EXPECT_TRUE (area.contains (bounds)) << label << ": " << bounds.toString();
+
+        switch (where)
+        {
+            case Where::there: EXPECT_EQ (bounds.getPosition(), juce::Point<int> (100, 50)) << label; break;
+            case Where::clampedToBottomRight: EXPECT_EQ (bounds.getBottomRight(), area.getBottomRight()) << label; break;
+            case Where::clampedToLeft: EXPECT_EQ (bounds.getPosition(), juce::Point<int> (area.getX(), 10)) << label; break;
+            case Where::centred:
+                // The same margin on both sides, to the pixel that an odd margin leaves over.
+                EXPECT_LE (std::abs ((bounds.getX() - area.getX()) - (area.getRight() - bounds.getRight())), 1) << label;
+                EXPECT_LE (std::abs ((bounds.getY() - area.getY()) - (area.getBottom() - bounds.getBottom())), 1) << label;
+                break;
+        }
     };
 
     for (auto& c : cases)
@@ -547,11 +582,10 @@ TEST (StandaloneApp, TheWindowOpensWhereItWasInsideTheWorkAreaOrCentred)
         juce::PropertySet settings;
         if (c.x != nullptr) settings.setValue ("windowX", c.x);
         if (c.y != nullptr) settings.setValue ("windowY", c.y);
-        EXPECT_EQ (StndlPluginApp::getInitialWindowBounds (&settings, 1024, 800), c.expected)
-            << (c.x != nullptr ? c.x : "-") << ", " << (c.y != nullptr ? c.y : "-");
+        check (&settings, c.where, juce::String (c.x != nullptr ? c.x : "-") + ", " + (c.y != nullptr ? c.y : "-"));
     }
 
-    EXPECT_EQ (StndlPluginApp::getInitialWindowBounds (nullptr, 1024, 800), centred);
+    check (nullptr, Where::centred, "no settings");
 }
 
 TEST (StandaloneApp, TheInstanceLockIsOnePerUserAndConfigurationFolder)
