@@ -27,7 +27,6 @@ HorzLevelFader::HorzLevelFader (juce::AudioProcessorEditor& e, const juce::Strin
       labelColour (colour)
 {
     setOpaque (true);
-    slider->setPopupDisplayEnabled (true, true, &editor, 2000);
 }
 
 int HorzLevelFader::getLabelWidth() const

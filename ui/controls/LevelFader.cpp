@@ -24,12 +24,14 @@ void fillRectangle (kvb::VectorGraphics& vg, juce::Rectangle<float> area, juce::
 
 //==============================================================================
 LevelFader::VolumeSlider::VolumeSlider()
-    : thumb (SharedImages::get (kz_assets::faderThumb))
+    : thumb (SharedImages::get (kz_assets::faderThumb)),
+      valueBubble (*this, [this] { return getThumbBounds(); }, SliderValueBubble::Side::above)
 {
     setSliderStyle (LinearHorizontal);
     setTextBoxStyle (NoTextBox, false, 0, 0);
     setOpaque (false);
-    setPopupDisplayEnabled (true, true, nullptr, 2000);
+    // The value bubble points at the thumb; the framework pop-up points at the slider's middle.
+    setPopupDisplayEnabled (false, false, nullptr, 2000);
     setTextValueSuffix (" dB");
     setNumDecimalPlacesToDisplay (0);
 
@@ -256,6 +258,11 @@ float LevelFader::positionForDb (float db) noexcept
     return db > floorDb ? std::exp ((db - topDb) * 0.05f) : 0.0f;
 }
 
+float LevelFader::positionForReading (float db, float measurerFloorDb) noexcept
+{
+    return db > measurerFloorDb ? positionForDb (db) : 0.0f;
+}
+
 void LevelFader::update()
 {
     const auto wanted = juce::jlimit (0, maxBars, getNumChannels());
@@ -282,7 +289,7 @@ void LevelFader::update()
     for (int i = 0; i < bars.size(); ++i)
     {
         auto* bar = bars.getUnchecked (i);
-        const auto p = positionForDb (readAndReset (i).level);
+        const auto p = positionForReading (readAndReset (i).level, measurer != nullptr ? measurer->getFloor() : floorDb);
 
         auto level = bar->getLevel();
         if (p > level)

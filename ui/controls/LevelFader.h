@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LevelMeasurer.h"
+#include "ui/controls/SliderValueBubble.h"
 #include "ui/editor/IRenderer.h"
 
 namespace kvb
@@ -51,8 +52,12 @@ public:
         /** Put before the value text ("Inp: " gives "Inp: -3.0 dB"). */
         juce::String labelPrefix;
 
+        /** The value shown above the thumb while the slider is dragged, hovered or wheeled. */
+        const SliderValueBubble& getValueBubble() const noexcept { return valueBubble; }
+
     private:
         juce::Image thumb;
+        SliderValueBubble valueBubble;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeSlider)
     };
@@ -118,6 +123,9 @@ public:
 
     /** Position of a level in dB: 6 dB at 1, 0 at -100 dB or below. */
     static float positionForDb (float db) noexcept;
+    /** Position of a measurer's reading: 0 at or below the measurer's floor, which is what it
+        reads at digital silence, else positionForDb. */
+    static float positionForReading (float db, float measurerFloorDb) noexcept;
 
     void resized() override;
 

@@ -185,6 +185,21 @@ void ParamRotaryKnob::KnobSlider::mouseUp (const juce::MouseEvent& e)
         bubble->startHideTimer (owner.popupHideDelay);
 }
 
+void ParamRotaryKnob::KnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    juce::Slider::mouseWheelMove (e, wheel);
+
+    if (! isEnabled() || ! isScrollWheelEnabled() || getTextBoxPosition() != NoTextBox || isMouseButtonDown())
+        return;
+
+    // Another knob's bubble gives way, as on a press; this knob's own one stays and follows.
+    if (auto* bubble = popupSlot().get(); bubble == nullptr || &bubble->getOwner() != &owner)
+        owner.showPopup();
+
+    if (auto* bubble = popupSlot().get())
+        bubble->startHideTimer (owner.popupHideDelay);
+}
+
 void ParamRotaryKnob::KnobSlider::paint (juce::Graphics& g)
 {
     if (! owner.hasStripImage())

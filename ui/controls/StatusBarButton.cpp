@@ -149,12 +149,14 @@ void StatusBarButton::paint (juce::Graphics& g)
 
 //==============================================================================
 StatusBarButton::ParameterFloatSelector::ParameterFloatSelector (juce::AudioProcessorEditor& e, const juce::String& parameterId)
-    : editor (e)
+    : editor (e),
+      valueBubble (*this, [this] { return getThumbBounds().getSmallestIntegerContainer(); }, SliderValueBubble::Side::below)
 {
     setSliderStyle (LinearHorizontal);
     setTextBoxStyle (NoTextBox, false, 0, 0);
     setSliderSnapsToMousePosition (false);
-    setPopupDisplayEnabled (true, true, &editor, 2000);
+    // The framework pop-up sat above the slider's middle, over the panel's caption.
+    setPopupDisplayEnabled (false, false, nullptr, 2000);
 
     if (auto* parameter = dynamic_cast<kvb::FloatParameter*> (findMainParameter (editor.processor, parameterId)))
     {
@@ -233,9 +235,25 @@ void StatusBarButton::ParameterFloatSelector::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-juce::Font StatusBarButton::ParameterChoiceSelector::ButtonsLnF::getTextButtonFont (juce::TextButton&, int buttonHeight)
+juce::Font StatusBarButton::ParameterChoiceSelector::ButtonsLnF::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    return getFonts().getFont (2, juce::jmin (0.6f * (float) buttonHeight, 14.0f));
+    const auto font = getFonts().getFont (2, juce::jmin (0.6f * (float) buttonHeight, 14.0f));
+
+    // One height for the whole row, at which every label fits its button with room at both ends:
+    // squeezed to fit instead, "Linear Phase" ran up to its button's edges.
+    auto scale = 1.0f;
+    if (auto* row = button.getParentComponent())
+        for (auto* child : row->getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            {
+                const auto padding = juce::jmin (labelPadding, b->getWidth() / 5);
+                const auto room = (float) (b->getWidth() - 2 * padding);
+                const auto needed = font.getStringWidthFloat (b->getButtonText());
+                if (room > 0.0f && needed > room)
+                    scale = juce::jmin (scale, room / needed);
+            }
+
+    return font.withHeight (juce::jmax (juce::jmin (minimumLabelHeight, font.getHeight()), font.getHeight() * scale));
 }
 
 StatusBarButton::ParameterChoiceSelector::ParameterChoiceSelector (juce::AudioProcessorEditor& e, const juce::String& parameterId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FlaggedAsyncUpdater.h"
+#include "ui/controls/SliderValueBubble.h"
 #include "ui/look/LookWithCurrentTheme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -69,6 +70,9 @@ public:
     /** The thumb's rectangle for the current value. */
     juce::Rectangle<float> getThumbBounds() const;
 
+    /** The value shown below the thumb, clear of the caption above the slider. */
+    const SliderValueBubble& getValueBubble() const noexcept { return valueBubble; }
+
     void resized() override;
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -79,6 +83,7 @@ private:
     juce::AudioProcessorEditor& editor;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
     const int thumbInset = 18;
+    SliderValueBubble valueBubble;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterFloatSelector)
 };
@@ -91,10 +96,15 @@ class StatusBarButton::ParameterChoiceSelector : public juce::Component,
                                                  private FlaggedAsyncUpdater
 {
 public:
-    /** The selector's own look: semi-bold button text at min(0.6 x height, 14). */
+    /** The selector's own look: semi-bold button text at min(0.6 x height, 14), smaller where a
+        label of the row would not fit its button with labelPadding (at most a fifth of the
+        button's width) at each end. */
     class ButtonsLnF : public LookWithCurrentTheme
     {
     public:
+        static constexpr int labelPadding = 10;
+        static constexpr float minimumLabelHeight = 9.0f;
+
         juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     };
 

@@ -116,7 +116,7 @@ void PluginControlPanelCompact::LevelMeter::update()
     for (int i = 0; i < bars.size(); ++i)
     {
         auto* bar = bars.getUnchecked (i);
-        const auto position = LevelFader::positionForDb (readAndReset (i).level);
+        const auto position = LevelFader::positionForReading (readAndReset (i).level, measurer->getFloor());
 
         const auto current = bar->level.load();
         auto next = 0.0f;
@@ -177,10 +177,13 @@ PluginControlPanelCompact::VolumeSlider::VolumeSlider (PluginControlPanelCompact
     : juce::Slider (LinearVertical, NoTextBox),
       relativeBounds (relative),
       owner (ownerToUse),
-      thumbImage (sharedImage (kz_assets::compactFaderThumb))
+      thumbImage (sharedImage (kz_assets::compactFaderThumb)),
+      valueBubble (*this, [this] { return getThumbBounds().getSmallestIntegerContainer(); }, SliderValueBubble::Side::above)
 {
     setOpaque (false);
-    setPopupDisplayEnabled (true, true, nullptr, 2000);
+    // The value bubble takes the framework pop-up's place: that one points at the middle of the
+    // fader, whatever the value, and opens as a window of its own.
+    setPopupDisplayEnabled (false, false, nullptr, 2000);
     setRange (0.0, faderPosition (maxLevelDb));
     setValue (faderPosition (0.0), juce::dontSendNotification);
 

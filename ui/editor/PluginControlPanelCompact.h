@@ -2,6 +2,7 @@
 
 #include "core/FlaggedAsyncUpdater.h"
 #include "core/LevelMeasurer.h"
+#include "ui/controls/SliderValueBubble.h"
 #include "ui/editor/PluginControlPanel.h"
 #include "ui/editor/WindowDragger.h"
 
@@ -114,6 +115,8 @@ public:
         juce::Rectangle<float> getThumbBounds() const;
         float getThumbScale() const noexcept { return thumbScale; }
         bool isAttached() const noexcept { return attachment != nullptr; }
+        /** The value shown above the thumb while the fader is dragged, hovered or wheeled. */
+        const SliderValueBubble& getValueBubble() const noexcept { return valueBubble; }
 
         /** Where the fader sits, as fractions of the panel's size. */
         juce::Rectangle<double> relativeBounds;
@@ -127,6 +130,7 @@ public:
         float thumbScale = 1.0f;
         juce::Image thumbImage, scaledThumb;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        SliderValueBubble valueBubble;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeSlider)
     };

@@ -83,7 +83,6 @@ PluginStatusBar::LevelMeter::LevelMeter (PluginEditor* editorToUse, bool isInput
       owner (editorToUse)
 {
     setOpaque (true);
-    slider->setPopupDisplayEnabled (true, true, owner, 2000);
 
     auto& processor = owner->getPluginProcessor();
     setLevelMeasurer (isInput ? &processor.getInputLevelMeasurer() : &processor.getOutputLevelMeasurer());

@@ -41,6 +41,24 @@ TEST (LevelFader, FaderLawOfTheMeter)
         EXPECT_NEAR (cmn::LevelFader::positionForDb (c.db), c.position, 1e-4f) << c.db << " dB";
 }
 
+// A measurer reads digital silence as its floor; the processor's floor is -96 dB, where the
+// fader law still gives a sliver of bar. Silence shows no bar at all.
+TEST (LevelFader, DigitalSilenceShowsNoBar)
+{
+    MeterFixture f;
+    f.measurer = new LevelMeasurer (-96.0f);
+    f.fader.setLevelMeasurer (f.measurer.get());
+    for (int i = 0; i < 3; ++i)
+        f.tick (2, 0.0f);
+    ASSERT_EQ (f.fader.getNumBars(), 2);
+    EXPECT_EQ (f.fader.getBar (0)->getLevel(), 0.0f);
+    EXPECT_EQ (f.fader.getBar (1)->getLevel(), 0.0f);
+
+    // Just above the floor is a level.
+    f.tick (1, juce::Decibels::decibelsToGain (-95.0f));
+    EXPECT_NEAR (f.fader.getBar (0)->getLevel(), cmn::LevelFader::positionForDb (-95.0f), 1e-6f);
+}
+
 TEST (LevelFader, BarsFollowTheChannelCountUpToTwo)
 {
     struct Case

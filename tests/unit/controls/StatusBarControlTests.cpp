@@ -264,19 +264,13 @@ TEST_F (StatusBarFixture, PicturesOfThePanelsInTheirCallOutBoxes)
 {
     editor.setSize (520, 420);
     editor.showOnDesktop();
-    parameter (cmn::ParamIds::osRenderSame).setValueNotifyingHost (0.0f);
     setLoad (0.25);
 
+    // The dry/wet and oversampling panels are pictured inside the product editor, with the
+    // dry/wet value bubble.
     cmn::CPUMeter cpu (editor);
-    cmn::DryWetControl dryWet (editor);
-    cmn::OsControl os (editor);
-    int x = 20;
-    for (auto* b : std::initializer_list<cmn::StatusBarButton*> { &cpu, &dryWet, &os })
-    {
-        b->setBounds (x, 380, 70, 30);
-        editor.addAndMakeVisible (b);
-        x += 90;
-    }
+    cpu.setBounds (20, 380, 70, 30);
+    editor.addAndMakeVisible (cpu);
 
     // Some history: a quarter load, then a busier stretch.
     for (int i = 0; i < 260; ++i)
@@ -302,6 +296,4 @@ TEST_F (StatusBarFixture, PicturesOfThePanelsInTheirCallOutBoxes)
     };
 
     picture (cpu, "cpu-meter-popup.png");
-    picture (dryWet, "dry-wet-panel.png");
-    picture (os, "oversampling-panel.png");
 }
