@@ -4,6 +4,11 @@
 
 namespace kvb
 {
+namespace
+{
+    constexpr int maxPaddingBlanks = 256;
+}
+
 TooltipHintLine::TooltipHintLine (int intervalMs)
 {
     startTimer (juce::jmax (1, intervalMs));
@@ -50,15 +55,26 @@ void TooltipHintLine::update()
     }
 }
 
+void TooltipHintLine::setFont (const juce::Font& newFont)
+{
+    font = newFont;
+    repaint();
+}
+
+juce::Font TooltipHintLine::getFont() const
+{
+    return font.has_value() ? *font : cmn::Fonts::getSharedInstance()->getFont (1, 17.0f);
+}
+
 void TooltipHintLine::paint (juce::Graphics& g)
 {
     g.fillAll (findColour ((int) ThemeColourId::toolbarBackground));
     if (! active)
         return;
 
-    const auto font = cmn::Fonts::getSharedInstance()->getFont (1, 17.0f);
-    g.setFont (font);
-    const auto area = getLocalBounds();
+    const auto textFont = getFont();
+    g.setFont (textFont);
+    auto area = getLocalBounds();
 
     juce::String text = tooltip;
     if (name.isNotEmpty())
@@ -66,12 +82,15 @@ void TooltipHintLine::paint (juce::Graphics& g)
         g.setColour (findColour ((int) ThemeColourId::toolbarActiveText));
         g.drawText (name + ":", area, juce::Justification::topLeft, true);
 
-        // Blanks as wide as "name: ", so the tooltip starts after the name.
-        const auto prefixWidth = font.getStringWidthFloat (name + ": ");
-        juce::String pad;
-        while (font.getStringWidthFloat (pad) < prefixWidth)
-            pad << " ";
-        text = pad + tooltip;
+        // Blanks as wide as "name: ", so the tooltip starts after the name. A font whose blank
+        // has no width (or next to none) cannot pad: the tooltip then starts that far right.
+        const auto prefixWidth = textFont.getStringWidthFloat (name + ": ");
+        const auto blankWidth = textFont.getStringWidthFloat (" ");
+        const auto blanks = blankWidth > 0.0f ? std::ceil (prefixWidth / blankWidth) : -1.0f;
+        if (blanks >= 0.0f && blanks <= (float) maxPaddingBlanks)
+            text = juce::String::repeatedString (" ", (int) blanks) + tooltip;
+        else
+            area.removeFromLeft (juce::roundToInt (std::ceil (prefixWidth)));
     }
 
     g.setColour (findColour ((int) ThemeColourId::toolbarText));

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace kvb
 {
 /** A line that shows the tooltip of whatever the mouse is over, prefixed by that component's
@@ -20,6 +22,10 @@ public:
     const juce::String& getTooltip() const noexcept { return tooltip; }
     const juce::String& getHoveredName() const noexcept { return name; }
 
+    /** The text's font: bold at 17 px unless set. */
+    void setFont (const juce::Font& newFont);
+    juce::Font getFont() const;
+
     void paint (juce::Graphics&) override;
 
 private:
@@ -27,6 +33,7 @@ private:
 
     juce::String name, tooltip;
     bool active = false;
+    std::optional<juce::Font> font;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TooltipHintLine)
 };
