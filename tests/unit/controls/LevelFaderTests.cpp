@@ -1,4 +1,11 @@
+#include "ui/controls/HorzLevelFader.h"
 #include "ui/controls/LevelFader.h"
+
+#include "effects/JuceProcWrapper.h"
+#include "support/TestEditor.h"
+#include "ui/look/ColourTable.h"
+#include "ui/look/Fonts.h"
+#include "unit/look/LookTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -201,4 +208,66 @@ TEST (VolumeSlider, TextsAndSnapping)
     EXPECT_DOUBLE_EQ (slider.getValue(), std::exp (-0.3));
     slider.setValue (1.7);
     EXPECT_EQ (slider.getValue(), 1.0);
+}
+
+//==============================================================================
+// The horizontal fader's label column: as wide as the label needs (1.25 times its bold width),
+// holding the whole label right-aligned; meter and slider take the rest. No label, no column.
+TEST (HorzLevelFader, LabelColumnHoldsTheLabel)
+{
+    auto look = kztest::makeThemedLook();
+    zbd::JuceProcWrapper processor ("test");
+    kztest::TestEditor editor (processor);
+
+    const auto labelColour = juce::Colour (0xffff2020);
+    cmn::HorzLevelFader labelled (editor, "Input", juce::Colours::white);
+    cmn::HorzLevelFader empty (editor, {}, juce::Colours::white);
+    cmn::HorzLevelFader hidden (editor, "Input", juce::Colours::transparentBlack);
+    for (auto* fader : { &labelled, &empty, &hidden })
+    {
+        fader->setLookAndFeel (look.get());
+        fader->setColour ((int) ThemeColourId::toolbarText, labelColour);
+        fader->setSize (300, 30);
+    }
+
+    const auto column = labelled.getLabelWidth();
+    EXPECT_GT (column, 30);
+    EXPECT_LT (column, 80);
+    EXPECT_EQ (labelled.getSlider().getBounds(), juce::Rectangle<int> (column, 0, 300 - column, 30));
+    EXPECT_EQ (hidden.getLabelWidth(), column) << "a hidden label keeps its column";
+
+    // The label's ink: inside the column, ending near its right edge, the whole word.
+    auto labelInk = [&] (cmn::HorzLevelFader& fader)
+    {
+        const auto image = kztest::paintImage (fader.getWidth(), fader.getHeight(), [&] (juce::Graphics& g) { fader.paint (g); });
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getRed() > 160 && image.getPixelAt (x, y).getGreen() < 100)
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        return ink;
+    };
+    const auto ink = labelInk (labelled);
+    ASSERT_FALSE (ink.isEmpty());
+    EXPECT_LE (ink.getRight(), column - 2);
+    EXPECT_GE (ink.getRight(), column - 5) << "right-aligned";
+    EXPECT_GE (ink.getX(), 2);
+    auto font = cmn::Fonts::getSharedInstance()->getFont (1);
+    EXPECT_GE (ink.getWidth(), (int) font.getStringWidthFloat ("Input") - 2) << "not shortened";
+    EXPECT_TRUE (labelInk (hidden).isEmpty());
+
+    // No label: no column, nothing drawn, the meter takes the whole width.
+    EXPECT_EQ (empty.getLabelWidth(), 0);
+    EXPECT_EQ (empty.getMeterArea(), empty.getLocalBounds());
+    EXPECT_EQ (empty.getSlider().getBounds(), empty.getLocalBounds());
+    EXPECT_TRUE (labelInk (empty).isEmpty());
+
+    // Narrower than its label: the column is the whole fader and the label stays inside it.
+    labelled.setSize (20, 30);
+    EXPECT_EQ (labelled.getMeterArea(), juce::Rectangle<int> (20, 0, 0, 30));
+    const auto narrow = labelInk (labelled);
+    EXPECT_TRUE (narrow.isEmpty() || narrow.getRight() <= 18);
+
+    for (auto* fader : { &labelled, &empty, &hidden })
+        fader->setLookAndFeel (nullptr);
 }

@@ -279,7 +279,9 @@ TEST_F (ParamControlTest, OneValueBubbleForTheWholeProcess)
     first.getSlider().mouseUp (makeMouseEvent (first.getSlider(), { 30.0f, 30.0f }));
 }
 
-TEST_F (ParamControlTest, SwitchAndLampFollowBypass)
+// The switch follows "bypass" both ways; the lamp shows the frame its owner chose (the pedal
+// face decides which, from "bypass": see the face's tests).
+TEST_F (ParamControlTest, SwitchFollowsBypassAndLampShowsTheChosenFrame)
 {
     auto& bypass = parameter ("bypass");
     cmn::ParamSwitch footswitch (processor, bypass, makeColourStrip (2, 20, switchStripId));
@@ -291,21 +293,17 @@ TEST_F (ParamControlTest, SwitchAndLampFollowBypass)
     footswitch.setTooltip ("Bypass");
     EXPECT_EQ (footswitch.getButton().getTooltip(), "Bypass");
 
-    // The lamp's panel lights it (frame 1) while the effect is not bypassed.
-    const auto showBypass = [&]
-    {
-        const auto off = bypass.getValue() < 0.5f;
-        lamp.setCurrentFrame (off ? juce::jmin (lamp.getImageStrip()->getNumFrames() - 1, 1) : 0);
-        lamp.repaint();
-    };
-
     for (const auto on : { false, true, false })
     {
         bypass.setValueNotifyingHost (on ? 1.0f : 0.0f);
-        showBypass();
         EXPECT_EQ (footswitch.getButton().getToggleState(), on);
         EXPECT_EQ (paintComponent (footswitch).getPixelAt (10, 10), frameColour (on ? 1 : 0)) << on;
-        EXPECT_EQ (paintComponent (lamp).getPixelAt (10, 10), frameColour (on ? 0 : 1)) << on;
+    }
+
+    for (const auto frame : { 1, 0, 1 })
+    {
+        lamp.setCurrentFrame (frame);
+        EXPECT_EQ (paintComponent (lamp).getPixelAt (10, 10), frameColour (frame)) << frame;
     }
 
     // Hovered: a little see-through.

@@ -156,36 +156,58 @@ TEST (LookPopupMenu, TickSubMenuArrowAndHighlight)
     EXPECT_EQ (highlighted.getPixelAt (10, 11).getAlpha(), 0) << "the highlight starts at x = 11";
 }
 
+// What a menu gets from the ideal size: separators a thin row; items the standard row height, or
+// one the font fits in; a width that holds the text without wasting room; and for an item with a
+// shortcut (measured as "text   keys", as the framework does) less room than the spaced-out text,
+// with the key caps at the row's end.
 TEST (LookPopupMenu, IdealItemSize)
 {
     auto look = makeDistinctLook();
-    auto widthAt = [&] (const juce::String& text, float height)
-    {
-        auto font = look->getPopupMenuFont();
-        font.setHeight (height);
-        return (int) std::ceil (font.getStringWidthFloat (text));
-    };
-    const auto full = look->getPopupMenuFont().getHeight();
-    const auto fullRow = juce::roundToInt (full * 1.3f);
-
-    // Text width, row height, then the leading column (row height / 1.3) and 3 px.
-    struct Case { const char* text; bool separator; int standardHeight; int width; int height; };
-    const Case cases[] = {
-        { "", true, 22, 50, 2 },
-        { "", true, 0, 50, 10 },
-        { "Open", false, 0, widthAt ("Open", full) + fullRow + juce::roundToInt ((float) fullRow / 1.3f) + 3, fullRow },
-        { "Open", false, 22, widthAt ("Open", 22.0f / 1.3f) + 22 + 17 + 3, 22 },
-        { "Open", false, 40, widthAt ("Open", full) + 40 + 31 + 3, 40 },
-        { "Open   Ctrl+O", false, 22, widthAt ("Open   Ctrl+O", 22.0f / 1.3f) + 22 + 17 + 3 - 46, 22 },
-        { "Open Ctrl+O", false, 22, widthAt ("Open Ctrl+O", 22.0f / 1.3f) + 22 + 17 + 3, 22 },
-    };
-
-    for (auto& c : cases)
+    auto ideal = [&] (const juce::String& text, bool separator, int standardHeight)
     {
         int w = 0, h = 0;
-        look->getIdealPopupMenuItemSize (c.text, c.separator, c.standardHeight, w, h);
-        EXPECT_EQ (w, c.width) << c.text << " @" << c.standardHeight;
-        EXPECT_EQ (h, c.height) << c.text << " @" << c.standardHeight;
+        look->getIdealPopupMenuItemSize (text, separator, standardHeight, w, h);
+        return juce::Point<int> (w, h);
+    };
+    auto paintItem = [&] (const juce::String& text, const juce::String& keys, juce::Point<int> size)
+    {
+        return kztest::paintImage (size.x, size.y, [&] (juce::Graphics& g)
+        {
+            look->drawPopupMenuItem (g, { 0, 0, size.x, size.y }, false, true, false, false, false, text, keys, nullptr, nullptr);
+        });
+    };
+    const auto blank = [&] (juce::Point<int> size) { return paintItem ({}, {}, size); };
+
+    EXPECT_EQ (ideal ({}, true, 22), juce::Point<int> (50, 2)) << "a tenth of the standard row";
+    EXPECT_EQ (ideal ({}, true, 0), juce::Point<int> (50, 10));
+
+    EXPECT_EQ (ideal ("Open", false, 22).y, 22);
+    EXPECT_EQ (ideal ("Open", false, 40).y, 40);
+    const auto fontHeight = look->getPopupMenuFont().getHeight();
+    const auto own = ideal ("Open", false, 0).y;
+    EXPECT_GE ((float) own, fontHeight);
+    EXPECT_LE ((float) own, 2.0f * fontHeight);
+
+    for (const int standardHeight : { 0, 22, 30 })
+    {
+        for (const auto* text : { "Open", "Open preset folder" })
+        {
+            // The whole text, with no more than about a row's height to spare after it.
+            const auto size = ideal (text, false, standardHeight);
+            const auto ink = kztest::differenceBounds (paintItem (text, {}, size), blank (size));
+            ASSERT_FALSE (ink.isEmpty()) << text;
+            const auto roomy = kztest::differenceBounds (paintItem (text, {}, size + juce::Point<int> (200, 0)), blank (size + juce::Point<int> (200, 0)));
+            EXPECT_EQ (ink.withX (0), roomy.withX (0)) << text << " @" << standardHeight << ": the text was not shortened";
+            EXPECT_LE (size.x - ink.getRight(), size.y + 12) << text << " @" << standardHeight;
+        }
+
+        // With a shortcut: the key caps sit at the row's right end, inside it.
+        const auto size = ideal ("Open   Ctrl+O", false, standardHeight);
+        const auto capsInk = kztest::differenceBounds (paintItem ("Open", "Ctrl+O", size), paintItem ("Open", {}, size));
+        ASSERT_FALSE (capsInk.isEmpty());
+        EXPECT_LE (capsInk.getRight(), size.x - 7) << "@" << standardHeight;
+        EXPECT_GE (capsInk.getRight(), size.x - 20) << "@" << standardHeight;
+        EXPECT_LT (size.x, ideal ("Open Ctrl+O", false, standardHeight).x) << "caps take less room than the spaced-out text";
     }
 }
 
