@@ -2,6 +2,7 @@
 #include "online/OnlineUtils.h"
 #include "online/PluginVersion.h"
 
+#include <limits>
 #include <tuple>
 
 namespace cmn
@@ -66,13 +67,42 @@ void PluginLatestVersionChecker::removeListener (Listener* listener)
     listeners.removeAllInstancesOf (listener);
 }
 
+bool PluginLatestVersionChecker::parseVersion (const juce::String& text, Version& result)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ".", {});
+    if (parts.size() != 3)
+        return false;
+
+    int numbers[3] {};
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& part = parts[i];
+        if (part.isEmpty() || ! part.containsOnly ("0123456789"))
+            return false;
+        const auto digits = part.trimCharactersAtStart ("0");
+        if (digits.length() > 10 || digits.getLargeIntValue() > std::numeric_limits<int>::max())
+            return false;
+        numbers[i] = (int) digits.getLargeIntValue();
+    }
+    result = { numbers[0], numbers[1], numbers[2] };
+    return true;
+}
+
 void PluginLatestVersionChecker::run()
 {
-    internetReachable = OnlineUtils::isInternetAvailable (&request);
+    // The probe asks the maker's own sites, so only the system can say that there is no
+    // network at all; a failed probe means the server could not be reached.
+    if (! OnlineUtils::isConnectedToInternet())
+        probeResult = Result::offline;
+    else if (! OnlineUtils::isInternetAvailable (&request))
+        probeResult = Result::serverUnreachable;
+    else
+        probeResult = Result::notChecked;
+
     if (threadShouldExit())
         return;
 
-    if (internetReachable)
+    if (probeResult == Result::notChecked)
     {
         const bool answered = request.open (juce::URL (requestAddress), 10000, 0);
         statusCode = answered ? request.getStatusCode() : 0;
@@ -109,9 +139,11 @@ void PluginLatestVersionChecker::timerCallback()
 
 PluginLatestVersionChecker::Result PluginLatestVersionChecker::evaluateDocument()
 {
-    if (! internetReachable)
-        return Result::offline;
-    if (! done || statusCode != 200)
+    if (probeResult != Result::notChecked)
+        return probeResult;
+    if (! done || statusCode == 0)
+        return Result::serverUnreachable;
+    if (statusCode != 200)
         return Result::checkFailed;
 
     juce::var doc;
@@ -131,11 +163,11 @@ PluginLatestVersionChecker::Result PluginLatestVersionChecker::evaluateDocument(
     if (version.isEmpty() || url.isEmpty())
         return Result::checkFailed;
 
-    const auto parts = juce::StringArray::fromTokens (version, ".", {});
-    if (parts.size() != 3)
+    Version parsed;
+    if (! parseVersion (version, parsed))
         return Result::checkFailed;
 
-    latestVersion = { parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue() };
+    latestVersion = parsed;
     const auto current = getCurrentVersion();
     if (std::tie (latestVersion.major, latestVersion.minor, latestVersion.build)
         <= std::tie (current.major, current.minor, current.build))

@@ -8,16 +8,19 @@
 namespace cmn
 {
 /** The on-demand update check. check() starts a worker thread ("VersionCheker") that first
-    probes whether the internet is reachable at all, then fetches the update document (GET,
-    10000 ms connection time-out, no redirects); a one-shot 1000 ms timer then evaluates the
-    document on the message thread and tells the listeners.
+    asks whether the computer is on a network at all, then probes the maker's sites, then
+    fetches the update document (GET, 10000 ms connection time-out, no redirects); a one-shot
+    1000 ms timer then evaluates the document on the message thread and tells the listeners.
 
     The document is a JSON object with one member per operating system ("Linux" here), each
     with "version", "notes", "url" and "size". Only a valid document whose version is newer
     than the running one gives newVersionAvailable; one that names a version that is not
     newer gives upToDate; everything else (offline, no connection, a status other than 200,
     a body that is not JSON, a missing member, an incomplete entry or a malformed version)
-    gives checkFailed, so the user is never told "up to date" when nothing was learned. */
+    gives checkFailed, serverUnreachable or offline, so the user is never told "up to date"
+    when nothing was learned. The probe asks only the maker's own sites, so a failed probe
+    cannot tell a computer without internet from a server that is down: only the system's own
+    report of no network at all counts as offline. */
 class PluginLatestVersionChecker : public juce::Thread,
                                    private juce::Timer
 {
@@ -34,8 +37,9 @@ public:
     enum class Result
     {
         notChecked,
-        offline,             // no probe site answered; the document was not requested
-        checkFailed,         // the document could not be fetched or read
+        offline,             // the system reports no network at all; nothing was requested
+        serverUnreachable,   // no probe site answered, or the document request got no response
+        checkFailed,         // the document server answered, but not with a usable document
         upToDate,            // a valid document names a version that is not newer
         newVersionAvailable  // a valid document names a newer version with its address
     };
@@ -80,6 +84,10 @@ public:
     /** The document member read on this operating system. */
     static juce::String getOperatingSystemKey();
 
+    /** Reads "major.minor.build": exactly three parts, each one or more ASCII digits with a
+        value that fits an int. False for anything else (a prefix, a blank, an empty part). */
+    static bool parseVersion (const juce::String& text, Version& result);
+
 private:
     void run() override;
     void timerCallback() override;
@@ -90,7 +98,7 @@ private:
     juce::CriticalSection documentLock;
     juce::var document;
     std::atomic<bool> done { false };
-    std::atomic<bool> internetReachable { false };
+    std::atomic<Result> probeResult { Result::notChecked };
     bool newVersionAvailable = false;
     juce::String downloadUrl, releaseNotes;
     juce::int64 downloadSize = 0;

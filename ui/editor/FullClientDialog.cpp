@@ -31,9 +31,9 @@ juce::Component::SafePointer<FullClientDialog> FullClientDialog::show (juce::Com
     if (content == nullptr)
         return {};
 
-    // Stacked dialogs do not darken the parent twice.
+    // Stacked dialogs do not darken the parent twice; a closed one waiting for deletion is hidden.
     for (auto* child : parent.getChildren())
-        if (dynamic_cast<FullClientDialog*> (child) != nullptr)
+        if (child->isVisible() && dynamic_cast<FullClientDialog*> (child) != nullptr)
             dimAlpha = 0.0f;
 
     auto* contentComponent = content.get();

@@ -14,6 +14,7 @@
 #include "ui/editor/PluginSidePanel.h"
 #include "ui/editor/PluginStatusBar.h"
 #include "ui/editor/PluginToolbar.h"
+#include "ui/look/IconGlyphs.h"
 #include "ui/look/KvLook.h"
 #include "ui/look/LookWithCurrentTheme.h"
 #include "ui/presets/IFloatingWindow.h"
@@ -24,6 +25,7 @@
 #include "online/PluginPromoBar.h"
 
 #include <cmath>
+#include <utility>
 
 namespace cmn
 {
@@ -36,9 +38,13 @@ namespace
         "No internet sites seem to be accessible from your computer. Before trying again, please check that your "
         "network is working correctly, and make sure that any firewall/security software installed on your machine "
         "isn't blocking your web connection.";
+    const char* const serverUnreachableText =
+        "The check for a newer version of \"_APP_\" could not be completed: the update server could not be reached. "
+        "Please try again later.";
     const char* const checkFailedText =
-        "The check for a newer version of \"_APP_\" could not be completed: the update server could not be reached "
-        "or sent no usable answer. Please try again later.";
+        "The check for a newer version of \"_APP_\" could not be completed: the update server sent no usable answer. "
+        "Please try again later.";
+    const char* const checkRunningText = "Checking for a newer version of \"_APP_\"...";
     constexpr int barHeight = 32;
 }
 
@@ -293,15 +299,53 @@ void PluginEditor::createVersionChecker()
 
 void PluginEditor::checkForLatestUpdate()
 {
-    // The connectivity probe runs on the checker's thread; a check in progress drops this one.
-    if (versionChecker == nullptr || versionChecker->isBusy())
+    // The probe and the request run on the checker's thread and may take seconds: the user
+    // sees that the check runs until its answer replaces the message.
+    if (versionChecker == nullptr)
         return;
-    versionChecker->check (versionCheckListener.get());
+
+    showUpdateCheckResult = true;
+    if (updateCheckProgress == nullptr || ! updateCheckProgress->isVisible())
+    {
+        struct Cancelled : juce::ModalComponentManager::Callback
+        {
+            explicit Cancelled (PluginEditor& e) : editor (&e) {}
+            void modalStateFinished (int) override
+            {
+                if (editor != nullptr)
+                    editor->showUpdateCheckResult = false;
+            }
+            juce::Component::SafePointer<PluginEditor> editor;
+        };
+
+        const auto productName = AppAdapterImpl::getInstance().getProductName();
+        updateCheckProgress = FullClientDialog::show (
+            *this, productName,
+            std::make_unique<FullClientDialog::MessageBox> (juce::String (checkRunningText).replace ("_APP_", productName),
+                                                            std::vector<FullClientDialog::MessageBoxButtonSpec> { { "Cancel", 0 } },
+                                                            IconGlyphs::message, std::make_unique<Cancelled> (*this)),
+            false, false, 0.5f);
+    }
+
+    if (! versionChecker->isBusy())
+        versionChecker->check (versionCheckListener.get());
 }
 
 void PluginEditor::versionCheckFinished (PluginLatestVersionChecker& checker)
 {
+    // Closed at once (not posted), so that the answer below is the only dialog and dims the editor.
+    if (auto* progress = updateCheckProgress.getComponent())
+        progress->handleCommandMessage (FullClientDialog::closeCommandId);
+    updateCheckProgress = nullptr;
+
+    if (! std::exchange (showUpdateCheckResult, false))
+        return;
+
     const auto productName = AppAdapterImpl::getInstance().getProductName();
+    const auto showText = [this, &productName] (const char* text)
+    {
+        FullClientDialog::showMessage (*this, juce::String (text).replace ("_APP_", productName), "Okay");
+    };
     using Result = PluginLatestVersionChecker::Result;
 
     switch (checker.getResult())
@@ -311,17 +355,20 @@ void PluginEditor::versionCheckFinished (PluginLatestVersionChecker& checker)
             return;
 
         case Result::upToDate:
-            FullClientDialog::showMessage (*this, juce::String ("The current version of \"_APP_\" is up to date.")
-                                                      .replace ("_APP_", productName), "Okay");
+            showText ("The current version of \"_APP_\" is up to date.");
             return;
 
         case Result::offline:
             FullClientDialog::showMessageWithCallback (*this, noInternetText, nullptr, "Okay");
             return;
 
+        case Result::serverUnreachable:
+            showText (serverUnreachableText);
+            return;
+
         case Result::checkFailed:
         case Result::notChecked:
-            FullClientDialog::showMessage (*this, juce::String (checkFailedText).replace ("_APP_", productName), "Okay");
+            showText (checkFailedText);
             return;
     }
 }

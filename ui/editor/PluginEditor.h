@@ -2,6 +2,7 @@
 
 #include "app/settings/SettingsFile.h"
 #include "platform/DelayedCall.h"
+#include "ui/editor/FullClientDialog.h"
 #include "ui/editor/RateReducer.h"
 #include "ui/editor/RenderManager.h"
 
@@ -128,13 +129,18 @@ public:
     void installResizers (bool install);
     /** Removes the promotions bar and fits the size again. */
     void removePromoBar();
-    /** Runs the update check of "Check for latest update..." unless one is in progress (its
-        result is shown when it is done); nothing without a checker. */
+    /** Runs the update check of "Check for latest update..." and shows a message that it is
+        running, with "Cancel", until its result is shown. While a check runs a new one is not
+        started; the running message is shown again if it was cancelled. Nothing without a
+        checker. */
     void checkForLatestUpdate();
-    /** Shows the result of a finished update check: the update dialog for a newer release,
-        else a message that says whether the product is up to date, the internet could not be
-        reached or the check could not be completed. */
+    /** Closes the running message and, unless it was cancelled, shows the result of a finished
+        update check: the update dialog for a newer release, else a message that says whether
+        the product is up to date, the computer is on no network, the update server could not
+        be reached or the check could not be completed. */
     void versionCheckFinished (PluginLatestVersionChecker& checker);
+    /** The message shown while an update check runs, or nullptr. */
+    FullClientDialog* getUpdateCheckProgressDialog() const noexcept { return updateCheckProgress.getComponent(); }
     /** The update checker, created when the view is built. */
     PluginLatestVersionChecker* getVersionChecker() const noexcept { return versionChecker.get(); }
     /** Excludes from the clip the showing renderers inside the editor's children, other than
@@ -237,6 +243,8 @@ private:
     class VersionCheckListener;
     std::unique_ptr<VersionCheckListener> versionCheckListener;
     std::unique_ptr<PluginLatestVersionChecker> versionChecker;
+    juce::Component::SafePointer<FullClientDialog> updateCheckProgress;
+    bool showUpdateCheckResult = false;
     std::shared_ptr<KvLook> look;
     std::unique_ptr<MouseRateReducedComponent<juce::ResizableCornerComponent, 90>> resizeCorner;
     std::unique_ptr<MouseRateReducedComponent<juce::ResizableBorderComponent, 90>> resizeBorder;

@@ -4,6 +4,7 @@
 #include "online/PluginLatestVersionChecker.h"
 #include "online/PluginLatestVersionUserDialog.h"
 #include "online/PluginPromoBar.h"
+#include "tests/support/Pictures.h"
 #include "tests/unit/editor/EditorTestSupport.h"
 #include "tests/unit/online/OnlineTestSupport.h"
 #include "ui/editor/FullClientDialog.h"
@@ -18,6 +19,30 @@ cmn::FullClientDialog* findDialog (juce::Component& editor)
     return nullptr;
 }
 
+// The dialogs on the screen over the editor (a closed one waits hidden for deletion).
+std::vector<cmn::FullClientDialog*> visibleDialogs (juce::Component& editor)
+{
+    std::vector<cmn::FullClientDialog*> found;
+    for (auto* child : editor.getChildren())
+        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
+            found.push_back (dialog);
+    return found;
+}
+
+cmn::FullClientDialog::MessageBox* messageBoxOf (cmn::FullClientDialog* dialog)
+{
+    return dialog != nullptr ? dynamic_cast<cmn::FullClientDialog::MessageBox*> (dialog->getContent()) : nullptr;
+}
+
+// The one message over the editor whose text starts so, or nullptr.
+cmn::FullClientDialog::MessageBox* findMessage (juce::Component& editor, const juce::String& start)
+{
+    for (auto* dialog : visibleDialogs (editor))
+        if (auto* box = messageBoxOf (dialog); box != nullptr && box->getText().startsWith (start))
+            return box;
+    return nullptr;
+}
+
 juce::DialogWindow* findDialogWindow()
 {
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
@@ -27,6 +52,7 @@ juce::DialogWindow* findDialogWindow()
 }
 
 const juce::String documentPath = "/Korvane-Zembrik.json";
+const juce::String checkRunning = "Checking for a newer version of \"Korvane-Zembrik\"...";
 
 juce::String linuxVersion (const char* version)
 {
@@ -45,13 +71,26 @@ using EditorPromoBar = EditorOnline;
 
 TEST_F (EditorUpdateCheckThreads, EachOutcomeGetsItsOwnAnswer)
 {
-    struct Case { const char* name; bool onNetwork; kztest::LocalHttpServer::Response response; const char* message; };
+    struct Case
+    {
+        const char* name;
+        bool onNetwork;
+        bool probeAnswers;
+        kztest::LocalHttpServer::Response response;
+        const char* message;
+    };
     const Case cases[] = {
-        { "newer", true, { 200, linuxVersion ("1.0.1") }, nullptr },
-        { "same", true, { 200, linuxVersion ("1.0.0") }, "The current version of \"Korvane-Zembrik\" is up to date." },
-        { "server error", true, { 500, "down", "text/plain" }, "The check for a newer version of \"Korvane-Zembrik\" could not be completed" },
-        { "not JSON", true, { 200, "<html>" }, "The check for a newer version of \"Korvane-Zembrik\" could not be completed" },
-        { "offline", false, { 200, linuxVersion ("1.0.1") }, "No internet sites seem to be accessible from your computer." },
+        { "newer", true, true, { 200, linuxVersion ("1.0.1") }, nullptr },
+        { "same", true, true, { 200, linuxVersion ("1.0.0") }, "The current version of \"Korvane-Zembrik\" is up to date." },
+        { "server error", true, true, { 500, "down", "text/plain" },
+          "The check for a newer version of \"Korvane-Zembrik\" could not be completed: the update server sent no usable answer." },
+        { "not JSON", true, true, { 200, "<html>" },
+          "The check for a newer version of \"Korvane-Zembrik\" could not be completed: the update server sent no usable answer." },
+        { "malformed version", true, true, { 200, linuxVersion ("v2.0.0") },
+          "The check for a newer version of \"Korvane-Zembrik\" could not be completed: the update server sent no usable answer." },
+        { "maker's sites do not answer", true, false, { 200, linuxVersion ("1.0.1") },
+          "The check for a newer version of \"Korvane-Zembrik\" could not be completed: the update server could not be reached." },
+        { "no network", false, true, { 200, linuxVersion ("1.0.1") }, "No internet sites seem to be accessible from your computer." },
     };
 
     auto& editor = openSizedEditor ({ 869, 478 });
@@ -64,49 +103,108 @@ TEST_F (EditorUpdateCheckThreads, EachOutcomeGetsItsOwnAnswer)
         SCOPED_TRACE (c.name);
         online.server.setResponse (documentPath, c.response);
         kvb::NetworkState::ScopedQuery network ([&c] { return c.onNetwork; });
+        auto endpoints = kztest::OnlineFixture::makeEndpoints (online.server);
+        if (! c.probeAnswers)
+            endpoints.probeSites = { kztest::LocalHttpServer::closedPortUrl() };
+        cmn::OnlineEndpoints::ScopedOverride probes (endpoints);
 
         editor.checkForLatestUpdate();
-        editor.checkForLatestUpdate(); // while the first runs: dropped
+        editor.checkForLatestUpdate(); // while the first runs: no second check, no second message
+        EXPECT_EQ (visibleDialogs (editor).size(), 1u);
 
         if (c.message == nullptr)
         {
             ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() != nullptr; }, 20000));
             auto* window = findDialogWindow();
             EXPECT_NE (dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent()), nullptr);
-            EXPECT_EQ (findDialog (editor), nullptr);
+            EXPECT_TRUE (visibleDialogs (editor).empty()); // the running message went with the answer
             window->exitModalState (0);
             ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }, 5000));
         }
         else
         {
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findDialog (editor) != nullptr; }, 20000));
-            auto* box = dynamic_cast<cmn::FullClientDialog::MessageBox*> (findDialog (editor)->getContent());
-            ASSERT_NE (box, nullptr);
-            EXPECT_TRUE (box->getText().startsWith (c.message)) << box->getText();
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (editor, c.message) != nullptr; }, 20000));
+            const auto shown = visibleDialogs (editor);
+            ASSERT_EQ (shown.size(), 1u); // the answer replaced the running message
+            EXPECT_FLOAT_EQ (shown[0]->getDimAlpha(), 0.5f);
+            auto* box = findMessage (editor, c.message);
             ASSERT_EQ (box->getButtons().size(), 1u);
             EXPECT_EQ (box->getButtons()[0]->getButtonText(), "Okay");
             EXPECT_EQ (findDialogWindow(), nullptr);
             box->getButtons()[0]->triggerClick();
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findDialog (editor) == nullptr; }, 5000));
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }, 5000));
         }
     }
 
-    // One document request per answered check; the offline one asked for none.
-    EXPECT_EQ (online.server.getRequestCount (documentPath), 4);
+    // One document request per check that reached the server.
+    EXPECT_EQ (online.server.getRequestCount (documentPath), 5);
+}
+
+TEST_F (EditorUpdateCheckThreads, TheUserSeesThatTheCheckRunsAndMayCancelIt)
+{
+    online.server.setResponse (documentPath, kztest::LocalHttpServer::Response::hanging());
+    auto& editor = openSizedEditor ({ 869, 478 });
+
+    // Chosen from the menu, the check says at once that it runs.
+    const auto& items = editor.getMainMenuItems();
+    const auto entry = std::find_if (items.begin(), items.end(), [] (auto& item) { return item.text == "Check for latest update..."; });
+    ASSERT_NE (entry, items.end());
+    editor.selectedRowsChanged ((int) std::distance (items.begin(), entry));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (editor, checkRunning) != nullptr; }, 5000));
+    auto* running = findMessage (editor, checkRunning);
+    EXPECT_EQ (running->getText(), checkRunning);
+    ASSERT_EQ (running->getButtons().size(), 1u);
+    EXPECT_EQ (running->getButtons()[0]->getButtonText(), "Cancel");
+    EXPECT_EQ (editor.getUpdateCheckProgressDialog(), findDialog (editor));
+    EXPECT_FALSE (editor.getUpdateCheckProgressDialog()->isClosableByOutsideClick());
+    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (editor), "update-check-running.png"));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount (documentPath) == 1; }, 20000));
+
+    // Cancelled, the message goes and the answer will not be shown.
+    running->getButtons()[0]->triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }, 5000));
+    EXPECT_TRUE (editor.getVersionChecker()->isBusy());
+
+    // Chosen again while the first check still waits: the message is back, no second request
+    // goes out, and the answer of the running check is shown.
+    editor.checkForLatestUpdate();
+    ASSERT_NE (findMessage (editor, checkRunning), nullptr);
+    online.server.releaseHangingConnections();
+    const auto unreachable = "The check for a newer version of \"Korvane-Zembrik\" could not be completed: the update server could not be reached.";
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (editor, unreachable) != nullptr; }, 20000));
+    EXPECT_EQ (visibleDialogs (editor).size(), 1u);
+    EXPECT_EQ (editor.getUpdateCheckProgressDialog(), nullptr);
+    EXPECT_EQ (online.server.getRequestCount (documentPath), 1);
+
+    // A cancelled check that ends shows nothing.
+    findMessage (editor, unreachable)->getButtons()[0]->triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }, 5000));
+    online.server.setResponse (documentPath, { 200, linuxVersion ("1.0.0") });
+    editor.checkForLatestUpdate();
+    ASSERT_NE (findMessage (editor, checkRunning), nullptr);
+    findMessage (editor, checkRunning)->getButtons()[0]->triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! editor.getVersionChecker()->isBusy(); }, 20000));
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+    EXPECT_TRUE (visibleDialogs (editor).empty());
+    EXPECT_EQ (findDialogWindow(), nullptr);
 }
 
 TEST_F (EditorUpdateCheckThreads, ClosingTheEditorDuringACheckShowsNothing)
 {
     online.server.setResponse (documentPath, kztest::LocalHttpServer::Response::hanging());
 
+    // A second check on the same server ends only by its request's own time-out, which marks
+    // the moment the editor's would have ended too.
     auto& editor = openSizedEditor ({ 869, 478 });
+    cmn::PluginLatestVersionChecker reference (online.server.url (documentPath));
     editor.checkForLatestUpdate();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount (documentPath) == 1; }, 10000));
+    reference.check (nullptr);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount (documentPath) == 2; }, 20000));
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // The editor's request is cancelled, not sat out, and nothing posted meanwhile opens a window.
     closeEditor();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
-    kztest::runMessageLoopFor (1500);
+    EXPECT_FALSE (reference.isDone());
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
     EXPECT_EQ (findDialogWindow(), nullptr);
 }
 

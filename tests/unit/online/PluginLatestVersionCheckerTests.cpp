@@ -15,11 +15,14 @@ struct RecordingListener : Checker::Listener
 {
     int calls = 0;
     bool allOnMessageThread = true;
+    std::function<void()> onCall;
 
     void versionCheckFinished (Checker&) override
     {
         ++calls;
         allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        if (onCall)
+            onCall();
     }
 };
 
@@ -58,6 +61,49 @@ TEST (PluginVersion, SplitsTheVersionTextIntoThreeNumbers)
     EXPECT_EQ (Checker::getCurrentVersion(), (Checker::Version { 1, 0, 0 }));
 }
 
+TEST (PluginLatestVersionChecker, AVersionIsThreePartsOfDigitsOnly)
+{
+    struct Case { const char* text; bool valid; Checker::Version version; };
+    const Case cases[] = {
+        { "1.0.0", true, { 1, 0, 0 } },
+        { "0.9.10", true, { 0, 9, 10 } },
+        { "01.002.0003", true, { 1, 2, 3 } },
+        { "2147483647.0.2147483647", true, { 2147483647, 0, 2147483647 } },
+        { "00000000000000000001.0.0", true, { 1, 0, 0 } },
+        { "v2.0.0", false, {} },
+        { "1..0", false, {} },
+        { "1.0.", false, {} },
+        { ".1.0", false, {} },
+        { "1.0", false, {} },
+        { "1.0.0.0", false, {} },
+        { "", false, {} },
+        { "..", false, {} },
+        { " 1.0.1", false, {} },
+        { "1.0.1 ", false, {} },
+        { "1. 0.1", false, {} },
+        { "+1.0.1", false, {} },
+        { "-1.0.1", false, {} },
+        { "1.0x.1", false, {} },
+        { "1.0.1a", false, {} },
+        { "0x1.0.1", false, {} },
+        { "1e3.0.0", false, {} },
+        { "1,0,1", false, {} },
+        { "2147483648.0.0", false, {} },
+        { "1.0.99999999999999999999", false, {} },
+        { "\xd9\xa1.0.0", false, {} }, // an Arabic-Indic digit one
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        Checker::Version parsed { -7, -7, -7 };
+        EXPECT_EQ (Checker::parseVersion (juce::String::fromUTF8 (c.text), parsed), c.valid);
+        if (c.valid)
+            EXPECT_EQ (parsed, c.version);
+        else
+            EXPECT_EQ (parsed, (Checker::Version { -7, -7, -7 })); // left as it was
+    }
+}
+
 // Every case runs its own checker against its own path at the same time.
 TEST (PluginLatestVersionCheckerThreads, DecidesFromTheDocument)
 {
@@ -76,6 +122,10 @@ TEST (PluginLatestVersionCheckerThreads, DecidesFromTheDocument)
           Result::newVersionAvailable, { 1, 0, 10 }, 0 },
         { "two parts", { 200, linuxDocument ("\"version\": \"2.0\", " + url) }, Result::checkFailed, unchanged, 0 },
         { "four parts", { 200, linuxDocument ("\"version\": \"1.0.0.1\", " + url) }, Result::checkFailed, unchanged, 0 },
+        { "a prefix", { 200, linuxDocument ("\"version\": \"v2.0.0\", " + url) }, Result::checkFailed, unchanged, 0 },
+        { "an empty middle part", { 200, linuxDocument ("\"version\": \"1..0\", " + url) }, Result::checkFailed, unchanged, 0 },
+        { "an empty last part", { 200, linuxDocument ("\"version\": \"1.0.\", " + url) }, Result::checkFailed, unchanged, 0 },
+        { "a suffix", { 200, linuxDocument ("\"version\": \"1.1.0-beta\", " + url) }, Result::checkFailed, unchanged, 0 },
         { "empty url", { 200, linuxDocument ("\"version\": \"1.1.0\", \"url\": \"\"") }, Result::checkFailed, unchanged, 0 },
         { "no url", { 200, linuxDocument ("\"version\": \"1.1.0\"") }, Result::checkFailed, unchanged, 0 },
         { "only Windows", { 200, "{\"Windows\": {\"version\": \"1.1.0\", " + url + "}}" }, Result::checkFailed, unchanged, 0 },
@@ -131,11 +181,13 @@ TEST (PluginLatestVersionCheckerThreads, DecidesFromTheDocument)
 
 TEST (PluginLatestVersionCheckerThreads, UnreachableInternetOrServerIsNeverUpToDate)
 {
+    // Only the system's own "no network" is offline: a probe of the maker's sites that fails
+    // cannot tell a computer without internet from a server that is down.
     struct Case { const char* name; bool onNetwork; bool probeAnswers; bool serverListens; Result expected; };
     const Case cases[] = {
-        { "no network address", false, true, true, Result::offline },
-        { "no probe site answers", true, false, true, Result::offline },
-        { "document server refuses", true, true, false, Result::checkFailed },
+        { "no network", false, true, true, Result::offline },
+        { "no probe site answers", true, false, true, Result::serverUnreachable },
+        { "document server refuses", true, true, false, Result::serverUnreachable },
     };
 
     for (const auto& c : cases)
@@ -156,7 +208,7 @@ TEST (PluginLatestVersionCheckerThreads, UnreachableInternetOrServerIsNeverUpToD
         EXPECT_EQ (checker.getResult(), c.expected);
         EXPECT_FALSE (checker.isNewVersionAvailable());
         EXPECT_EQ (online.server.getRequestCount ("/doc.json"), 0);
-        if (c.expected == Result::checkFailed)
+        if (c.expected == Result::serverUnreachable && c.probeAnswers)
             EXPECT_EQ (checker.getStatusCode(), 0);
         if (! c.onNetwork)
             EXPECT_EQ (online.server.getRequestCount ("/probe"), 0);
@@ -171,12 +223,24 @@ TEST (PluginLatestVersionCheckerThreads, OneRequestAndOneCallPerCheck)
 
     Checker checker (online.server.url ("/doc.json"));
     RecordingListener listener;
+
+    // The hand-over timer runs every 1000 ms until it is stopped. The framework calls due
+    // timers in order, so one of 1100 ms started during the first call fires after a second
+    // round of the checker's would have.
+    std::unique_ptr<kztest::TimerCall> pastASecondRound;
+    bool secondRoundWouldHaveCome = false;
+    listener.onCall = [&]
+    {
+        if (pastASecondRound == nullptr)
+            pastASecondRound = std::make_unique<kztest::TimerCall> (1100, kztest::TimerCall::Repeat::no,
+                                                                    [&] { secondRoundWouldHaveCome = true; });
+    };
+
     checker.check (&listener);
     checker.check (&listener); // while the first runs: no second request, no second listing
     EXPECT_TRUE (checker.isBusy());
 
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return listener.calls > 0; }, 20000));
-    kztest::runMessageLoopFor (1300); // a second timer round would have fired by now
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return secondRoundWouldHaveCome; }, 20000));
     EXPECT_EQ (listener.calls, 1);
     EXPECT_TRUE (listener.allOnMessageThread);
     EXPECT_EQ (online.server.getRequestCount ("/doc.json"), 1);
@@ -207,19 +271,26 @@ TEST (PluginLatestVersionCheckerThreads, DestructionDuringAHangingRequestReturns
     kztest::OnlineFixture online;
     online.server.setResponse ("/doc.json", kztest::LocalHttpServer::Response::hanging());
 
-    RecordingListener listener;
+    // Two checks hang on the same server; the second one's request ends only by its own
+    // time-out, which marks the moment the first one's would have ended too.
+    RecordingListener listener, referenceListener;
     auto checker = std::make_unique<Checker> (online.server.url ("/doc.json"));
+    auto reference = std::make_unique<Checker> (online.server.url ("/doc.json"));
     checker->check (&listener);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/doc.json") == 1; }, 10000));
+    reference->check (&referenceListener);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/doc.json") == 2; }, 20000));
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // Cancelled, not sat out: destruction ends while the reference request still waits. A
+    // worker that outlived the 20000 ms wait would be killed, which fails the run on its assertion.
     checker.reset();
-    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_FALSE (reference->isDone());
 
-    // Well inside the 20000 ms bound, and without sitting out the 10000 ms request time-out.
-    EXPECT_LT (took, 5000.0);
-    kztest::runMessageLoopFor (1500);
+    // The worker started no hand-over: whatever was posted meanwhile reaches nobody.
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
     EXPECT_EQ (listener.calls, 0);
+
+    reference.reset();
+    EXPECT_EQ (referenceListener.calls, 0);
 }
 
 TEST (OnlineUtilsThreads, ProbeNeedsANetworkAndStopsAtTheFirstAnswer)
@@ -247,6 +318,35 @@ TEST (OnlineUtilsThreads, ProbeNeedsANetworkAndStopsAtTheFirstAnswer)
         EXPECT_FALSE (cmn::OnlineUtils::isUrlReachable (online.server.url ("/third")));
         EXPECT_EQ (online.server.getRequestCount ("/third"), 0);
     }
+}
+
+// The tables as the kernel writes them, cut to what matters.
+TEST (NetworkState, OnlyAUsableDefaultRouteCountsAsANetwork)
+{
+    const juce::String v4Head = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const juce::String v4Default = "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const juce::String v4Local = "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+    const juce::String v4DefaultDown = "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const juce::String v4DefaultReject = "eth0\t00000000\t00000000\t0201\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const juce::String v6Zero = "00000000000000000000000000000000";
+    const juce::String v6Default = v6Zero + " 00 " + v6Zero + " 00 fd000000000000000000000000000001 00000400 00000002 00000000 00000003     eth0\n";
+    const juce::String v6LinkLocal = "fe800000000000000000000000000000 40 " + v6Zero + " 00 " + v6Zero + " 00000100 00000002 00000000 00000001     eth0\n";
+    const juce::String v6LoopbackReject = v6Zero + " 00 " + v6Zero + " 00 " + v6Zero + " ffffffff 00000001 00000000 00200200       lo\n";
+    const juce::String v6Loopback = "00000000000000000000000000000001 80 " + v6Zero + " 00 " + v6Zero + " 00000000 00000002 00000000 80200001       lo\n";
+
+    struct Case { const char* name; juce::String v4, v6; bool connected; };
+    const Case cases[] = {
+        { "IPv4 default route", v4Head + v4Local + v4Default, v6LinkLocal + v6LoopbackReject, true },
+        { "IPv6 default route only", v4Head, v6LinkLocal + v6Default + v6Loopback, true },
+        { "only local links", v4Head + v4Local, v6LinkLocal + v6Loopback + v6LoopbackReject, false },
+        { "default route down", v4Head + v4DefaultDown, {}, false },
+        { "reject default route", v4Head + v4DefaultReject, v6LoopbackReject, false },
+        { "default route through loopback", v4Head + "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n", {}, false },
+        { "empty tables", {}, {}, false },
+        { "garbage", "eth0 zz\n\n\t\n", "00 eth0\n", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (kvb::NetworkState::hasDefaultRoute (c.v4, c.v6), c.connected) << c.name;
 }
 
 TEST (NetworkState, OnlyAnAddressBeyondLoopbackCounts)
