@@ -1,7 +1,7 @@
 #include "online/AboutPanel.h"
 #include "core/AppAdapterImpl.h"
 #include "online/OnlineEndpoints.h"
-#include "platform/SafeOpener.h"
+#include "ui/editor/DesktopOpener.h"
 #include "ui/look/BinResManager.h"
 #include "ui/look/ColourTable.h"
 #include "ui/look/Fonts.h"
@@ -77,9 +77,9 @@ AboutPanel::AboutPanel() : look (KvLook::getSharedInstance())
     contactButton.setConnectedEdges (juce::Button::ConnectedOnTop);
     licenseButton.setButtonText ("License");
 
-    websiteButton.onClick = [] { kvb::SafeOpener::openUrl (AppAdapterImpl::getInstance().getWebsiteUrl().toString (true)); };
-    communityButton.onClick = [] { kvb::SafeOpener::openUrl (OnlineEndpoints::getCurrent().join ("forums/")); };
-    contactButton.onClick = [] { kvb::SafeOpener::openUrl (AppAdapterImpl::getInstance().getContactUrl()); };
+    websiteButton.onClick = [this] { DesktopOpener::openUrl (*this, AppAdapterImpl::getInstance().getWebsiteUrl().toString (true)); };
+    communityButton.onClick = [this] { DesktopOpener::openUrl (*this, OnlineEndpoints::getCurrent().join ("forums/")); };
+    contactButton.onClick = [this] { DesktopOpener::openUrl (*this, AppAdapterImpl::getInstance().getContactUrl()); };
     licenseButton.onClick = [this] { showLicense (true); };
     backButton.onClick = [this] { showLicense (false); };
 

@@ -1,5 +1,6 @@
 #include "online/PluginLatestVersionUserDialog.h"
-#include "platform/SafeOpener.h"
+#include "ui/editor/DesktopOpener.h"
+#include "ui/editor/FullClientDialog.h"
 #include "ui/look/Drawables.h"
 #include "ui/look/KvLook.h"
 
@@ -58,6 +59,12 @@ PluginLatestVersionUserDialog::PluginLatestVersionUserDialog (const PluginLatest
 
 PluginLatestVersionUserDialog::~PluginLatestVersionUserDialog()
 {
+    // A message still open over this dialog (its window was closed by the title bar) leaves the
+    // modal state with it; otherwise it would block the editor from nowhere.
+    for (auto* child : getChildren())
+        if (auto* message = dynamic_cast<FullClientDialog*> (child))
+            message->handleCommandMessage (FullClientDialog::closeCommandId);
+
     okButton->removeListener (this);
     cancelButton->removeListener (this);
     setLookAndFeel (nullptr);
@@ -105,10 +112,10 @@ void PluginLatestVersionUserDialog::buttonClicked (juce::Button* button)
 
     if (button == okButton.get())
     {
-        // The window deletes this dialog once it has left its modal state; keep what is needed.
-        const auto address = downloadUrl;
-        window->exitModalState (1);
-        kvb::SafeOpener::openUrl (address);
+        // Without a browser the window stays, under a message that shows the address; the
+        // window deletes this dialog once it has left its modal state.
+        if (DesktopOpener::openUrl (*this, downloadUrl))
+            window->exitModalState (1);
     }
     else if (button == cancelButton.get())
     {

@@ -1,7 +1,7 @@
 #include "online/PluginPromoBar.h"
 #include "app/settings/SettingsFile.h"
 #include "online/OnlineEndpoints.h"
-#include "platform/SafeOpener.h"
+#include "ui/editor/DesktopOpener.h"
 #include "ui/look/BinResManager.h"
 #include "ui/look/ColourTable.h"
 #include "ui/look/ImageResize.h"
@@ -84,7 +84,7 @@ void PluginPromoBar::PromoComponent::paint (juce::Graphics& g)
 
 void PluginPromoBar::PromoComponent::mouseDown (const juce::MouseEvent&)
 {
-    kvb::SafeOpener::openUrl (pageAddress);
+    DesktopOpener::openUrl (*this, pageAddress);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "core/AppAdapterImpl.h"
 #include "online/OnlineEndpoints.h"
 #include "platform/SafeOpener.h"
+#include "ui/editor/DesktopOpener.h"
 #include "ui/editor/FullClientDialog.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/look/Fonts.h"
@@ -119,12 +120,12 @@ PromotionChecker::PromoComponent::PromoComponent (const PromotionInfo::Deal& d)
     buyButton.onClick = [this]
     {
         if (deal.buyUrl.isNotEmpty())
-            kvb::SafeOpener::openUrl (deal.buyUrl);
+            DesktopOpener::openUrl (*this, deal.buyUrl);
     };
     infoButton.onClick = [this]
     {
         if (deal.infoUrl.isNotEmpty())
-            kvb::SafeOpener::openUrl (deal.infoUrl);
+            DesktopOpener::openUrl (*this, deal.infoUrl);
     };
     addAndMakeVisible (buyButton);
     addAndMakeVisible (infoButton);

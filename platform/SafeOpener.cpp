@@ -11,14 +11,20 @@ namespace kvb
 {
 namespace
 {
-bool mustBeEncoded (unsigned char c)
+// xdg-open is a shell script: of what a shell reads specially, only what structures an http
+// address (":", "/", "?", "#", "&", "=", "%" and the brackets of an IPv6 host) reaches it as it
+// stands; everything else, and whatever is not allowed in an address, goes percent-encoded.
+bool mustBeEncoded (unsigned char c, bool inHost)
 {
     if (c <= 0x20 || c >= 0x7f)
         return true;
     switch (c)
     {
-        case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+        case '$': case '`': case '(': case ')': case '"': case '\'': case ';': case '\\':
+        case '<': case '>': case '|': case '*': case '!': case '^': case '{': case '}':
             return true;
+        case '[': case ']':
+            return ! inHost;
         default:
             return false;
     }
@@ -63,11 +69,16 @@ juce::String SafeOpener::makeOpenableUrl (const juce::String& address)
     if (host.trim().isEmpty())
         return {};
 
+    // The host runs from after "://" to the first "/", "?" or "#".
+    const auto hostStart = schemeEnd + 3;
+    const auto hostEnd = hostStart + (int) authority.getNumBytesAsUTF8();
+
     juce::String result;
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+    int index = 0;
+    for (auto* p = text.toRawUTF8(); *p != 0; ++p, ++index)
     {
         const auto c = static_cast<unsigned char> (*p);
-        if (mustBeEncoded (c))
+        if (mustBeEncoded (c, index >= hostStart && index < hostEnd))
             result << '%' << juce::String::toHexString (c).paddedLeft ('0', 2).toUpperCase();
         else
             result << static_cast<char> (c);

@@ -19,9 +19,11 @@ public:
     /** Starts a program from an argument vector (argv[0] is the program); true when it started. */
     using Launcher = std::function<bool (const juce::StringArray& argv)>;
 
-    /** Opens an http or https address in the default browser. Characters that are not
-        allowed in an address (blanks, quotes, backticks, controls, non-ASCII) are
-        percent-encoded; the address goes out as one argument. */
+    /** Opens an http or https address in the default browser. What a shell reads specially
+        ("$", "`", "(", ")", quotes, ";", "\\", "<", ">", "|", "*", "!", white space) and what is
+        not allowed in an address (controls, non-ASCII, brackets outside the host) is
+        percent-encoded; ":", "/", "?", "#", "&", "=" and "%" stay. The address goes out as one
+        argument. */
     static bool openUrl (const juce::String& address);
 
     /** Opens an existing local folder in the file browser. */

@@ -52,5 +52,13 @@ for module in $modules; do
     fi
 done
 
+# The programs the product starts at run time, with the Debian package that brings each.
+declare -A package_of_program=([xdg-open]=xdg-utils)
+for program in "${!package_of_program[@]}"; do
+    grep -q "\"$program\"" "$root/platform/SafeOpener.cpp" || { echo "FAIL: the product no longer starts $program; update this list"; fail=1; }
+    grep -qw -- "${package_of_program[$program]}" <<< "$install_line" \
+        || { echo "FAIL: setup.sh does not install ${package_of_program[$program]} (for $program)"; fail=1; }
+done
+
 [ "$fail" -eq 0 ] && echo "setup.sh: ok"
 exit "$fail"

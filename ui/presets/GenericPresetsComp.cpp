@@ -1,6 +1,6 @@
 #include "ui/presets/GenericPresetsComp.h"
 #include "platform/AppFolders.h"
-#include "platform/SafeOpener.h"
+#include "ui/editor/DesktopOpener.h"
 #include "ui/presets/PresetNameCheck.h"
 
 namespace kvb
@@ -321,7 +321,7 @@ int PresetsComp::addFolderItems (int firstItemId)
         {
             const auto folder = bar.presetManager.getPresetsFolder();
             if (folder != juce::File() && folder.isDirectory())
-                kvb::SafeOpener::openFolder (folder);
+                cmn::DesktopOpener::openFolder (bar, folder);
         });
 
     addActionItem (id, "Choose Preset Folder...", [] (PresetsComp& bar) { bar.chooseUserPresetFolder ({}); });

@@ -1,5 +1,5 @@
 #include "ui/presets/PresetsComp.h"
-#include "platform/SafeOpener.h"
+#include "ui/editor/DesktopOpener.h"
 #include "ui/controls/FindParentEditor.h"
 #include "ui/controls/MainToolbarButton.h"
 #include "ui/editor/FullClientDialog.h"
@@ -334,7 +334,7 @@ void PresetsComp::openPresetFolder()
 {
     const auto folder = presetManager.getPresetsFolder();
     if (folder != juce::File() && folder.isDirectory())
-        kvb::SafeOpener::openFolder (folder);
+        cmn::DesktopOpener::openFolder (*this, folder);
 }
 
 void PresetsComp::showSearchWindow()

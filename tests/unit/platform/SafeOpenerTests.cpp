@@ -19,11 +19,20 @@ const UrlCase urlCases[] = {
     { "http://korvane.example/a?b=1&c=2#d", "http://korvane.example/a?b=1&c=2#d" },
     { "HTTPS://Korvane.example:8443/x", "HTTPS://Korvane.example:8443/x" },
     { "  https://korvane.example/a b  ", "https://korvane.example/a%20b" },
-    { "https://korvane.example/$(touch$IFS/tmp/x)", "https://korvane.example/$(touch$IFS/tmp/x)" },
+    // Nothing a shell reads specially reaches xdg-open (a shell script) as it stands...
+    { "https://korvane.example/$(touch$IFS/tmp/x)", "https://korvane.example/%24%28touch%24IFS/tmp/x%29" },
     { "https://korvane.example/`id`", "https://korvane.example/%60id%60" },
-    { "https://korvane.example/\"q\";ls", "https://korvane.example/%22q%22;ls" },
-    { "https://korvane.example/it's", "https://korvane.example/it's" },
+    { "https://korvane.example/\"q\";ls", "https://korvane.example/%22q%22%3Bls" },
+    { "https://korvane.example/it's", "https://korvane.example/it%27s" },
     { "https://korvane.example/a\nb|c", "https://korvane.example/a%0Ab%7Cc" },
+    { "https://korvane.example/<in>out\\x", "https://korvane.example/%3Cin%3Eout%5Cx" },
+    { "https://korvane.example/a\tb\rc d", "https://korvane.example/a%09b%0Dc%20d" },
+    { "https://korvane.example/*!{x}^", "https://korvane.example/%2A%21%7Bx%7D%5E" },
+    { "https://korvane.example/p[1]?q=[2]", "https://korvane.example/p%5B1%5D?q=%5B2%5D" },
+    // ...while what structures an address does.
+    { "https://korvane.example:443/a/b?x=1&y=%20z#top", "https://korvane.example:443/a/b?x=1&y=%20z#top" },
+    { "http://[::1]:8080/a", "http://[::1]:8080/a" },
+    { "https://korvane.example?q=$HOME#(x)", "https://korvane.example?q=%24HOME#%28x%29" },
     { "https://korvane.example/\xc3\xbc", "https://korvane.example/%C3%BC" },
     { "file:///etc/passwd", nullptr },
     { "javascript:alert(1)", nullptr },
@@ -138,7 +147,8 @@ TEST (SafeOpener, RealLauncherRunsNoShellAndLeavesNoZombie)
     for (int i = 0; i < 500 && ! received.existsAsFile(); ++i)
         juce::Thread::sleep (10);
     ASSERT_TRUE (received.existsAsFile());
-    EXPECT_EQ (received.loadFileAsString(), address);
+    EXPECT_EQ (received.loadFileAsString(), kvb::SafeOpener::makeOpenableUrl (address));
+    EXPECT_TRUE (received.loadFileAsString().startsWith ("https://korvane.example/%24%28touch%24IFS/"));
     EXPECT_FALSE (marker.exists());
 
     // The launch left no child of ours behind, running or finished.

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "online/AboutPanel.h"
+#include "online/PluginLatestVersionChecker.h"
+#include "online/PluginLatestVersionUserDialog.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/RecordingOpener.h"
+#include "tests/unit/editor/EditorTestSupport.h"
+#include "tests/unit/online/OnlineTestSupport.h"
+#include "ui/editor/DesktopOpener.h"
+#include "ui/editor/FullClientDialog.h"
+#include "ui/editor/PluginToolbar.h"
+#include "ui/presets/PresetsComp.h"
+
+// A desktop without a working xdg-open: every link and folder the user opens ends in a message
+// that shows the address or path and copies it on request; with one, no message appears.
+namespace
+{
+std::vector<cmn::FullClientDialog*> visibleDialogs (juce::Component& parent)
+{
+    std::vector<cmn::FullClientDialog*> found;
+    for (auto* child : parent.getChildren())
+        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
+            found.push_back (dialog);
+    return found;
+}
+
+cmn::FullClientDialog::MessageBox* topMessage (juce::Component& parent)
+{
+    const auto dialogs = visibleDialogs (parent);
+    return dialogs.empty() ? nullptr : dynamic_cast<cmn::FullClientDialog::MessageBox*> (dialogs.back()->getContent());
+}
+
+juce::Button* buttonNamed (cmn::FullClientDialog::MessageBox& box, const juce::String& text)
+{
+    for (auto& button : box.getButtons())
+        if (button->getButtonText() == text)
+            return button.get();
+    return nullptr;
+}
+
+juce::DialogWindow* findDialogWindow()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            return window;
+    return nullptr;
+}
+
+struct LinksWithoutOpener : kztest::EditorFixture
+{
+    kztest::OnlineFixture online;
+    kztest::ScopedWrapperType wrapper { juce::AudioProcessor::wrapperType_VST3 };
+    kztest::RecordingOpener opener;
+
+    LinksWithoutOpener() { opener.succeeds = false; }
+
+    // Checks the message over the parent: it shows the text, "Copy ..." puts it on the clipboard.
+    void expectCopyableMessage (juce::Component& parent, const juce::String& shown, const juce::String& copyButton)
+    {
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (parent) != nullptr; }, 5000));
+        auto* box = topMessage (parent);
+        EXPECT_TRUE (box->getText().endsWith ("\n\n" + shown)) << box->getText();
+        EXPECT_TRUE (box->getText().startsWith ("No program could be started")) << box->getText();
+        ASSERT_EQ (box->getButtons().size(), 2u);
+        auto* copy = buttonNamed (*box, copyButton);
+        ASSERT_NE (copy, nullptr);
+        ASSERT_NE (buttonNamed (*box, "Okay"), nullptr);
+
+        juce::SystemClipboard::copyTextToClipboard ("something else");
+        const auto before = visibleDialogs (parent).size();
+        copy->triggerClick();
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (parent).size() == before - 1; }, 5000));
+        EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), shown);
+    }
+};
+} // namespace
+
+TEST_F (LinksWithoutOpener, AboutPageLinksShowTheirAddress)
+{
+    auto& editor = openSizedEditor ({ 869, 478 });
+    editor.selectedRowsChanged (1); // "About..."
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) == nullptr && ! visibleDialogs (editor).empty(); }, 5000));
+    auto* page = dynamic_cast<cmn::AboutPanel*> (visibleDialogs (editor).front()->getContent());
+    ASSERT_NE (page, nullptr);
+
+    page->getWebsiteButton().triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) != nullptr; }, 5000));
+    ASSERT_EQ (opener.opened.size(), 1u);
+    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (editor), "link-without-opener.png"));
+    expectCopyableMessage (editor, "https://korvane.example/", "Copy Address");
+
+    page->getCommunityButton().triggerClick();
+    expectCopyableMessage (editor, online.server.url ("/forums/"), "Copy Address");
+
+    // With a working opener the page opens and nothing is said.
+    opener.succeeds = true;
+    page->getContactButton().triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return opener.opened.size() == 3u; }, 5000));
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+    EXPECT_EQ (visibleDialogs (editor).size(), 1u); // the About page alone
+}
+
+TEST_F (LinksWithoutOpener, OpenPresetFolderShowsThePath)
+{
+    auto& editor = openSizedEditor ({ 869, 478 });
+    auto* bar = dynamic_cast<zbd::PresetsComp*> (editor.getToolbar()->getPresetBar());
+    ASSERT_NE (bar, nullptr);
+    const auto folder = processor->getPresetManager()->getPresetsFolder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    bar->openPresetFolder();
+    ASSERT_EQ (opener.opened.size(), 1u);
+    EXPECT_EQ (juce::File (opener.opened[0][1]), folder);
+    expectCopyableMessage (editor, folder.getFullPathName(), "Copy Path");
+    EXPECT_TRUE (kvb::SafeOpener::makeOpenableUrl (folder.getFullPathName()).isEmpty());
+}
+
+TEST_F (LinksWithoutOpener, UpdateDialogStaysAndShowsTheDownloadAddress)
+{
+    online.server.setResponse ("/doc.json", { 200, R"({"Linux": {"version": "1.1.0", "url": "https://korvane.example/get?v=1.1.0"}})" });
+    cmn::PluginLatestVersionChecker checker (online.server.url ("/doc.json"));
+    checker.check (nullptr);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! checker.isBusy(); }, 20000));
+    ASSERT_TRUE (checker.isNewVersionAvailable());
+
+    auto* window = cmn::PluginLatestVersionUserDialog::show (checker, checker.getLatestVersion(), "Korvane-Zembrik", "n");
+    auto* dialog = dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent());
+    ASSERT_NE (dialog, nullptr);
+    dialog->getOkButton().triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*dialog) != nullptr; }, 5000));
+    EXPECT_EQ (opener.opened.size(), 1u);
+    EXPECT_EQ (findDialogWindow(), window);
+    EXPECT_TRUE (window->isCurrentlyModal (false));
+    expectCopyableMessage (*dialog, "https://korvane.example/get?v=1.1.0", "Copy Address");
+
+    dialog->getCancelButton().triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }, 5000));
+
+    // Closed by its title bar while the message is open, the window takes the message's modal
+    // state with it: nothing is left blocking the rest of the program.
+    window = cmn::PluginLatestVersionUserDialog::show (checker, checker.getLatestVersion(), "Korvane-Zembrik", "n");
+    dialog = dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent());
+    ASSERT_NE (dialog, nullptr);
+    dialog->getOkButton().triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*dialog) != nullptr; }, 5000));
+    window->closeButtonPressed();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000));
+}
+
+TEST (DesktopOpener, RefusedTargetsGetNoMessage)
+{
+    kztest::RecordingOpener opener;
+    opener.succeeds = false;
+    juce::Component parent;
+    parent.setSize (400, 400);
+    EXPECT_FALSE (cmn::DesktopOpener::openUrl (parent, "file:///etc/passwd"));
+    EXPECT_FALSE (cmn::DesktopOpener::openFolder (parent, juce::File ("/no/such/folder/anywhere")));
+    EXPECT_TRUE (opener.opened.empty());
+    EXPECT_TRUE (visibleDialogs (parent).empty());
+}

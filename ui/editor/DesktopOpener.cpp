@@ -1,0 +1,77 @@
+#include "ui/editor/DesktopOpener.h"
+#include "core/AppAdapterImpl.h"
+#include "platform/SafeOpener.h"
+#include "ui/editor/FullClientDialog.h"
+#include "ui/editor/PluginEditor.h"
+#include "ui/look/IconGlyphs.h"
+
+namespace cmn
+{
+namespace
+{
+constexpr int copyResult = 2;
+
+void showCopyableMessage (juce::Component& origin, const juce::String& text, const juce::String& copyButtonText,
+                          const juce::String& toCopy)
+{
+    struct CopyOnRequest : juce::ModalComponentManager::Callback
+    {
+        explicit CopyOnRequest (juce::String t) : text (std::move (t)) {}
+        void modalStateFinished (int result) override
+        {
+            if (result == copyResult)
+                juce::SystemClipboard::copyTextToClipboard (text);
+        }
+        juce::String text;
+    };
+
+    auto* place = dynamic_cast<PluginEditor*> (&origin);
+    if (place == nullptr)
+        place = origin.findParentComponentOfClass<PluginEditor>();
+
+    FullClientDialog::show (place != nullptr ? static_cast<juce::Component&> (*place) : origin,
+                            AppAdapterImpl::getInstance().getProductName(),
+                            std::make_unique<FullClientDialog::MessageBox> (
+                                text, std::vector<FullClientDialog::MessageBoxButtonSpec> { { copyButtonText, copyResult }, { "Okay", 1 } },
+                                IconGlyphs::message, std::make_unique<CopyOnRequest> (toCopy)),
+                            true, true, 0.5f);
+}
+} // namespace
+
+juce::String DesktopOpener::getUrlMessage (const juce::String& address)
+{
+    return "No program could be started to open this address in your web browser. You can copy it and open it "
+           "yourself:\n\n" + address;
+}
+
+juce::String DesktopOpener::getFolderMessage (const juce::File& folder)
+{
+    return "No program could be started to show this folder. You can copy its path and open it yourself:\n\n"
+           + folder.getFullPathName();
+}
+
+bool DesktopOpener::openUrl (juce::Component& origin, const juce::String& address)
+{
+    const auto openable = kvb::SafeOpener::makeOpenableUrl (address);
+    if (openable.isEmpty())
+        return kvb::SafeOpener::openUrl (address); // refused and logged there
+
+    if (kvb::SafeOpener::openUrl (address))
+        return true;
+
+    showCopyableMessage (origin, getUrlMessage (openable), "Copy Address", openable);
+    return false;
+}
+
+bool DesktopOpener::openFolder (juce::Component& origin, const juce::File& folder)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return kvb::SafeOpener::openFolder (folder); // refused and logged there
+
+    if (kvb::SafeOpener::openFolder (folder))
+        return true;
+
+    showCopyableMessage (origin, getFolderMessage (folder), "Copy Path", folder.getFullPathName());
+    return false;
+}
+} // namespace cmn
