@@ -9,7 +9,8 @@ public:
     /** The process-wide adapter: created on first request, kept until process exit. */
     static AppAdapterImpl& getInstance();
 
-    juce::URL getWebsiteUrl() const override { return juce::URL ("https://korvane.example/"); }
+    /** The vendor website that the plug-in also reports to hosts (COMPANY_WEBSITE in CMakeLists.txt). */
+    juce::URL getWebsiteUrl() const override { return juce::URL (JucePlugin_ManufacturerWebsite); }
     juce::String getLegalNotice() const override;
     juce::String getVersionString() const override { return "1.0.0"; }
     int getAboutImageResourceId() const override { return 12; }

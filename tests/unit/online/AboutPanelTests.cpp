@@ -167,3 +167,18 @@ TEST (AboutPanel, PaintsBadgeLogoAndWritesPictures)
     EXPECT_TRUE (regionHasColourOtherThan (boxImage, { (box.getWidth() - 120) / 2, 20, 120, 120 },
                                            box.findColour ((int) ThemeColourId::dialogBackground)));
 }
+
+// The vendor website the plug-in reports to hosts (VST3 factory information) is the one the
+// "Website" button opens, under the maker's placeholder domain like every other address.
+TEST (AboutPanel, OneVendorWebsiteForHostsAndUsers)
+{
+    const juce::String reported (JucePlugin_ManufacturerWebsite);
+    EXPECT_EQ (juce::URL (reported).getDomain(), cmn::OnlineEndpoints::getBuiltIn().webDomain);
+    EXPECT_EQ (juce::URL (reported).getDomain(), "korvane.example");
+
+    kztest::RecordingOpener recorder;
+    About page;
+    page.getWebsiteButton().triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! recorder.opened.empty(); }, 5000));
+    EXPECT_EQ (recorder.opened[0][1], reported);
+}
