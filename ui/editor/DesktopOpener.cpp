@@ -4,12 +4,40 @@
 #include "ui/editor/FullClientDialog.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/look/IconGlyphs.h"
+#include "ui/look/KvLook.h"
 
 namespace cmn
 {
 namespace
 {
 constexpr int copyResult = 2;
+
+// The message box wraps its text at blanks only, and an address or path has none: it is
+// broken into lines that fit the box, after a "/" where one is near, for display only.
+juce::String wrapToMessageWidth (const juce::String& text)
+{
+    const auto font = KvLook::getSharedInstance()->getFonts().getFont (1, 14.0f);
+    const auto width = (float) FullClientDialog::MessageBox::boxWidth - 40.0f;
+
+    juce::StringArray lines;
+    juce::String line;
+    for (auto c : text)
+    {
+        const auto longer = line + juce::String::charToString (c);
+        if (line.isEmpty() || font.getStringWidthFloat (longer) <= width)
+        {
+            line = longer;
+            continue;
+        }
+
+        const auto slash = line.lastIndexOfChar ('/');
+        const auto breakAt = slash > line.length() / 2 ? slash + 1 : line.length();
+        lines.add (line.substring (0, breakAt));
+        line = line.substring (breakAt) + juce::String::charToString (c);
+    }
+    lines.add (line);
+    return lines.joinIntoString ("\n");
+}
 
 void showCopyableMessage (juce::Component& origin, const juce::String& text, const juce::String& copyButtonText,
                           const juce::String& toCopy)
@@ -41,13 +69,13 @@ void showCopyableMessage (juce::Component& origin, const juce::String& text, con
 juce::String DesktopOpener::getUrlMessage (const juce::String& address)
 {
     return "No program could be started to open this address in your web browser. You can copy it and open it "
-           "yourself:\n\n" + address;
+           "yourself:\n\n" + wrapToMessageWidth (address);
 }
 
 juce::String DesktopOpener::getFolderMessage (const juce::File& folder)
 {
     return "No program could be started to show this folder. You can copy its path and open it yourself:\n\n"
-           + folder.getFullPathName();
+           + wrapToMessageWidth (folder.getFullPathName());
 }
 
 bool DesktopOpener::openUrl (juce::Component& origin, const juce::String& address)

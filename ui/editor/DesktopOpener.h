@@ -20,7 +20,8 @@ public:
     /** Opens an existing folder in the file browser; true when the opener started. */
     static bool openFolder (juce::Component& origin, const juce::File& folder);
 
-    /** The message shown when the opener could not be started for the address. */
+    /** The message shown when the opener could not be started for the address (which is
+        broken into lines that fit the message). */
     static juce::String getUrlMessage (const juce::String& address);
 
     /** The message shown when the opener could not be started for the folder. */

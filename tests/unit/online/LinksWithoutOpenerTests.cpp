@@ -60,8 +60,11 @@ struct LinksWithoutOpener : kztest::EditorFixture
     {
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (parent) != nullptr; }, 5000));
         auto* box = topMessage (parent);
-        EXPECT_TRUE (box->getText().endsWith ("\n\n" + shown)) << box->getText();
         EXPECT_TRUE (box->getText().startsWith ("No program could be started")) << box->getText();
+        // The whole text is shown: the address or path in lines that fit the box.
+        EXPECT_EQ (box->getText().fromFirstOccurrenceOf ("\n\n", false, false).removeCharacters ("\n"), shown);
+        for (auto& line : box->getTextLayout())
+            EXPECT_LE (line.getLineBoundsX().getLength(), box->getTextArea().getWidth()) << box->getText();
         ASSERT_EQ (box->getButtons().size(), 2u);
         auto* copy = buttonNamed (*box, copyButton);
         ASSERT_NE (copy, nullptr);
@@ -106,12 +109,16 @@ TEST_F (LinksWithoutOpener, OpenPresetFolderShowsThePath)
     auto& editor = openSizedEditor ({ 869, 478 });
     auto* bar = dynamic_cast<zbd::PresetsComp*> (editor.getToolbar()->getPresetBar());
     ASSERT_NE (bar, nullptr);
+    // A long path without a blank, as a user's documents folder may give.
     const auto folder = processor->getPresetManager()->getPresetsFolder();
     ASSERT_TRUE (folder.createDirectory());
+    ASSERT_GT (folder.getFullPathName().length(), 40);
 
     bar->openPresetFolder();
     ASSERT_EQ (opener.opened.size(), 1u);
     EXPECT_EQ (juce::File (opener.opened[0][1]), folder);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) != nullptr; }, 5000));
+    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (editor), "folder-without-opener.png"));
     expectCopyableMessage (editor, folder.getFullPathName(), "Copy Path");
     EXPECT_TRUE (kvb::SafeOpener::makeOpenableUrl (folder.getFullPathName()).isEmpty());
 }
