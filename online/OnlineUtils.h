@@ -13,7 +13,8 @@ class OnlineUtils
 public:
     OnlineUtils() = delete;
 
-    /** Whether the computer is on a network at all (it has an address other than a loopback one). */
+    /** Whether the computer is on a network at all (the system has a usable default route;
+        see kvb::NetworkState). */
     static bool isConnectedToInternet();
 
     /** Whether the address answers a GET request within 2000 ms (following up to 5 redirects);
@@ -21,7 +22,9 @@ public:
         given lets another thread cancel the attempt. */
     static bool isUrlReachable (const juce::String& address, CancellableRequest* request = nullptr);
 
-    /** The probe of the update check: true as soon as one of the four probe sites answers. */
+    /** The probe of the update check: true as soon as one of the four probe sites answers.
+        They are the maker's own sites, so false means they could not be reached, not that the
+        computer is offline. */
     static bool isInternetAvailable (CancellableRequest* request = nullptr);
 };
 } // namespace cmn
