@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/MessagePump.h"
+#include "support/AllocationCounter.h"
 #include "host/LoadedPlugin.h"
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
@@ -208,6 +209,27 @@ TEST (Vst3Host, ProcessesAtCommonRates)
         EXPECT_GT (energy, 1.0) << "audio passes at " << rate;
         plugin->releaseResources();
     }
+}
+
+TEST (Vst3Host, AProcessCallAllocatesNothing)
+{
+    // The whole road a host's block takes: the host side, the VST3 wrapper, the full default
+    // graph oversampled and all wet.
+    auto plugin = loadWithDefaultPreset (48000.0, 0, 2, 1.0f);
+    ASSERT_NE (plugin, nullptr);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 512);
+    std::size_t allocations = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        fillSine (block, 48000.0, i * 512);
+        const kztest::AllocationCounter counter;
+        plugin->processBlock (block, midi);
+        allocations += counter.count();
+    }
+    EXPECT_EQ (allocations, 0u) << "allocations in 200 process calls";
+    plugin->releaseResources();
 }
 
 TEST (Vst3Host, NaNInTheInputSilencesItsBlockAndTheWetGraphPlaysOnAsWithoutIt)
