@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and AddressSanitizer into build-fuzz/ and runs each
-# for a bounded time (KZ_FUZZ_SECONDS, default 60) from the saved inputs. Fails on any crash,
-# leak, timeout or sanitizer report; the input that caused it is kept under
-# build-fuzz/findings/<target>/ and printed. KZ_JOBS caps the parallel build jobs.
+# for a bounded time (KZ_FUZZ_SECONDS, default 60) from the saved inputs. KZ_FUZZ_BUILD names a
+# build folder configured with KZ_BUILD_FUZZERS instead (tools/run-sanitizers.sh passes its
+# AddressSanitizer+UndefinedBehaviorSanitizer build). Fails on any crash, leak, timeout,
+# sanitizer report or framework assertion (in the output or in a log the target wrote); the
+# input that caused a crash is kept under <build>/findings/<target>/ and printed. KZ_JOBS caps
+# the parallel build jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${KZ_FUZZ_SECONDS:-60}"
@@ -15,22 +18,30 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
-# Line tables only (-g1): a crash report still names its lines, at less compile time.
-CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" \
-    -DKZ_BUILD_TESTS=OFF -DKZ_BUILD_FUZZERS=ON >/dev/null
-cmake --build "$root/build-fuzz" --parallel "$jobs" --target "${targets[@]}"
+build="${KZ_FUZZ_BUILD:-}"
+if [ -z "$build" ]; then
+    build="$root/build-fuzz"
+    # Line tables only (-g1): a crash report still names its lines, at less compile time.
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" \
+        -DKZ_BUILD_TESTS=OFF -DKZ_BUILD_FUZZERS=ON >/dev/null
+fi
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export KZ_FUZZ_HOME="$work/home"
-mkdir -p "$KZ_FUZZ_HOME"
 export ASAN_OPTIONS="abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tools/sanitizers/ubsan.supp"
+# As in the tests (tests/CMakeLists.txt): the framework's assertions only print.
+failure_pattern="JUCE Assertion failure|Leaked objects detected"
 
 failed=0
 for target in "${targets[@]}"; do
     corpus="$work/corpus_$target"
-    findings="$root/build-fuzz/findings/$target"
+    findings="$build/findings/$target"
+    # A home of its own, whose logs are read afterwards.
+    export KZ_FUZZ_HOME="$work/home_$target"
+    mkdir -p "$KZ_FUZZ_HOME"
     mkdir -p "$corpus"
     rm -rf "$findings" && mkdir -p "$findings"
     cp "$root/assets/presets/"*.xml "$root/tests/fuzz/seeds/"* "$corpus/"
@@ -39,16 +50,21 @@ for target in "${targets[@]}"; do
     status=0
     # A private X server: the framework connects to one when it has a display, and a stray
     # server at :0 going away mid-run would end the target.
-    xvfb-run -a "$root/build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
+    xvfb-run -a "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" > "$work/$target.log" 2>&1 || status=$?
-    if [ "$status" -eq 0 ]; then
+    asserted="$(grep -rhE "$failure_pattern" "$work/$target.log" "$KZ_FUZZ_HOME" || true)"
+    if [ "$status" -eq 0 ] && [ -z "$asserted" ]; then
         tail -12 "$work/$target.log"
         continue
     fi
 
     failed=1
     cat "$work/$target.log"
-    echo "$target failed with status $status; its input is kept:"
+    if [ -n "$asserted" ]; then
+        echo "$target: the framework asserted:"
+        echo "$asserted"
+    fi
+    echo "$target failed with status $status; a crashing input is kept:"
     for input in "$findings"/*; do
         [ -e "$input" ] || continue
         echo "-- $input ($(stat -c %s "$input") bytes)"

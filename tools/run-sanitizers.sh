@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The second half of CI, after tools/run-tests.sh: the same code built again with sanitizers.
-#  - build-asan: AddressSanitizer and UndefinedBehaviorSanitizer; every unit test and the replay
-#    of every saved fuzz input.
+#  - build-asan (clang): AddressSanitizer and UndefinedBehaviorSanitizer, with libFuzzer's
+#    coverage; every unit test and the replay of every saved fuzz input, then each libFuzzer
+#    target, from the same build, for a bounded time (tools/run-fuzz.sh).
 #  - build-tsan: ThreadSanitizer; the tests labelled "concurrency" (see tests/CMakeLists.txt for
 #    how a test joins) and the VST3 host tests.
-#  - build-fuzz: each libFuzzer target for a bounded time (tools/run-fuzz.sh).
 # Any report fails. Only known third-party noise is suppressed (tools/sanitizers/).
 # KZ_JOBS caps the parallel jobs; KZ_FUZZ_SECONDS the time of each fuzzer.
 set -euo pipefail
@@ -20,12 +20,15 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
 # Optimised lightly: the instrumented tests stay quick without slowing the compiler down. Line
 # tables only (-g1): reports still name every function, file and line.
+# build <dir> <sanitizers> <cmake options> -- <targets>
 build() {
-    local dir="$1" sanitizers="$2"
+    local dir="$1" sanitizers="$2" options=()
     shift 2
+    while [ "$1" != "--" ]; do options+=("$1"); shift; done
+    shift
     cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-        -DKZ_SANITIZE="$sanitizers" -DKZ_BUILD_BENCHMARKS=OFF >/dev/null
+        -DKZ_SANITIZE="$sanitizers" -DKZ_BUILD_BENCHMARKS=OFF "${options[@]}" >/dev/null
     cmake --build "$root/$dir" --parallel "$jobs" --target "$@"
 }
 
@@ -53,7 +56,9 @@ run_ctest() {
 
 started=$SECONDS
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: unit tests and fuzz replays"
-build build-asan address,undefined kz_unit_tests kz_fuzz_state_replay kz_fuzz_preset_file_replay
+# clang, for libFuzzer: the fuzz targets come from this build too.
+build build-asan address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKZ_BUILD_FUZZERS=ON -- \
+    kz_unit_tests kz_fuzz_state_replay kz_fuzz_preset_file_replay kz_fuzz_state kz_fuzz_preset_file
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
 LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp" \
@@ -62,14 +67,14 @@ asan_seconds=$((SECONDS - started))
 
 started=$SECONDS
 echo "== ThreadSanitizer: concurrency tests and VST3 host tests"
-build build-tsan thread kz_unit_tests kz_vst3_host
+build build-tsan thread -- kz_unit_tests kz_vst3_host
 TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:print_suppressions=0" \
     run_ctest build-tsan "^concurrency$|^host$"
 tsan_seconds=$((SECONDS - started))
 
 started=$SECONDS
 echo "== libFuzzer"
-"$root/tools/run-fuzz.sh"
+KZ_FUZZ_BUILD="$root/build-asan" "$root/tools/run-fuzz.sh"
 fuzz_seconds=$((SECONDS - started))
 
 echo "sanitizers: AddressSanitizer+UndefinedBehaviorSanitizer ${asan_seconds} s, ThreadSanitizer ${tsan_seconds} s, fuzzing ${fuzz_seconds} s"

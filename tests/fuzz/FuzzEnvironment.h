@@ -7,8 +7,11 @@
 
 namespace kzfuzz
 {
+void closeDown();
+
 /** The framework, initialised once per fuzzing process on the calling thread. Settings,
-    logs and presets go below $KZ_FUZZ_HOME (set by tools/run-fuzz.sh), never the user's. */
+    logs and presets go below $KZ_FUZZ_HOME (set by tools/run-fuzz.sh), never the user's.
+    A fuzzing run ends in exit(): the framework is closed down there (closeDown). */
 inline void initialiseOnce()
 {
     static const bool done = []
@@ -23,6 +26,7 @@ inline void initialiseOnce()
         // Never destroyed: the framework tears down its own statics at exit first.
         static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
         (void) initialiser;
+        std::atexit (closeDown);
         return true;
     }();
     (void) done;
@@ -36,14 +40,18 @@ inline std::vector<std::function<void()>>& reusedDeleters()
 }
 
 /** An object a target keeps across inputs, as a host keeps one plug-in instance; made on first
-    use. A fuzzing run never deletes it; the replay does, before it closes the framework down. */
+    use, deleted when the framework closes down. */
 template <typename T>
 T& reused()
 {
     static T* object = []
     {
         reusedDeleters().push_back ([] { delete object; object = nullptr; });
-        return new T();
+        auto* made = new T();
+        // The close-down at exit must come before the statics made with this object go
+        // (the framework's leak counters among them), and exit handlers run newest first.
+        std::atexit (closeDown);
+        return made;
     }();
     return *object;
 }
@@ -57,5 +65,15 @@ inline void deleteReused()
         deleters.back()();
         deleters.pop_back();
     }
+}
+
+/** Deletes the reused objects and the framework's singletons, as an application's shutdown
+    does; the framework's leak and singleton checks at exit then find nothing left. Safe to call
+    again. */
+inline void closeDown()
+{
+    deleteReused();
+    juce::DeletedAtShutdown::deleteAll();
+    juce::MessageManager::deleteInstance();
 }
 } // namespace kzfuzz

@@ -3,7 +3,17 @@
 #include <cstdlib>
 #include <cerrno>
 
+// GCC names the sanitizers with macros, clang through __has_feature.
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define KZ_SANITIZED_HEAP 1
+ #endif
+#endif
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define KZ_SANITIZED_HEAP 1
+#endif
+
+#if KZ_SANITIZED_HEAP
 // From the sanitizers' runtime (GCC ships no header for it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
                                                           void (*) (const volatile void*));
@@ -22,7 +32,7 @@ inline void noteAllocation()
 }
 } // namespace
 
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+#if KZ_SANITIZED_HEAP
 // A sanitizer owns malloc; its allocation hook counts instead of an interposed malloc.
 namespace
 {
