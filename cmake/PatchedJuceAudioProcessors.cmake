@@ -21,7 +21,7 @@ function(kz_patch_juce_audio_processors shared_code_target)
     string(LENGTH "${patched}" patched_length)
     math(EXPR replaced "${patched_length} - ${original_length}")
     if(NOT replaced EQUAL 1)
-        message(STATUS "juce_VST3Common.h: the per-block copy in setUpInputChannels was not found "
+        message(WARNING "juce_VST3Common.h: the per-block copy in setUpInputChannels was not found "
                        "as expected; the system's juce_audio_processors is built unchanged")
         return()
     endif()

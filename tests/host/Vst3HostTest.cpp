@@ -215,6 +215,7 @@ TEST (Vst3Host, AProcessCallAllocatesNothing)
 {
     // The whole road a host's block takes: the host side, the VST3 wrapper, the full default
     // graph oversampled and all wet.
+    LatencyRestartFilter filter; // the oversampling latency reaches the host
     auto plugin = loadWithDefaultPreset (48000.0, 0, 2, 1.0f);
     ASSERT_NE (plugin, nullptr);
 
