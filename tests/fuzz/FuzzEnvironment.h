@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -26,17 +27,25 @@ inline void initialiseOnce()
         // Never destroyed: the framework tears down its own statics at exit first.
         static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
         (void) initialiser;
-        std::atexit (closeDown);
         return true;
     }();
     (void) done;
+
+    // Exit handlers and the destructors of statics run newest first, so the close-down must be
+    // registered after the statics that outlive it would complain (the framework's leak
+    // counters, made with the first object of their class). Registered at every doubling of
+    // the input count, it runs before those made by all but the newest inputs.
+    static std::uint64_t calls = 0;
+    if ((++calls & (calls - 1)) == 0)
+        std::atexit (closeDown);
 }
 
 /** What deletes each object the targets reuse, newest last. */
 inline std::vector<std::function<void()>>& reusedDeleters()
 {
-    static std::vector<std::function<void()>> deleters;
-    return deleters;
+    // Never destroyed: a close-down registered before it was made runs after it would go.
+    static auto* deleters = new std::vector<std::function<void()>>();
+    return *deleters;
 }
 
 /** An object a target keeps across inputs, as a host keeps one plug-in instance; made on first
@@ -48,9 +57,7 @@ T& reused()
     {
         reusedDeleters().push_back ([] { delete object; object = nullptr; });
         auto* made = new T();
-        // The close-down at exit must come before the statics made with this object go
-        // (the framework's leak counters among them), and exit handlers run newest first.
-        std::atexit (closeDown);
+        std::atexit (closeDown); // after the statics made with it (see initialiseOnce)
         return made;
     }();
     return *object;
