@@ -64,20 +64,20 @@ std::unique_ptr<juce::AudioPluginInstance> loadWithDefaultPreset (double rate, i
     plugin->prepareToPlay (rate, 512);
 
     // The plug-in restores its default preset on its own message thread; until then the graph
-    // is empty and, all wet, silent.
+    // is empty and, all wet, silent. An oversampled graph reports its latency from there after
+    // the block that switched the oversampler: then the restore is through.
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (2, 512);
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    for (bool sounds = false; ! sounds;)
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    for (bool restored = false; ! restored;)
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return nullptr;
         fillPluck (block, rate, 0);
         plugin->processBlock (block, midi);
-        sounds = block.getMagnitude (0, 512) > 0.0f;
+        restored = block.getMagnitude (0, 512) > 0.0f && (osFactor == 0 || plugin->getLatencySamples() > 0);
         juce::Thread::sleep (5);
     }
-    juce::Thread::sleep (100); // the rest of the restore
 
     mix->setValueNotifyingHost (wet);
     plugin->releaseResources();

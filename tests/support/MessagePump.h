@@ -26,6 +26,22 @@ inline bool runMessageLoopUntil (std::function<bool()> condition, int timeoutMs)
     return true;
 }
 
+/** Dispatches every message already posted to the calling (message) thread, and those they
+    post in turn, until none is pending: what a click, an async update or a callAsync started
+    has then run. Returns false when the queue never emptied within the generous time limit. */
+inline bool dispatchPendingMessages (int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+    return true;
+}
+
+/** Runs the message loop until every timer started before this call with at most the given
+    interval has fired once (see TimerCall: timers fire in order of their due time). */
+inline bool runMessageLoopPastTimers (int intervalMs, int timeoutMs = 10000);
+
 /** Dispatches messages for the given time. */
 inline void runMessageLoopFor (int milliseconds)
 {
@@ -61,4 +77,11 @@ private:
     std::function<void()> function;
     const Repeat repeat;
 };
+
+inline bool runMessageLoopPastTimers (int intervalMs, int timeoutMs)
+{
+    bool fired = false;
+    const TimerCall after (intervalMs, TimerCall::Repeat::no, [&fired] { fired = true; });
+    return runMessageLoopUntil ([&fired] { return fired; }, timeoutMs) && dispatchPendingMessages (timeoutMs);
+}
 } // namespace kztest

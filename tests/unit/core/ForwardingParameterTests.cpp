@@ -282,6 +282,6 @@ TEST_F (Forwarding, ReadersNeverReachATargetThatIsBeingFreed)
     for (auto& r : readers)
         r.join();
     manager->unbindRange (0, 3);
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages();
     EXPECT_GT (reads.load(), 0);
 }

@@ -583,14 +583,14 @@ TEST_F (EditorFixture, PanelGesturesThroughTheWindow)
     const auto inPanel = juce::Point<float> (300.0f, 200.0f);
 
     clickThroughPeer (e, inPanel, juce::ModifierKeys::rightButtonModifier);
-    kztest::runMessageLoopFor (900);
+    EXPECT_TRUE (kztest::runMessageLoopPastTimers (750)); // past a long press
     EXPECT_EQ (panel->contextMenus, 1);
 
     clickThroughPeer (e, inPanel, juce::ModifierKeys::leftButtonModifier, true);
     EXPECT_EQ (panel->getDragAnchor(), juce::Point<int> (300, 32 + 200));
     moveThroughPeer (e, inPanel + juce::Point<float> (30.0f, 12.0f), juce::ModifierKeys::leftButtonModifier);
     moveThroughPeer (e, inPanel + juce::Point<float> (30.0f, 12.0f), juce::ModifierKeys());
-    kztest::runMessageLoopFor (900);
+    EXPECT_TRUE (kztest::runMessageLoopPastTimers (750)); // past a long press
     EXPECT_EQ (panel->contextMenus, 1);
     ASSERT_FALSE (e.drags.empty());
     EXPECT_EQ (e.drags.back(), juce::Point<int> (330, 32 + 212));
@@ -742,8 +742,7 @@ TEST_F (EditorFixture, ControlPanelFrame)
 
     const auto right = frame->getRight();
     button.triggerClick();
-    kztest::runMessageLoopFor (20);
-    EXPECT_TRUE (frame->isMinimised());
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return frame->isMinimised(); }, 5000));
     EXPECT_FALSE (panel->isVisible());
     EXPECT_EQ (button.getLabel(), "Expand");
     EXPECT_EQ (frame->getHeight(), 100 + 20 + 4);

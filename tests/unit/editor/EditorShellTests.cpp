@@ -118,7 +118,7 @@ TEST_F (EditorFixture, ToolbarFollowsTheStatesAndTheUndoManager)
     auto* toolbar = e.getToolbar();
     auto& undoManager = processor->getUndoManager();
     undoManager.clearUndoHistory();
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the undo manager's change message
 
     EXPECT_TRUE (toolbar->getAButton().getToggleState());
     EXPECT_FALSE (toolbar->getBButton().getToggleState());
@@ -128,7 +128,7 @@ TEST_F (EditorFixture, ToolbarFollowsTheStatesAndTheUndoManager)
     EXPECT_EQ (toolbar->getUndoButton().getTooltip(), "Undo");
 
     toolbar->getAButton().triggerClick(); // already on: nothing
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the click is posted
     EXPECT_FALSE (processor->getPresetManager()->isBStateActive());
 
     toolbar->getBButton().triggerClick();
@@ -235,8 +235,7 @@ TEST_F (EditorFixture, SidePanelEscapeAndDragToClose)
     panel->setPanelVisible (true);
     EXPECT_FALSE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (panel->isPanelShowing());
-    kztest::runMessageLoopFor (20);
-    EXPECT_FALSE (panel->isPanelShowing());
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! panel->isPanelShowing(); }, 5000));
 
     for (const auto releaseAt : { 200.0f, 100.0f })
     {
@@ -314,13 +313,13 @@ TEST_F (EditorFixture, MainMenuRunsItemsLater)
     EXPECT_FALSE (panel->isPanelShowing());
     EXPECT_EQ (list.getNumSelectedRows(), 0);
     EXPECT_EQ (runs, 0);
-    kztest::runMessageLoopFor (20);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return runs > 0; }, 5000));
     EXPECT_EQ (runs, 1);
 
     // The item and the relayout 250 ms after the panel went find the editor gone.
     list.selectRow (2);
     closeEditor();
-    kztest::runMessageLoopFor (300);
+    EXPECT_TRUE (kztest::runMessageLoopPastTimers (250));
     EXPECT_EQ (runs, 1);
 }
 
@@ -616,7 +615,7 @@ TEST_F (EditorFixture, ClosingAnEditorKeepsOtherEditorsDialogs)
     EXPECT_TRUE (answers.empty());
 
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the cancelled boxes are deleted later
 }
 
 //==============================================================================

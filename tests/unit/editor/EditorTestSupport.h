@@ -75,7 +75,7 @@ struct EditorFixture : ::testing::Test
     {
         closeEditor();
         processor.reset();
-        runMessageLoopFor (20);
+        dispatchPendingMessages(); // what the closed editor and the processor posted
     }
 
     /** The editor as the processor's factory makes it. */
@@ -103,7 +103,7 @@ struct EditorFixture : ::testing::Test
             return;
         processor->editorBeingDeleted (editor.get());
         editor.reset();
-        runMessageLoopFor (20);
+        dispatchPendingMessages(); // what the closed editor posted
     }
 
     TempConfigFolder config;

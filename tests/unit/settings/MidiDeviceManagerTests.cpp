@@ -37,7 +37,7 @@ TEST (MidiDeviceManager, ListsTheSystemsPortsAndKeepsTheSettingsTreeValid)
     }
     EXPECT_EQ (inputs.getNumChildren(), 0);
 
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     settings.reset();
     settings = cmn::SettingsFile::getInstance();
     EXPECT_EQ (settings->loadState, cmn::settingsLoaded);

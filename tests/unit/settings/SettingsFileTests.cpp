@@ -176,7 +176,7 @@ TEST_F (SettingsFileTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
     EXPECT_TRUE (log.contains ("Failed to save the settings file"));
 
     settings->setProperty ("view_mode", 5);
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     EXPECT_EQ (settingsPath.loadFileAsString(), damagedText);
 
     // Once the way is clear, the next save moves the damaged file aside first.
@@ -224,7 +224,7 @@ TEST_F (SettingsFileTest, DefaultsFillMissingAndEmptyValuesButKeepStoredOnes)
     EXPECT_TRUE (settings->getBool ("refresh_param_tree"));
 
     // Written values read back typed.
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     auto reread = load();
     EXPECT_EQ (reread->getString ("view_scale"), "1.0");
     EXPECT_EQ (reread->getString ("show_all_audio_device_rates"), "1");
@@ -290,7 +290,7 @@ TEST_F (SettingsFileTest, LoadingNotifiesNobodyAndTheFirstChangeNotifiesAndSaves
     kvb::ScopedConnection connection = settings->changeSignal.connect ([&] (juce::String n) { signalled.add (n); });
 
     ASSERT_TRUE (settingsPath.deleteFile());
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     EXPECT_FALSE (settingsPath.exists()); // no save was scheduled by loading
     EXPECT_TRUE (recorder.names.isEmpty());
 
@@ -303,7 +303,7 @@ TEST_F (SettingsFileTest, LoadingNotifiesNobodyAndTheFirstChangeNotifiesAndSaves
     EXPECT_EQ (signalled, juce::StringArray ({ "view_mode", "second" }));
     EXPECT_FALSE (settingsPath.exists());
 
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     EXPECT_EQ (load()->getInt ("view_mode"), 1);
 
     settings->removeListener (&recorder);
@@ -314,7 +314,7 @@ TEST_F (SettingsFileTest, LoadingNotifiesNobodyAndTheFirstChangeNotifiesAndSaves
 TEST_F (SettingsFileTest, ManyChangesInOneTurnGiveOneWriteWithCrLfLines)
 {
     auto settings = load();
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     const auto before = settingsPath.loadFileAsString();
 
     for (int i = 1; i <= 10; ++i)
@@ -324,12 +324,12 @@ TEST_F (SettingsFileTest, ManyChangesInOneTurnGiveOneWriteWithCrLfLines)
 
     EXPECT_EQ (settingsPath.loadFileAsString(), before); // nothing written synchronously
 
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     EXPECT_EQ (load()->getInt ("view_mode"), 10);
 
     // The one write covered every change: nothing is left pending.
     ASSERT_TRUE (settingsPath.deleteFile());
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     EXPECT_FALSE (settingsPath.exists());
 
     ASSERT_TRUE (settings->saveSettings());
@@ -494,13 +494,13 @@ TEST_F (SettingsFileTest, ReloadReadsTheFileWithoutWritingItBack)
     EXPECT_EQ (settings->getActiveThemesTree()["first"].toString(), "Light");
     EXPECT_TRUE (recorder.names.contains ("view_mode"));
     EXPECT_EQ (recorder.reloads, 1);
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     EXPECT_EQ (settingsPath.loadFileAsString(), edited);
 
     // A reload that changes nothing must not swallow the next real change.
     settings->reloadSettings();
     settings->setProperty ("view_mode", 6);
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     EXPECT_EQ (load()->getInt ("view_mode"), 6);
 
     // The first reload after an own change is the echo of that change's write: it reads nothing.
@@ -517,7 +517,7 @@ TEST_F (SettingsFileTest, ReloadOfADamagedOrForeignFileKeepsTheLiveSettings)
 {
     auto settings = load();
     settings->setProperty ("view_mode", 3);
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     const auto numThemes = settings->getColoursTree().getNumChildren();
     ASSERT_GT (numThemes, 0);
 
@@ -532,7 +532,7 @@ TEST_F (SettingsFileTest, ReloadOfADamagedOrForeignFileKeepsTheLiveSettings)
 
     // The next change writes the settings that were kept.
     settings->setProperty ("view_mode", 2);
-    kztest::runMessageLoopFor (20);
+    kztest::dispatchPendingMessages(); // the posted save
     auto reloaded = load();
     EXPECT_EQ (reloaded->getInt ("view_mode"), 2);
     EXPECT_EQ (reloaded->getColoursTree().getNumChildren(), numThemes);
