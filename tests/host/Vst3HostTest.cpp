@@ -66,18 +66,17 @@ std::unique_ptr<juce::AudioPluginInstance> loadWithDefaultPreset (double rate, i
     // The plug-in restores its default preset on its own message thread; until then the graph
     // is empty and, all wet, silent. An oversampled graph reports its latency from there after
     // the block that switched the oversampler: then the restore is through.
+    // The host learns of the latency through its own message loop.
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (2, 512);
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    for (bool restored = false; ! restored;)
+    const auto restored = kztest::runMessageLoopUntil ([&]
     {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return nullptr;
         fillPluck (block, rate, 0);
         plugin->processBlock (block, midi);
-        restored = block.getMagnitude (0, 512) > 0.0f && (osFactor == 0 || plugin->getLatencySamples() > 0);
-        juce::Thread::sleep (5);
-    }
+        return block.getMagnitude (0, 512) > 0.0f && (osFactor == 0 || plugin->getLatencySamples() > 0);
+    }, 10000);
+    if (! restored)
+        return nullptr;
 
     mix->setValueNotifyingHost (wet);
     plugin->releaseResources();
