@@ -36,7 +36,8 @@ inline void initialiseOnce()
     // counters, made with the first object of their class). Registered at every doubling of
     // the input count, it runs before those made by all but the newest inputs.
     static std::uint64_t calls = 0;
-    if ((++calls & (calls - 1)) == 0)
+    ++calls;
+    if ((calls & (calls - 1)) == 0)
         std::atexit (closeDown);
 }
 
