@@ -29,6 +29,61 @@ static juce::AudioProcessorValueTreeState::ParameterLayout createMainLayout()
     return layout;
 }
 
+//==============================================================================
+/** Makes each gesture on one of the processor's parameters (a knob turned, a fader moved, a
+    switch or a choice clicked, a value typed) one undo step: preset loads and A/B switches
+    start their own steps, and so does every gesture. Gestures come from the editor, on the
+    message thread; calls on other threads change nothing. */
+class PluginProcessor::GestureSteps : private juce::AudioProcessorParameter::Listener
+{
+public:
+    GestureSteps (PluginProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~GestureSteps() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+private:
+    void parameterValueChanged (int, float) override {}
+
+    void parameterGestureChanged (int, bool gestureIsStarting) override
+    {
+        auto* presets = processor.getPresetManager();
+        if (presets == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+            return;
+
+        // The trees record parameter changes on a timer: what is still pending belongs to the
+        // step that made it, not to the next one.
+        flushPendingParameterValues();
+
+        if (gestureIsStarting)
+            presets->beginGestureStep();
+        else
+            presets->endGestureStep();
+    }
+
+    void flushPendingParameterValues()
+    {
+        // copyState() is the framework's one public way to write a tree's pending values now.
+        processor.parameters.copyState();
+
+        auto& chain = processor.getEffectsChain();
+        chain.getInputNode().getParameters().copyState();
+        chain.getOutputNode().getParameters().copyState();
+        for (auto* node : chain.getEffects())
+            node->getParameters().copyState();
+    }
+
+    PluginProcessor& processor;
+};
+
+//==============================================================================
 PluginProcessor::PluginProcessor (Options options)
     : PluginBase (BusesProperties()
                       .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -89,12 +144,14 @@ PluginProcessor::PluginProcessor (Options options)
     { feedAnalyser (*inputAnalyser, buffer, firstChannel, numChannels); };
     outputAnalyser = new FftAnalyser<float>();
 
+    gestureSteps = std::make_unique<GestureSteps> (*this);
     AppAdapterImpl::getInstance().addActionListener (this);
 }
 
 PluginProcessor::~PluginProcessor()
 {
     AppAdapterImpl::getInstance().removeActionListener (this);
+    gestureSteps.reset();
     cancelUpdate();
     if (auto* editor = getActiveEditor())
     {

@@ -188,6 +188,8 @@ protected:
     static bool inputFailsSafetyCheck (const juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
+    class GestureSteps;
+
     double readHostTempo();
     void registerLoad (double startMs, int numSamples);
     void latencyChanged (int newLatency);
@@ -215,6 +217,7 @@ private:
     std::shared_ptr<SettingsFile> settings;
     std::unique_ptr<MidiDeviceManager> midiDevices;
     std::unique_ptr<PluginStateManager> stateManager;
+    std::unique_ptr<GestureSteps> gestureSteps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -1,6 +1,8 @@
 #include "core/PresetManager.h"
 #include "platform/AppFolders.h"
 
+#include <utility>
+
 namespace kvb
 {
 //==============================================================================
@@ -171,6 +173,28 @@ private:
 };
 
 //==============================================================================
+/** The change of a clean preset to dirty that a control's gesture made; the gesture's own
+    parameter changes sit beside it in the same undo step. */
+class PresetManager::DirtyFlagAction : public juce::UndoableAction
+{
+public:
+    explicit DirtyFlagAction (PresetManager& m) : manager (m) {}
+
+    bool perform() override { return set (true); }
+    bool undo() override { return set (false); }
+
+private:
+    bool set (bool flag)
+    {
+        if (manager.isDirty() != flag)
+            manager.setDirty (flag);
+        return true;
+    }
+
+    PresetManager& manager;
+};
+
+//==============================================================================
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& mainTree)
     : tree (mainTree), processor (mainTree.processor)
 {
@@ -317,8 +341,29 @@ void PresetManager::setDirty (bool isNowDirty)
 
 void PresetManager::markDirty()
 {
+    // Undoing a load or a gesture changes parameters too; the step itself sets the flag.
+    if (auto* um = tree.undoManager; um != nullptr && um->isPerformingUndoRedo())
+        return;
+
     if (! dirty)
         setDirty (true);
+}
+
+void PresetManager::beginGestureStep()
+{
+    if (auto* um = tree.undoManager)
+        um->beginNewTransaction();
+
+    gestureStartedClean = ! dirty;
+}
+
+void PresetManager::endGestureStep()
+{
+    const auto startedClean = std::exchange (gestureStartedClean, false);
+    auto* um = tree.undoManager;
+
+    if (startedClean && dirty && um != nullptr && ! um->isPerformingUndoRedo())
+        um->perform (new DirtyFlagAction (*this));
 }
 
 void PresetManager::refreshHost()

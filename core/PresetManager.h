@@ -90,7 +90,16 @@ public:
     PresetPtr addPreset (Preset preset);
 
     void setDirty (bool isNowDirty);
+    /** Sets the dirty flag unless it is set already. Ignored while the main tree's undo
+        manager undoes or redoes: each step brings back its own flag (see endGestureStep). */
     void markDirty();
+
+    /** A control's gesture begins: starts a new undo step on the main tree's undo manager, so
+        the gesture is undone on its own, and notes whether the preset is clean. */
+    void beginGestureStep();
+    /** The gesture ends: when it made a clean preset dirty, its step also holds the flag, so
+        undoing the step makes the preset clean again and redoing it dirty. */
+    void endGestureStep();
 
     /** Loads the next or previous list entry, wrapping around. */
     void selectAdjacentPreset (bool next);
@@ -129,6 +138,7 @@ public:
     class LoadPresetAction;
     class SwitchABStatesAction;
     class SyncABStatesAction;
+    class DirtyFlagAction;
 
 protected:
     /** Removes the list entries not kept by the predicate; current and default are found
@@ -167,6 +177,7 @@ private:
     PresetPtr currentPreset;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> dirty { false };
+    bool gestureStartedClean = false;
     PresetPtr defaultPreset;
     juce::String folderLocation;
 

@@ -248,8 +248,10 @@ ParamRotaryKnob::PopupDisplayComponent::PopupDisplayComponent (ParamRotaryKnob& 
 
     label.onTextChange = [this]
     {
+        // A typed value is one gesture, as a drag is: the host and the undo history see one step.
         auto& slider = *owner.slider;
-        slider.setValue (slider.getValueFromText (label.getText()), juce::sendNotificationAsync);
+        const juce::Slider::ScopedDragNotification gesture (slider);
+        slider.setValue (slider.getValueFromText (label.getText()), juce::sendNotificationSync);
     };
 
     label.onEditorShow = [this]

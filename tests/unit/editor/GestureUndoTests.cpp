@@ -1,0 +1,248 @@
+#include "unit/editor/EditorTestSupport.h"
+
+#include "core/PresetManager.h"
+#include "core/ProductPresetManager.h"
+#include "support/MouseEvents.h"
+#include "ui/controls/MainToolbarButton.h"
+#include "ui/controls/ParamRotaryKnob.h"
+#include "ui/controls/StatusBarButton.h"
+#include "ui/editor/PluginToolbar.h"
+#include "ui/editor/ZembrikControlPanelCompact.h"
+#include "ui/editor/ZembrikCtrlPanel.h"
+#include "ui/presets/GenericPresetsComp.h"
+
+#include <cmath>
+#include <functional>
+
+using kztest::EditorFixture;
+
+namespace
+{
+/** One mouse event through the window's peer, as the window system delivers it. */
+void mouseThroughPeer (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                        juce::Time::currentTimeMillis());
+}
+
+juce::Point<float> centreIn (juce::Component& window, juce::Component& target)
+{
+    return window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+}
+
+/** Presses on the control, moves the mouse up with the button held and lets go. */
+void dragUpThroughPeer (juce::Component& window, juce::Component& control, float pixels)
+{
+    const auto start = centreIn (window, control);
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    mouseThroughPeer (window, start, left);
+    for (int step = 1; step <= 4; ++step)
+        mouseThroughPeer (window, start - juce::Point<float> (0.0f, pixels * (float) step / 4.0f), left);
+    mouseThroughPeer (window, start - juce::Point<float> (0.0f, pixels), {});
+}
+
+void clickThroughPeer (juce::Component& window, juce::Component& control)
+{
+    const auto centre = centreIn (window, control);
+    mouseThroughPeer (window, centre, juce::ModifierKeys::leftButtonModifier);
+    mouseThroughPeer (window, centre, {});
+}
+
+/** The editor on screen with the face's knobs, the undo and redo buttons and the preset bar. */
+struct Face
+{
+    explicit Face (ZembrikEditor& editorToUse) : editor (editorToUse)
+    {
+        editor.setOpaque (true);
+        editor.addToDesktop (0);
+        editor.setTopLeftPosition (40, 40);
+        editor.setVisible (true);
+        kztest::runMessageLoopFor (30);
+    }
+
+    ~Face() { editor.removeFromDesktop(); }
+
+    cmn::ParamRotaryKnob* knob (const juce::String& parameterId) const
+    {
+        auto* face = dynamic_cast<ZembrikControlPanelCompact&> (*editor.getControlPanel()).getPedalFace();
+        for (int i = 0; i < face->getNumControls(); ++i)
+            if (auto* k = dynamic_cast<cmn::ParamRotaryKnob*> (face->getControl (i)); k != nullptr && k->getParameterId() == parameterId)
+                return k;
+        return nullptr;
+    }
+
+    juce::String presetBarText() const
+    {
+        return dynamic_cast<kvb::PresetsComp&> (*editor.getToolbar()->getPresetBar()).getComboBox().getText();
+    }
+
+    ZembrikEditor& editor;
+};
+} // namespace
+
+// Load a preset, turn VOLUME, then TONE, with the mouse on the face: each is one undo step. Undo
+// takes back TONE (still modified), then VOLUME (the preset is clean again), then the load;
+// redo brings them back in order, and the dirty flag and the preset bar follow every step.
+TEST_F (EditorFixture, EachGestureIsOneUndoStep)
+{
+    auto& manager = dynamic_cast<zbd::PresetManager&> (*processor->getPresetManager());
+    ASSERT_TRUE (manager.saveUserPreset ("Lead", "", nullptr));
+    const auto lead = manager.getCurrentPreset();
+    manager.loadPreset (manager.getDefaultPreset(), nullptr);
+    processor->getUndoManager().clearUndoHistory();
+
+    Face face (openEditor());
+    auto* forwarding = processor->getForwardingManager();
+    auto* volume = forwarding->findForwardingParameter ("volumeParam");
+    auto* tone = forwarding->findForwardingParameter ("toneParam");
+    ASSERT_TRUE (volume != nullptr && tone != nullptr);
+    const auto volume0 = volume->getValue(), tone0 = tone->getValue();
+    ASSERT_TRUE (face.knob ("volumeParam") != nullptr && face.knob ("toneParam") != nullptr);
+    auto& volumeKnob = *face.knob ("volumeParam");
+    auto& toneKnob = *face.knob ("toneParam");
+    ASSERT_EQ (face.editor.getComponentAt (centreIn (face.editor, toneKnob).toInt()), &toneKnob.getSlider());
+
+    manager.loadPreset (lead, nullptr);
+    dragUpThroughPeer (face.editor, volumeKnob.getSlider(), 40.0f);
+    ASSERT_GT (volume->getValue(), volume0 + 0.05f) << "the drag turned VOLUME";
+    const auto volume1 = volume->getValue();
+    ASSERT_EQ (face.editor.getComponentAt (centreIn (face.editor, toneKnob).toInt()), &toneKnob.getSlider());
+    dragUpThroughPeer (face.editor, toneKnob.getSlider(), 40.0f);
+    ASSERT_GT (tone->getValue(), tone0 + 0.05f) << "the drag turned TONE";
+    const auto tone1 = tone->getValue();
+    EXPECT_TRUE (manager.isDirty());
+
+    struct Step
+    {
+        const char* preset;
+        bool dirty;
+        float volume, tone;
+    };
+    // Undo and redo are posted by their buttons: wait for the whole state, then say what differs.
+    const auto expectStep = [&] (const Step& s, const juce::String& where)
+    {
+        const auto shown = juce::String (s.preset) + (s.dirty ? "*" : "");
+        const auto reached = [&]
+        {
+            return manager.getCurrentPreset()->name == s.preset && manager.isDirty() == s.dirty
+                   && std::abs (volume->getValue() - s.volume) < 1.0e-4f && std::abs (tone->getValue() - s.tone) < 1.0e-4f
+                   && face.presetBarText() == shown;
+        };
+        kztest::runMessageLoopUntil (reached, 3000);
+        EXPECT_EQ (manager.getCurrentPreset()->name, s.preset) << where;
+        EXPECT_EQ (manager.isDirty(), s.dirty) << where;
+        EXPECT_NEAR (volume->getValue(), s.volume, 1.0e-4f) << where;
+        EXPECT_NEAR (tone->getValue(), s.tone, 1.0e-4f) << where;
+        EXPECT_EQ (face.presetBarText(), shown) << where;
+    };
+
+    auto* toolbar = face.editor.getToolbar();
+    const Step afterUndo[] = {
+        { "Lead", true, volume1, tone0 },
+        { "Lead", false, volume0, tone0 },
+        { "Default", false, volume0, tone0 },
+    };
+    for (const auto& s : afterUndo)
+    {
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getUndoButton().isEnabled(); }, 2000));
+        clickThroughPeer (face.editor, toolbar->getUndoButton());
+        expectStep (s, "undo to " + juce::String (s.preset) + (s.dirty ? "*" : ""));
+    }
+    EXPECT_FALSE (processor->getUndoManager().canUndo());
+
+    const Step afterRedo[] = {
+        { "Lead", false, volume0, tone0 },
+        { "Lead", true, volume1, tone0 },
+        { "Lead", true, volume1, tone1 },
+    };
+    for (const auto& s : afterRedo)
+    {
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getRedoButton().isEnabled(); }, 2000));
+        clickThroughPeer (face.editor, toolbar->getRedoButton());
+        expectStep (s, "redo to " + juce::String (s.preset) + (s.dirty ? "*" : ""));
+    }
+    EXPECT_FALSE (processor->getUndoManager().canRedo());
+}
+
+// Every kind of control gesture after a preset load or an A/B switch is a step of its own: one
+// undo takes back the gesture and leaves the load or the switch; the next undo takes that back.
+TEST_F (EditorFixture, ControlGesturesAreStepsOfTheirOwn)
+{
+    auto& manager = dynamic_cast<zbd::PresetManager&> (*processor->getPresetManager());
+    ASSERT_TRUE (manager.saveUserPreset ("Lead", "", nullptr));
+    const auto lead = manager.getCurrentPreset();
+    auto& undo = processor->getUndoManager();
+
+    Face face (openEditor());
+    auto& e = face.editor;
+    auto* toolbar = e.getToolbar();
+    ASSERT_TRUE (face.knob ("volumeParam") != nullptr && face.knob ("toneParam") != nullptr);
+    auto& volumeKnob = *face.knob ("volumeParam");
+    auto& toneKnob = *face.knob ("toneParam");
+    auto* forwarding = processor->getForwardingManager();
+    auto& tree = processor->getParameterTree();
+
+    cmn::StatusBarButton::ParameterChoiceSelector selector (e, "os_factor");
+    e.addAndMakeVisible (selector);
+    selector.setBounds (20, 300, 200, 28);
+    selector.toFront (false);
+
+    struct Gesture
+    {
+        const char* name;
+        juce::AudioProcessorParameter* parameter;
+        std::function<void()> perform;
+    };
+    const Gesture gestures[] = {
+        { "knob drag", forwarding->findForwardingParameter ("volumeParam"), [&] { dragUpThroughPeer (e, volumeKnob.getSlider(), 30.0f); } },
+        { "typed value", forwarding->findForwardingParameter ("toneParam"), [&]
+          {
+              // A click shows the knob's bubble; a click on it opens its text field.
+              clickThroughPeer (e, toneKnob.getSlider());
+              auto* bubble = cmn::ParamRotaryKnob::getCurrentPopup();
+              ASSERT_NE (bubble, nullptr);
+              clickThroughPeer (e, bubble->getLabel());
+              ASSERT_NE (bubble->getLabel().getCurrentTextEditor(), nullptr);
+              auto& slider = toneKnob.getSlider();
+              const auto text = slider.getTextFromValue (slider.proportionOfLengthToValue (0.9));
+              bubble->getLabel().getCurrentTextEditor()->setText (text);
+              e.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+          } },
+        { "choice", tree.getParameter ("os_factor"), [&] { clickThroughPeer (e, *selector.getButton (2)); } },
+    };
+
+    for (const auto& g : gestures)
+    {
+        for (const bool viaSwitch : { false, true })
+        {
+            const auto where = juce::String (g.name) + (viaSwitch ? " after an A/B switch" : " after a preset load");
+            ASSERT_NE (g.parameter, nullptr) << where;
+            manager.loadPreset (manager.getDefaultPreset(), nullptr);
+            undo.clearUndoHistory();
+
+            if (viaSwitch)
+                manager.switchABStates();
+            else
+                manager.loadPreset (lead, nullptr);
+            const auto stepBefore = juce::String (manager.getCurrentPreset()->name) + (manager.isBStateActive() ? " B" : " A");
+            const auto before = g.parameter->getValue();
+
+            g.perform();
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (g.parameter->getValue() - before) > 0.01f; }, 2000)) << where;
+
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getUndoButton().isEnabled(); }, 2000)) << where;
+            clickThroughPeer (e, toolbar->getUndoButton());
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (g.parameter->getValue() - before) < 1.0e-4f; }, 2000)) << where;
+            const auto stepAfter = juce::String (manager.getCurrentPreset()->name) + (manager.isBStateActive() ? " B" : " A");
+            EXPECT_EQ (stepAfter, stepBefore) << where << ": the load or switch stays";
+            EXPECT_FALSE (manager.isDirty()) << where;
+            EXPECT_TRUE (undo.canUndo()) << where << ": the load or switch is a step of its own";
+
+            undo.undo();
+            EXPECT_EQ (manager.getCurrentPreset()->name, "Default") << where;
+            EXPECT_FALSE (manager.isBStateActive()) << where;
+            EXPECT_FALSE (undo.canUndo()) << where;
+        }
+    }
+}
