@@ -335,6 +335,15 @@ bool PresetsComp::isPresetFileInFolder (const juce::File& file, const juce::File
            && folder != juce::File() && file.isAChildOf (folder);
 }
 
+juce::String PresetsComp::deleteQuestion (const Preset& preset)
+{
+    juce::String which = "the preset \"" + preset.name + "\"";
+    if (preset.category.isNotEmpty())
+        which << " in category \"" << preset.category << "\"";
+
+    return "Are you sure you want to delete " + which + "? This operation cannot be undone.";
+}
+
 void PresetsComp::deletePresetFile()
 {
     const auto current = presetManager.getCurrentPreset();
@@ -350,7 +359,7 @@ void PresetsComp::deletePresetFile()
 
     juce::AlertWindow::showOkCancelBox (
         juce::MessageBoxIconType::QuestionIcon, "Preset Deletion",
-        "Are you sure you want to delete this preset? This operation cannot be undone.", {}, {}, nullptr,
+        deleteQuestion (*current), {}, {}, nullptr,
         juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<PresetsComp> (this), file] (int result)
         {
             if (result == 0 || safeThis == nullptr)
@@ -437,7 +446,7 @@ void PresetsComp::hideNameEditor()
 void PresetsComp::nameEntered()
 {
     nameEditor.setVisible (false);
-    const auto name = nameEditor.getText();
+    const auto name = nameEditor.getText().trim();
 
     // The name becomes one file inside the presets folder.
     if (const auto problem = zbd::checkPresetNameAndCategory (name, {}); problem.isNotEmpty())

@@ -85,6 +85,10 @@ public:
         presets folder: the only files delete and edit act on. */
     static bool isPresetFileInFolder (const juce::File& file, const juce::File& folder, const juce::String& extension);
 
+    /** The question asked before a preset's file is deleted; it names the preset, and its
+        category when it has one. */
+    static juce::String deleteQuestion (const Preset& preset);
+
 protected:
     /** A menu item per preset, grouped by vendor and then category, both in character-code
         order; within a group the items keep the list order. */

@@ -346,6 +346,10 @@ void PresetsComp::showSearchWindow()
     const auto height = editor != nullptr ? juce::jlimit (0, 400, editor->getHeight() - 70) : 400;
     window.setSize (window.getWidth(), height);
     searchWindow.show();
+
+    // Typing searches at once.
+    if (window.getSearchField().isShowing())
+        window.getSearchField().grabKeyboardFocus();
 }
 
 void PresetsComp::deleteCurrentPreset()
@@ -365,7 +369,7 @@ void PresetsComp::deleteCurrentPreset()
         return;
     }
 
-    cmn::FullClientDialog::showOkCancel (*parent, "Are you sure you want to delete this preset? This operation cannot be undone.",
+    cmn::FullClientDialog::showOkCancel (*parent, deleteQuestion (*current),
                                          makeCallback ([safeThis = juce::Component::SafePointer<PresetsComp> (this), file] (int result)
                                          {
                                              if (safeThis != nullptr)
@@ -391,9 +395,11 @@ void PresetsComp::confirmDeletePreset (int result, const juce::File& file)
 }
 
 //==============================================================================
-void PresetsComp::handleSaveRequest (const PresetSaveInfo& info)
+void PresetsComp::handleSaveRequest (const PresetSaveInfo& request)
 {
     const juce::Component::SafePointer<PresetsComp> safeThis (this);
+    auto info = request;
+    info.name = info.name.trim();
 
     if (const auto problem = checkPresetNameAndCategory (info.name, info.category); problem.isNotEmpty())
     {
@@ -524,8 +530,11 @@ PresetsComp::MenuActions PresetsComp::createMenuActions()
     };
     actions.search = withName ([this]
     {
-        searchWindow.getContent().refresh();
+        auto& window = searchWindow.getContent();
+        window.refresh();
         searchWindow.show();
+        if (window.getSearchField().isShowing())
+            window.getSearchField().grabKeyboardFocus();
     });
     actions.copy = withName ([this] { copyPresetToClipboard(); });
     actions.paste = withName ([this] { pastePresetFromClipboard(); });

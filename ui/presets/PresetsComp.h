@@ -83,13 +83,14 @@ public:
     void showSaveAsDialog();
     /** Opens the presets folder in the file browser through the safe opener. */
     void openPresetFolder();
-    /** Refreshes the search window and shows it, min(400, editor height - 70) high. */
+    /** Refreshes the search window and shows it, min(400, editor height - 70) high, with the
+        keyboard focus in its search field. */
     void showSearchWindow();
     /** Asks before deleting the current user preset's file. */
     void deleteCurrentPreset();
 
-    /** The save dialog's report: refuses unusable names, makes sure a presets folder exists,
-        then saves through saveWithOverwriteCheck. */
+    /** The save dialog's report: trims the name, refuses unusable names, makes sure a presets
+        folder exists, then saves through saveWithOverwriteCheck. */
     void handleSaveRequest (const PresetSaveInfo& info);
 
     /** Saves the user preset, asking first when it would replace another existing file. The

@@ -23,6 +23,14 @@ PresetsSaveDialog::PresetsSaveDialog()
             frame->setVisible (false);
     };
 
+    // Return in a field presses OK and Escape Cancel, as in any dialog; the fields would
+    // otherwise swallow both keys.
+    for (auto* field : { &nameField, &categoryField })
+    {
+        field->onReturnKey = [this] { pressOk(); };
+        field->onEscapeKey = [this] { cancelButton.onClick(); };
+    }
+
     styleLabel (nameLabel, "Name:");
     styleEditor (nameField);
     styleLabel (categoryLabel, "Category:");
@@ -72,6 +80,8 @@ void PresetsSaveDialog::setup (const kvb::Preset* existingPreset, const juce::Fi
 
     nameField.setText (newPreset ? juce::String ("MyPreset") : existingPreset->name, false);
     categoryField.setText (newPreset ? juce::String() : existingPreset->category, false);
+    // The proposed name is selected, so typing replaces it.
+    nameField.selectAll();
 
     publicToggle.setToggleState (false, juce::dontSendNotification);
     extraText = {};
@@ -79,9 +89,33 @@ void PresetsSaveDialog::setup (const kvb::Preset* existingPreset, const juce::Fi
     okButton.onClick = [this, oldFile] { onOkClicked (oldFile); };
 }
 
+void PresetsSaveDialog::pressOk()
+{
+    if (okButton.onClick != nullptr)
+        okButton.onClick();
+}
+
+bool PresetsSaveDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey)
+    {
+        pressOk();
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey)
+    {
+        cancelButton.onClick();
+        return true;
+    }
+
+    return false;
+}
+
 void PresetsSaveDialog::onOkClicked (const juce::File& oldFile)
 {
-    const auto name = nameField.getText();
+    // Blanks around a name are never meant: "   " would become a file named by blanks.
+    const auto name = nameField.getText().trim();
     const auto category = categoryField.getText();
 
     // The name and category become a file and a folder inside the presets folder.

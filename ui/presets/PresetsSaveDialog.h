@@ -39,9 +39,12 @@ public:
         is the edited preset's file and is reported with the save. */
     void setup (const kvb::Preset* existingPreset, const juce::File& oldFile);
 
-    /** The OK button: refuses an unusable name or category with a message inside the editor,
-        otherwise reports and closes. */
+    /** The OK button: trims the name, refuses an unusable name or category with a message
+        inside the editor, otherwise reports and closes. */
     void onOkClicked (const juce::File& oldFile);
+
+    /** Return presses OK and Escape Cancel, wherever the focus is inside the dialog. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     void resized() override;
     void paint (juce::Graphics&) override;
@@ -61,6 +64,7 @@ public:
 
 private:
     void showMessage (const juce::String& text);
+    void pressOk();
 
     bool newPreset = true;
     juce::String extraText;

@@ -216,7 +216,8 @@ TEST_F (PresetBrowserFixture, SaveDialogSetupAndLayout)
     EXPECT_EQ (reports.size(), 2u) << "Cancel reports nothing";
 }
 
-// An empty or path-escaping name keeps the dialog open with a message and reports nothing.
+// An empty, blank or path-escaping name keeps the dialog open with a message and reports
+// nothing; blanks around a name are dropped.
 TEST_F (PresetBrowserFixture, SaveDialogRefusesUnusableNames)
 {
     auto& b = makeBar();
@@ -232,6 +233,8 @@ TEST_F (PresetBrowserFixture, SaveDialogRefusesUnusableNames)
     };
     const Case cases[] = {
         { "", "", "Preset name must not be empty" },
+        { "   ", "", "Preset name must not be empty" },
+        { " \t ", "Drive", "Preset name must not be empty" },
         { "../evil", "", "Preset name must not contain \"/\" or \"\\\"" },
         { "..", "", "Preset name must not be \".\" or \"..\"" },
         { "a\tb", "", "Preset name must not contain control characters" },
@@ -254,12 +257,87 @@ TEST_F (PresetBrowserFixture, SaveDialogRefusesUnusableNames)
     }
     EXPECT_EQ (reports, 0);
 
-    // A name of blanks is a name.
-    dialog.getNameField().setText ("  ");
+    // Blanks around a name are dropped.
+    zbd::PresetSaveInfo reported;
+    dialog.onSave = [&] (const zbd::PresetSaveInfo& info) { ++reports; reported = info; };
+    dialog.getNameField().setText ("  Crunch  ");
     dialog.getCategoryField().setText ("");
     dialog.getOkButton().triggerClick();
     kztest::runMessageLoopFor (10);
     EXPECT_EQ (reports, 1);
+    EXPECT_EQ (reported.name, "Crunch");
+}
+
+// Keys go where the window system sends them: to the focused component of the editor's window.
+static void typeThroughPeer (juce::Component& window, const juce::String& text)
+{
+    for (auto c : text)
+        window.getPeer()->handleKeyPress (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+}
+
+static void pressThroughPeer (juce::Component& window, int keyCode)
+{
+    window.getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+}
+
+// On screen the dialog opens with the focus in the name field and the proposed name selected,
+// so typing replaces it; Return presses OK and Escape Cancel, from either field. A field hands
+// both keys on through a posted message, so the test waits for their effect.
+TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
+{
+    auto& b = makeBar();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto& frame = b.getSaveWindow();
+    auto& dialog = frame.getContent();
+    auto reports = std::make_shared<std::vector<zbd::PresetSaveInfo>>();
+    dialog.onSave = [reports] (const zbd::PresetSaveInfo& info) { reports->push_back (info); };
+    const auto closed = [&frame] { return kztest::runMessageLoopUntil ([&frame] { return ! frame.isVisible(); }, 2000); };
+
+    b.showSaveAsDialog();
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &dialog.getNameField());
+    EXPECT_EQ (dialog.getNameField().getHighlightedRegion(), juce::Range<int> (0, 8)) << "MyPreset";
+    typeThroughPeer (*editor, "Crunch");
+    EXPECT_EQ (dialog.getNameField().getText(), "Crunch");
+    pressThroughPeer (*editor, juce::KeyPress::returnKey);
+    EXPECT_TRUE (closed());
+    ASSERT_EQ (reports->size(), 1u);
+    EXPECT_EQ (reports->at (0).name, "Crunch");
+
+    // Editing: the preset's own name is selected; Escape in the category field cancels.
+    b.showEditDialog();
+    EXPECT_EQ (dialog.getNameField().getHighlightedRegion(), juce::Range<int> (0, 7)) << "Default";
+    dialog.getCategoryField().grabKeyboardFocus();
+    typeThroughPeer (*editor, "Solo");
+    pressThroughPeer (*editor, juce::KeyPress::escapeKey);
+    EXPECT_TRUE (closed());
+    EXPECT_EQ (reports->size(), 1u) << "Escape reports nothing";
+
+    // Escape with the focus on a button cancels too.
+    b.showSaveAsDialog();
+    dialog.getCancelButton().setWantsKeyboardFocus (true);
+    dialog.getCancelButton().grabKeyboardFocus();
+    pressThroughPeer (*editor, juce::KeyPress::escapeKey);
+    EXPECT_TRUE (closed());
+
+    // A blank name is refused with the dialog kept open; Return in the category field saves.
+    b.showSaveAsDialog();
+    typeThroughPeer (*editor, "   ");
+    dialog.getCategoryField().grabKeyboardFocus();
+    pressThroughPeer (*editor, juce::KeyPress::returnKey);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([this] { return dialogText().isNotEmpty(); }, 2000));
+    EXPECT_EQ (dialogText(), "Preset name must not be empty");
+    EXPECT_TRUE (frame.isVisible());
+    EXPECT_TRUE (answer ("Okay"));
+    EXPECT_EQ (reports->size(), 1u);
+
+    dialog.getNameField().setText ("Lead");
+    dialog.getCategoryField().grabKeyboardFocus();
+    pressThroughPeer (*editor, juce::KeyPress::returnKey);
+    EXPECT_TRUE (closed());
+    ASSERT_EQ (reports->size(), 2u);
+    EXPECT_EQ (reports->at (1).name, "Lead");
+    editor->removeFromDesktop();
 }
 
 //==============================================================================
@@ -292,6 +370,27 @@ TEST_F (PresetBrowserFixture, SearchWindowLayoutAndRefresh)
     EXPECT_EQ (window.getSearchField().getText(), "");
     EXPECT_EQ (window.getResultsList().getModel()->getNumRows(), 0);
     EXPECT_EQ (window.getStatusLabel().getText(), "Found: 0 preset(s)");
+}
+
+// The search window opens with the keyboard focus in its field, from the button and from the
+// menu form alike: typing searches at once.
+TEST_F (PresetBrowserFixture, SearchWindowTakesTheKeyboard)
+{
+    auto& b = makeBar();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto& window = b.getSearchWindow().getContent();
+
+    for (const auto& open : { std::function<void()> ([&] { b.showSearchWindow(); }), b.createMenuActions().search })
+    {
+        editor->grabKeyboardFocus();
+        open();
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &window.getSearchField());
+        typeThroughPeer (*editor, "default");
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return window.getStatusLabel().getText() == "Found: 1 preset(s)"; }, 2000));
+        b.getSearchWindow().setVisible (false);
+    }
+    editor->removeFromDesktop();
 }
 
 // 'z' finds 'Fuzz Lead' with 0.9332; a letter in no word finds nothing; clearing empties the list;

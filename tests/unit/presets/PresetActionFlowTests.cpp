@@ -8,7 +8,6 @@ using kztest::PresetBrowserFixture;
 namespace
 {
 const juce::String overwriteQuestion = "You are about to overwrite an existing preset! Are you sure you want to continue?";
-const juce::String deleteQuestion = "Are you sure you want to delete this preset? This operation cannot be undone.";
 
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
@@ -171,7 +170,8 @@ TEST_F (PresetBrowserFixture, FailedSaveKeepsTheOldFile)
     EXPECT_TRUE (answer ("Okay"));
 }
 
-// Names and categories that would leave the presets folder are refused and nothing is written.
+// Names and categories that would leave the presets folder, and names of blanks only, are
+// refused and nothing is written.
 TEST_F (PresetBrowserFixture, PathEscapingNamesAreRefused)
 {
     auto& b = makeBar();
@@ -192,6 +192,7 @@ TEST_F (PresetBrowserFixture, PathEscapingNamesAreRefused)
         { "ok", "..", "Preset category must not be \".\" or \"..\"" },
         { "ok", " \t", "Preset category must not be only blanks" },
         { "new\nline", "", "Preset name must not contain control characters" },
+        { "   ", "Drive", "Preset name must not be empty" },
     };
 
     for (const auto& c : cases)
@@ -204,6 +205,11 @@ TEST_F (PresetBrowserFixture, PathEscapingNamesAreRefused)
 
     EXPECT_EQ (snapshotHome(), before);
     EXPECT_TRUE (userNames (*manager).isEmpty());
+
+    // Blanks around a name never reach the file name.
+    b.handleSaveRequest (info ("  Spaced  ", "Drive"));
+    EXPECT_TRUE (userFile ("Drive", "Spaced").existsAsFile());
+    EXPECT_EQ (userNames (*manager), juce::StringArray ({ "Drive/Spaced" }));
 }
 
 // Delete: a missing file, or one outside the presets folder, gives "Unable to find preset
@@ -227,10 +233,17 @@ TEST_F (PresetBrowserFixture, DeleteFlow)
     ASSERT_TRUE (answer ("Okay"));
     EXPECT_TRUE (outside.existsAsFile());
 
+    // The question names the preset, and its category when it has one.
+    saveUser ("Loose", "", 0.4);
+    b.deleteCurrentPreset();
+    EXPECT_EQ (dialogText(), "Are you sure you want to delete the preset \"Loose\"? This operation cannot be undone.");
+    ASSERT_TRUE (answer ("Cancel"));
+    EXPECT_TRUE (userFile ("", "Loose").existsAsFile());
+
     const auto kept = saveUser ("Kept", "Solo", 0.5);
     const auto file = userFile ("Solo", "Kept");
     b.deleteCurrentPreset();
-    EXPECT_EQ (dialogText(), deleteQuestion);
+    EXPECT_EQ (dialogText(), "Are you sure you want to delete the preset \"Kept\" in category \"Solo\"? This operation cannot be undone.");
     ASSERT_TRUE (answer ("Cancel"));
     EXPECT_TRUE (file.existsAsFile());
 
