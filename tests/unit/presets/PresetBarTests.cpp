@@ -1,6 +1,7 @@
 #include "PresetBrowserTestSupport.h"
 #include "ui/controls/MainToolbarButton.h"
 #include "platform/SafeOpener.h"
+#include "support/MouseEvents.h"
 #include "ui/editor/PluginToolbar.h"
 #include "unit/editor/EditorTestSupport.h"
 
@@ -245,6 +246,36 @@ TEST_F (PresetBrowserFixture, ActionClicksArePostedAndCloseThePopup)
     EXPECT_FALSE (b.getComboBox().isPopupActive());
     EXPECT_TRUE (b.getSearchWindow().isVisible());
     EXPECT_EQ (b.getSearchWindow().getParentComponent(), editor.get());
+    b.getSearchWindow().setVisible (false);
+
+    // A row destroyed between a click and the action it posted: the action is dropped. The
+    // button gets its mouse events directly, so the click happens at once and only the action
+    // waits; the row is one of its own, so the bar it would act on is still there to look at.
+    const auto clickByMouse = [] (juce::Component& button)
+    {
+        const auto centre = button.getLocalBounds().getCentre().toFloat();
+        button.mouseDown (kztest::makeMouseEvent (button, centre));
+        button.mouseUp (kztest::makeMouseEvent (button, centre));
+    };
+    const auto runPostedMessages = []
+    {
+        bool markerRan = false;
+        juce::MessageManager::callAsync ([&markerRan] { markerRan = true; });
+        return kztest::runMessageLoopUntil ([&markerRan] { return markerRan; }, 5000);
+    };
+
+    auto row = std::make_unique<zbd::PresetsComp::PresetActionToolbar> (b);
+    row->setSize (300, 32);
+    ASSERT_FALSE (row->getSearchButton().getBounds().isEmpty());
+    clickByMouse (row->getSearchButton());
+    ASSERT_TRUE (runPostedMessages());
+    EXPECT_TRUE (b.getSearchWindow().isVisible()) << "a click on a living row acts";
+    b.getSearchWindow().setVisible (false);
+
+    clickByMouse (row->getSearchButton());
+    row.reset();
+    ASSERT_TRUE (runPostedMessages());
+    EXPECT_FALSE (b.getSearchWindow().isVisible()) << "the action of a destroyed row ran";
     editor->removeFromDesktop();
 }
 
