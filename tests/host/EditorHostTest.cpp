@@ -3,7 +3,10 @@
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
 #include "host/LoadedPlugin.h"
+#include "app/settings/SettingsFile.h"
+#include "unit/settings/SettingsTestSupport.h"
 
+#include <cmath>
 #include <thread>
 
 // The plug-in's editor as a DAW opens it: through the plug-in view of the built VST3 bundle,
@@ -123,4 +126,58 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
     plugin->releaseResources();
     plugin.reset();
     kztest::runMessageLoopFor (100);
+}
+
+// The user's view scale survives the host: the framework's wrapper gives the editor the host's
+// scale each time it creates it (1 on Linux). A saved 125 % opens the editor at 125 % and
+// stays in the settings file; a host scale multiplies it and is not stored either.
+TEST (Vst3HostEditor, TheHostScaleKeepsTheUsersViewScale)
+{
+    kztest::TempConfigFolder config;
+    {
+        auto settings = cmn::SettingsFile::getInstance();
+        settings->setProperty ("view_scale", 1.25);
+        settings->saveSettings();
+    }
+
+    auto plugin = kztest::loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto scaledSize = [] (float scale)
+    {
+        return juce::Point<int> ((int) std::ceil (869.0f * scale), (int) std::ceil (510.0f * scale));
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        juce::DocumentWindow window ("Host", juce::Colours::black, 0);
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+
+        const auto sizeIs = [&] (juce::Point<int> size) { return editor->getWidth() == size.x && editor->getHeight() == size.y; };
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return sizeIs (scaledSize (1.25f)); }, 5000))
+            << round << ": " << editor->getWidth() << " x " << editor->getHeight();
+
+        if (round == 1)
+        {
+            // A host on a 200 % display: the view grows by both factors.
+            editor->setScaleFactor (2.0f);
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return sizeIs (scaledSize (2.5f)); }, 5000))
+                << editor->getWidth() << " x " << editor->getHeight();
+        }
+
+        window.clearContentComponent();
+        window.setVisible (false);
+        plugin->editorBeingDeleted (editor.get());
+        editor.reset();
+        kztest::runMessageLoopFor (50);
+    }
+
+    plugin.reset(); // a save still pending is written now
+    kztest::runMessageLoopFor (50);
+    EXPECT_FLOAT_EQ (cmn::SettingsFile::getInstance()->getFloat ("view_scale", 0.0f), 1.25f);
 }

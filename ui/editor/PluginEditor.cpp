@@ -400,9 +400,14 @@ void PluginEditor::initialise()
 
 void PluginEditor::applyViewScale (float scale)
 {
-    // The editor's own transform: other editors and the process-wide scale stay as they are.
-    juce::AudioProcessorEditor::setScaleFactor (scale);
     viewScale = scale;
+    applyScaleTransform();
+}
+
+void PluginEditor::applyScaleTransform()
+{
+    // The editor's own transform: other editors and the process-wide scale stay as they are.
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * viewScale);
 }
 
 void PluginEditor::installMainPanel (std::unique_ptr<PluginPanel> panel)
@@ -522,7 +527,17 @@ void PluginEditor::removePromoBar()
 }
 
 //==============================================================================
-void PluginEditor::setScaleFactor (float newScale)
+void PluginEditor::setScaleFactor (float newHostScale)
+{
+    // The host's factor (1 on Linux, whatever the user chose): it scales the view further and
+    // is not the user's choice, so it is not stored.
+    if (! std::isfinite (newHostScale) || newHostScale <= 0.0f)
+        newHostScale = 1.0f;
+    hostScale = newHostScale;
+    applyScaleTransform();
+}
+
+void PluginEditor::setViewScaleFactor (float newScale)
 {
     if (juce::approximatelyEqual (newScale, viewScale))
         return;

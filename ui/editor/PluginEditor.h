@@ -31,8 +31,9 @@ class PluginToolbar;
     colour theme and default font from the settings to the shared look, keeps its size fitted
     to the control panel, carries the main-menu items and applies its own view scale.
 
-    The view scale is this editor's own transform: two editors keep different scales, and the
-    process-wide display scale is left alone. */
+    The editor's transform is the host's scale times the user's view scale: two editors keep
+    different scales, and the process-wide display scale is left alone. Only the user's view
+    scale is stored; the host's factor lives as long as the editor. */
 class PluginLatestVersionChecker;
 
 class PluginEditor : public juce::AudioProcessorEditor,
@@ -115,11 +116,16 @@ public:
     /** Resizes the editor to its content and fixes the size limits; nothing without a
         control panel. */
     void updateFixedSize();
-    /** Changes this editor's view scale and stores it; the same scale does nothing, another
-        one posts one relayout. */
-    void setScaleFactor (float newScale) override;
-    /** This editor's view scale. */
+    /** The user's choice of view scale: applies and stores it; the same scale does nothing,
+        another one posts one relayout. */
+    void setViewScaleFactor (float newScale);
+    /** This editor's view scale, as the user chose it. */
     float getViewScaleFactor() const noexcept { return viewScale; }
+    /** The host's scale (the framework's wrapper calls this each time it creates the editor):
+        it multiplies the view scale and is never stored. */
+    void setScaleFactor (float newHostScale) override;
+    /** The host's scale, 1 until the host gives one. */
+    float getHostScaleFactor() const noexcept { return hostScale; }
     /** Applies the named colour theme (the first built-in one when the settings hold none of
         that name; the name is changed accordingly) and the default font to the shared look;
         without force, the theme already applied is not applied again. */
@@ -208,6 +214,7 @@ private:
     std::unique_ptr<juce::Component> createAboutPage();
 
     void applyViewScale (float scale);
+    void applyScaleTransform();
     void installMainPanel (std::unique_ptr<PluginPanel> panel);
     void installControlPanel (std::unique_ptr<PluginControlPanel> panel);
     void updateStatusBarVisibility();
@@ -250,6 +257,7 @@ private:
     std::unique_ptr<MouseRateReducedComponent<juce::ResizableBorderComponent, 90>> resizeBorder;
     EditorBoundsConstrainer boundsConstrainer { *this };
     float viewScale = 1.0f;
+    float hostScale = 1.0f;
     std::shared_ptr<SettingsFile> settings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

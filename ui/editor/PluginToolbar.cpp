@@ -267,7 +267,7 @@ void PluginToolbar::scaleMenuItemChosen (int result, float scaleWhenShown)
 {
     const auto factor = scaleForMenuItem (result);
     if (factor > 0.0f && ! juce::approximatelyEqual (factor, scaleWhenShown))
-        editor.setScaleFactor (factor);
+        editor.setViewScaleFactor (factor);
 }
 
 //==============================================================================

@@ -472,7 +472,7 @@ TEST_F (EditorFixture, ScaleChanges)
     auto& sizes = *recorder;
 
     toolbar->scaleMenuItemChosen (2, 1.0f);
-    e.setScaleFactor (1.0f);
+    e.setViewScaleFactor (1.0f);
     kztest::runMessageLoopFor (30);
     EXPECT_TRUE (sizes.sizes.empty());
     EXPECT_FLOAT_EQ (e.getViewScaleFactor(), 1.0f);
@@ -492,7 +492,7 @@ TEST_F (EditorFixture, ScaleChanges)
 
     toolbar->scaleMenuItemChosen (0, 1.25f);
     toolbar->scaleMenuItemChosen (1, 1.25f);
-    e.setScaleFactor (0.75f);
+    e.setViewScaleFactor (0.75f);
     recorder.reset();
     closeEditor(); // the posted relayout finds no editor
     kztest::runMessageLoopFor (30);
@@ -513,7 +513,7 @@ TEST_F (EditorFixture, TwoEditorsKeepTheirScales)
     EXPECT_FLOAT_EQ (first.getViewScaleFactor(), 1.0f);
     EXPECT_FLOAT_EQ (second.getViewScaleFactor(), 1.25f);
 
-    first.setScaleFactor (1.5f);
+    first.setViewScaleFactor (1.5f);
     kztest::runMessageLoopFor (30);
     EXPECT_FLOAT_EQ (first.getTransform().mat00, 1.5f);
     EXPECT_FLOAT_EQ (second.getTransform().mat00, 1.25f);
@@ -521,6 +521,35 @@ TEST_F (EditorFixture, TwoEditorsKeepTheirScales)
     EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
 
     other.editorBeingDeleted (&second);
+}
+
+// The host's scale multiplies the user's view scale and is never taken for the user's choice.
+TEST_F (EditorFixture, TheHostScaleMultipliesTheViewScaleAndIsNotStored)
+{
+    auto settings = cmn::SettingsFile::getInstance();
+    processor->setViewScale (1.25f);
+    auto& e = openSizedEditor ({ 869, 478 });
+    ASSERT_FLOAT_EQ (e.getTransform().mat00, 1.25f);
+
+    struct Case { float host, transform; };
+    const Case cases[] = { { 1.0f, 1.25f }, { 2.0f, 2.5f }, { 0.0f, 1.25f }, { std::nanf (""), 1.25f }, { 1.0f, 1.25f } };
+    for (const auto& c : cases)
+    {
+        e.setScaleFactor (c.host); // as the framework's VST3 wrapper calls it
+        EXPECT_FLOAT_EQ (e.getTransform().mat00, c.transform) << c.host;
+        EXPECT_FLOAT_EQ (e.getViewScaleFactor(), 1.25f) << c.host;
+        EXPECT_FLOAT_EQ (processor->getViewScale(), 1.25f) << c.host;
+        EXPECT_FLOAT_EQ (settings->getFloat ("view_scale", 0.0f), 1.25f) << c.host;
+    }
+
+    // The user's choice under a host scale of 2: the view scale changes, the host's stays.
+    e.setScaleFactor (2.0f);
+    e.setViewScaleFactor (0.75f);
+    EXPECT_FLOAT_EQ (e.getTransform().mat00, 1.5f);
+    EXPECT_FLOAT_EQ (e.getHostScaleFactor(), 2.0f);
+    EXPECT_FLOAT_EQ (settings->getFloat ("view_scale", 0.0f), 0.75f);
+    kztest::runMessageLoopUntil ([&] { return e.getHeight() == 510; }, 2000);
+    EXPECT_EQ (e.getLocalBounds(), juce::Rectangle<int> (0, 0, 869, 510)) << "the size stays in the editor's own units";
 }
 
 //==============================================================================
