@@ -326,11 +326,27 @@ bool FullClientDialog::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() != juce::KeyPress::escapeKey)
         return false;
 
-    inputAttemptWhenModal();
+    // The framework hands keys of a blocked window to the newest modal component, which may
+    // be another editor's dialog: such a key is left alone.
+    if (auto* focused = getCurrentlyFocusedComponent(); focused != nullptr && ! isInScope (*focused))
+        return false;
+
+    respondToBlockedInput();
     return true;
 }
 
 void FullClientDialog::inputAttemptWhenModal()
+{
+    // The framework tells the newest modal component, whichever window was clicked: the
+    // attempt goes to the dialog that blocks the window under the mouse.
+    auto* target = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    if (target == nullptr || isInScope (*target))
+        respondToBlockedInput();
+    else if (auto* owner = findBlockingDialog (*target))
+        owner->respondToBlockedInput();
+}
+
+void FullClientDialog::respondToBlockedInput()
 {
     if (isClosable())
         closeAsync (this);
@@ -338,14 +354,41 @@ void FullClientDialog::inputAttemptWhenModal()
         juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
 }
 
+bool FullClientDialog::isInScope (const juce::Component& target) const
+{
+    return parent != nullptr && target.getTopLevelComponent() == parent->getTopLevelComponent();
+}
+
+bool FullClientDialog::letsThrough (const juce::Component& target) const
+{
+    if (&target == this || isParentOf (&target))
+        return true;
+    if (isClosable() && dynamic_cast<const PluginEditor*> (&target) != nullptr)
+        return true;
+    return dynamic_cast<const juce::AlertWindow*> (&target) != nullptr
+           || dynamic_cast<const IDraggableComponent*> (&target) != nullptr;
+}
+
+FullClientDialog* FullClientDialog::findBlockingDialog (const juce::Component& target)
+{
+    // Index 0 is the newest modal component.
+    auto& manager = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < manager.getNumModalComponents(); ++i)
+        if (auto* dialog = dynamic_cast<FullClientDialog*> (manager.getModalComponent (i)); dialog != nullptr && dialog->isInScope (target))
+            return dialog;
+    return nullptr;
+}
+
 bool FullClientDialog::canModalEventBeSentToComponent (const juce::Component* target)
 {
     if (target == nullptr)
         return false;
-    if (isClosable() && dynamic_cast<const PluginEditor*> (target) != nullptr)
-        return true;
-    return dynamic_cast<const juce::AlertWindow*> (target) != nullptr
-           || dynamic_cast<const IDraggableComponent*> (target) != nullptr;
+    if (isInScope (*target))
+        return letsThrough (*target);
+
+    // Another window (another instance's editor): only a dialog of its own blocks it.
+    auto* owner = findBlockingDialog (*target);
+    return owner == nullptr || owner->letsThrough (*target);
 }
 
 void FullClientDialog::handleCommandMessage (int commandId)

@@ -17,7 +17,11 @@ class KvLook;
     window of its own: the dialog covers the parent, dims it, draws a rounded shadowed panel
     around the content, lets the user move the content by its margin, can offer a "Dismiss"
     button and grows the parent while the content needs more room. The framework's modal
-    component manager holds it while it is open. Message thread only. */
+    component manager holds it while it is open. Message thread only.
+
+    The framework's modality is process-wide, but a dialog belongs to its parent's window:
+    it blocks only that window (each editor's own, in a host), and another instance's editor
+    in the same process keeps working, unless a dialog of its own blocks it. */
 class FullClientDialog : public juce::Component
 {
 public:
@@ -87,6 +91,15 @@ private:
     FullClientDialog (juce::Component& parent, const juce::String& title, std::unique_ptr<juce::Component> content,
                       bool withDismissButton, bool closeOnOutsideClick, float dimAlpha);
 
+    /** Whether the component lies in the window this dialog blocks. */
+    bool isInScope (const juce::Component& target) const;
+    /** Whether this dialog lets an event through to a component of its window. */
+    bool letsThrough (const juce::Component& target) const;
+    /** The newest dialog that blocks the component's window, or nullptr. */
+    static FullClientDialog* findBlockingDialog (const juce::Component& target);
+    /** An attempt to use what this dialog blocks: closes a closable dialog, else brings the
+        modal components to the front. */
+    void respondToBlockedInput();
     void placeContent();
     void placeDismissButton();
     void updateBackground();

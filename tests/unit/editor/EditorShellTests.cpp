@@ -677,6 +677,8 @@ TEST_F (EditorFixture, EventsAllowedPastAModalDialog)
     juce::Component plain;
     Draggable draggable;
     juce::AlertWindow alert ("t", "m", juce::MessageBoxIconType::NoIcon);
+    for (auto* c : std::initializer_list<juce::Component*> { &plain, &draggable, &alert })
+        e.addChildComponent (c); // in the editor's window, which its dialogs block
 
     auto makeContent = [] { auto c = std::make_unique<juce::Component>(); c->setSize (100, 100); return c; };
     auto closable = cmn::FullClientDialog::show (e, "t", makeContent(), true, true, 0.5f);
