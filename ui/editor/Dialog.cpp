@@ -41,7 +41,10 @@ Dialog::Dialog (juce::Component& ownerToCover, std::unique_ptr<juce::Component> 
     }
 
     if (AppAdapterImpl::getInstance().isStandalone())
-        setTitleBarButtonsEnabled (ownerToCover.getTopLevelComponent(), false);
+    {
+        lockedWindow = ownerToCover.getTopLevelComponent();
+        setTitleBarButtonsEnabled (lockedWindow, false);
+    }
 
     ownerToCover.addAndMakeVisible (this);
     setBounds (ownerToCover.getLocalBounds());
@@ -54,7 +57,7 @@ Dialog::~Dialog()
         owner->setSize (savedOwnerWidth, savedOwnerHeight);
 
     if (AppAdapterImpl::getInstance().isStandalone())
-        setTitleBarButtonsEnabled (getTopLevelComponent(), true);
+        setTitleBarButtonsEnabled (lockedWindow != nullptr ? lockedWindow.getComponent() : getTopLevelComponent(), true);
 
     sharedReference.reset();
     resultCallback = nullptr;

@@ -66,6 +66,9 @@ private:
     std::function<void (int)> resultCallback;
     std::shared_ptr<void> sharedReference;
     int savedOwnerWidth = -1, savedOwnerHeight = -1;
+    // The main window whose title-bar buttons this dialog turned off: they come back on it,
+    // even when the dialog has already left the window's tree.
+    juce::Component::SafePointer<juce::Component> lockedWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dialog)
 };
