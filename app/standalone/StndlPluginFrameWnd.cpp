@@ -7,6 +7,8 @@
 #include "platform/WindowCorner.h"
 #include "ui/look/ColourTable.h"
 
+#include <cmath>
+
 namespace cmn
 {
 namespace
@@ -63,8 +65,9 @@ void StndlPluginFrameWnd::setUpWindow()
 
     setOpaque (true);
     setResizable (false, false);
-    if (editor != nullptr)
-        setConstrainer (editor->getConstrainer());
+    // The editor's limits are in its own units; the window's are those at the editor's scale.
+    updateWindowLimits();
+    setConstrainer (&windowLimits);
 
     auto* peer = getPeer();
     if (peer == nullptr)
@@ -86,15 +89,99 @@ void StndlPluginFrameWnd::parentHierarchyChanged()
     setUpWindow();
 }
 
+float StndlPluginFrameWnd::getEditorScale() const
+{
+    auto* editor = client != nullptr ? client->getEditor() : nullptr;
+    const auto scale = editor != nullptr ? editor->getTransform().getScaleFactor() : 1.0f;
+    return std::isfinite (scale) && scale > 0.0f ? scale : 1.0f;
+}
+
+void StndlPluginFrameWnd::updateWindowLimits()
+{
+    auto* editor = client != nullptr ? client->getEditor() : nullptr;
+    const auto shown = client != nullptr ? client->getSizeToContainEditor() : juce::Rectangle<int>();
+    if (shown.isEmpty())
+        return;
+
+    // The limits take in the system's frame, as the window manager reads them.
+    const auto frame = getFrameBorder();
+    auto* limits = editor != nullptr ? editor->getConstrainer() : nullptr;
+    if (! isResizable() || limits == nullptr)
+    {
+        // A fixed editor fills no other size: a larger window would show an empty band.
+        const auto w = shown.getWidth() + frame.getLeftAndRight(), h = shown.getHeight() + frame.getTopAndBottom();
+        windowLimits.setSizeLimits (w, h, w, h);
+        return;
+    }
+
+    const auto scale = getEditorScale();
+    const auto scaledWidth = [scale, &frame] (int size) { return (int) std::ceil ((float) size * scale) + frame.getLeftAndRight(); };
+    const auto scaledHeight = [scale, &frame] (int size) { return (int) std::ceil ((float) size * scale) + frame.getTopAndBottom(); };
+    windowLimits.setSizeLimits (scaledWidth (limits->getMinimumWidth()), scaledHeight (limits->getMinimumHeight()),
+                                scaledWidth (limits->getMaximumWidth()), scaledHeight (limits->getMaximumHeight()));
+}
+
+juce::BorderSize<int> StndlPluginFrameWnd::getFrameBorder() const
+{
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+    return {};
+}
+
+void StndlPluginFrameWnd::childBoundsChanged (juce::Component* child)
+{
+    // The content's new size is the window's new limit before the window takes it, so the
+    // window manager hears the limits that fit.
+    if (child != nullptr && child == client)
+        updateWindowLimits();
+    juce::DocumentWindow::childBoundsChanged (child);
+}
+
+void StndlPluginFrameWnd::keepInsideWorkArea()
+{
+    if (! isOnDesktop() || isFullScreen() || isMinimised())
+        return;
+
+    // With the system's title bar, the frame around the window has to fit as well.
+    const auto frame = getFrameBorder();
+    const auto bounds = frame.addedTo (getBounds());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
+    if (display == nullptr)
+        return;
+
+    const auto area = display->userArea;
+    const auto x = juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - bounds.getWidth()), bounds.getX());
+    const auto y = juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - bounds.getHeight()), bounds.getY());
+    if (x != bounds.getX() || y != bounds.getY())
+        setTopLeftPosition (x + frame.getLeft(), y + frame.getTop());
+}
+
 void StndlPluginFrameWnd::resized()
 {
+    // A size offered from outside (a window manager's resize) is refused while the editor's
+    // size is fixed: the window goes back to the size its editor fills.
+    if (client != nullptr && ! isResizable() && ! isFullScreen() && ! isMinimised())
+    {
+        const auto wanted = client->getSizeToContainEditor();
+        if (! wanted.isEmpty() && (getWidth() != wanted.getWidth() || getHeight() != wanted.getHeight()))
+        {
+            setSize (wanted.getWidth(), wanted.getHeight());
+            return;
+        }
+    }
+
     juce::DocumentWindow::resized();
+    updateWindowLimits();
 
     if (auto* maximise = getMaximiseButton())
         maximise->setToggleState (isFullScreen(), juce::dontSendNotification);
 
-    getLookAndFeel().positionDocumentWindowButtons (*this, 0, 7, getWidth() - 6, 23, getMinimiseButton(),
-                                                    getMaximiseButton(), getCloseButton(), false);
+    // The buttons float over the editor's toolbar, so they take the editor's scale.
+    const auto scale = getEditorScale();
+    const auto scaled = [scale] (float size) { return juce::roundToInt (size * scale); };
+    getLookAndFeel().positionDocumentWindowButtons (*this, 0, scaled (7.0f), getWidth() - scaled (6.0f), scaled (23.0f),
+                                                    getMinimiseButton(), getMaximiseButton(), getCloseButton(), false);
 
     if (auto* content = getContentComponent())
     {
@@ -107,6 +194,8 @@ void StndlPluginFrameWnd::resized()
                 safeContent->grabKeyboardFocus();
         });
     }
+
+    keepInsideWorkArea();
 }
 
 void StndlPluginFrameWnd::paintOverChildren (juce::Graphics& g)

@@ -12,9 +12,13 @@ class StndlPluginClientWnd;
 class StndlPluginHolder;
 
 /** The standalone program's main window around the processor's editor. It draws no title bar
-    of its own (the look's round buttons float over the content), uses the system's title bar
-    when the setting "native_window" is on (switching it re-creates the window at once), and
-    ends the program when it is closed. */
+    of its own (the look's round buttons float over the content, at the editor's scale), uses
+    the system's title bar when the setting "native_window" is on (switching it re-creates the
+    window at once), and ends the program when it is closed.
+
+    Its size limits are the editor's, at the editor's scale: while the editor's size is fixed
+    the window takes no other size, whatever a window manager offers. When its size changes
+    it moves, where needed, to stay inside its display's work area. */
 class StndlPluginFrameWnd : public juce::DocumentWindow,
                             public SettingsFile::Listener
 {
@@ -23,10 +27,13 @@ public:
     ~StndlPluginFrameWnd() override;
 
     StndlPluginClientWnd* getClient() const noexcept { return client; }
+    /** The window's size limits: the editor's, scaled as the editor is shown. */
+    const juce::ComponentBoundsConstrainer& getWindowLimits() const noexcept { return windowLimits; }
     StndlPluginHolder* getHolder() const noexcept { return holder; }
 
     void parentHierarchyChanged() override;
     void resized() override;
+    void childBoundsChanged (juce::Component*) override;
     void paintOverChildren (juce::Graphics&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void activeWindowStatusChanged() override;
@@ -46,10 +53,15 @@ protected:
 private:
     void setUpWindow();
     void recreateWithCurrentStyle();
+    void updateWindowLimits();
+    void keepInsideWorkArea();
+    float getEditorScale() const;
+    juce::BorderSize<int> getFrameBorder() const;
 
     StndlPluginHolder* holder = nullptr;
     StndlPluginClientWnd* client = nullptr; // owned as the content component
     std::shared_ptr<SettingsFile> settings;
+    juce::ComponentBoundsConstrainer windowLimits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StndlPluginFrameWnd)
 };

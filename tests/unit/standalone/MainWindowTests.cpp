@@ -1,0 +1,288 @@
+#include "app/settings/SettingsDialog.h"
+#include "app/standalone/StndlPluginClientWnd.h"
+#include "app/standalone/StndlPluginFrameWnd.h"
+#include "app/standalone/StndlPluginHolder.h"
+#include "core/AppAdapterImpl.h"
+#include "core/ZembrikProcessor.h"
+#include "online/AboutPanel.h"
+#include "support/MessagePump.h"
+#include "support/Pictures.h"
+#include "ui/editor/FullClientDialog.h"
+#include "ui/editor/PluginEditor.h"
+#include "ui/editor/PluginToolbar.h"
+#include "unit/settings/FakeAudioDevice.h"
+#include "unit/settings/SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace cmn;
+
+namespace
+{
+/** What the X server knows of a window, asked over a connection of the test's own, as a
+    window manager would. */
+namespace xserver
+{
+    /** The window's size on the X server. */
+    juce::Point<int> readSize (juce::ComponentPeer&);
+    /** Resizes the window from outside, as a window manager does when the user drags its frame. */
+    void resizeFromOutside (juce::ComponentPeer&, int width, int height);
+}
+
+/** The standalone holder and main window as the application builds them, in a fresh
+    configuration folder. */
+struct MainWindowTest : ::testing::Test
+{
+    MainWindowTest()
+    {
+        holder = std::make_unique<StndlPluginHolder> (&properties, false, juce::String(), juce::Array<StndlPluginHolder::PluginInOuts>());
+        window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+        window->setVisible (true);
+        editor = dynamic_cast<PluginEditor*> (window->getClient()->getEditor());
+    }
+
+    ~MainWindowTest() override
+    {
+        window.reset();
+        holder.reset();
+        kztest::runMessageLoopFor (30);
+        AppAdapterImpl::getInstance().setWrapperType (savedWrapperType);
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    }
+
+    static juce::Point<int> shownSize (float scale)
+    {
+        return { (int) std::ceil (869.0f * scale), (int) std::ceil (510.0f * scale) };
+    }
+
+    /** Picks the scale as the toolbar's menu does, and waits until the window shows it. */
+    bool showAtScale (float scale)
+    {
+        editor->setViewScaleFactor (scale);
+        // The relayout is posted: once a later message has run, it has run too.
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        if (! kztest::runMessageLoopUntil ([done] { return *done; }, 3000))
+            return false;
+        const auto size = shownSize (scale);
+        return kztest::runMessageLoopUntil ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; }, 3000);
+    }
+
+    juce::Rectangle<int> workArea() const
+    {
+        return juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getBounds())->userArea;
+    }
+
+    int savedWrapperType = AppAdapterImpl::getInstance().getWrapperType();
+    kztest::TempConfigFolder config;
+    juce::PropertySet properties;
+    std::unique_ptr<StndlPluginHolder> holder;
+    std::unique_ptr<StndlPluginFrameWnd> window;
+    PluginEditor* editor = nullptr;
+};
+} // namespace
+
+// A window near the work area's bottom-right corner that grows with the scale moves so that
+// all of it, its close button too, stays inside.
+TEST_F (MainWindowTest, StaysInsideTheWorkAreaAtEveryScale)
+{
+    ASSERT_NE (editor, nullptr);
+    for (const auto scale : { 1.5f, 1.25f, 0.75f, 1.5f })
+    {
+        ASSERT_TRUE (showAtScale (1.0f));
+        const auto area = workArea();
+        window->setTopLeftPosition (area.getRight() - 880, area.getBottom() - 520);
+
+        ASSERT_TRUE (showAtScale (scale)) << scale << ": " << window->getBounds().toString();
+        EXPECT_TRUE (area.contains (window->getBounds())) << scale << ": " << window->getBounds().toString()
+                                                          << " in " << area.toString();
+        EXPECT_TRUE (area.contains (window->getCloseButton()->getScreenBounds())) << scale;
+    }
+
+    // A window that fits keeps its place.
+    ASSERT_TRUE (showAtScale (1.0f));
+    const auto area = workArea();
+    window->setTopLeftPosition (area.getX() + 20, area.getY() + 30);
+    ASSERT_TRUE (showAtScale (1.5f));
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (area.getX() + 20, area.getY() + 30));
+}
+
+// The window has the editor's size limits at the editor's scale, and a size the editor cannot
+// fill (taller, with an empty band under the editor) that a window manager gives it anyway is
+// refused.
+TEST_F (MainWindowTest, TakesNoSizeItsEditorCannotFill)
+{
+    ASSERT_NE (editor, nullptr);
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        ASSERT_TRUE (showAtScale (scale));
+        const auto size = shownSize (scale);
+        auto* peer = window->getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        EXPECT_EQ (window->getWindowLimits().getMinimumHeight(), size.y) << scale;
+        EXPECT_EQ (window->getWindowLimits().getMaximumHeight(), size.y) << scale;
+        EXPECT_EQ (window->getWindowLimits().getMaximumWidth(), size.x) << scale;
+
+        // The window hears of the outside size, then takes its own back.
+        bool offered = false;
+        struct Watch : juce::ComponentListener
+        {
+            Watch (juce::Component& c, std::function<void()> f) : component (c), onResize (std::move (f)) { component.addComponentListener (this); }
+            ~Watch() override { component.removeComponentListener (this); }
+            void componentMovedOrResized (juce::Component&, bool, bool wasResized) override { if (wasResized) onResize(); }
+            juce::Component& component;
+            std::function<void()> onResize;
+        } watch (*editor, [&] { offered = offered || editor->getHeight() != 510; });
+
+        const auto tall = juce::Point<int> (size.x, size.y + 90);
+        xserver::resizeFromOutside (*peer, tall.x, tall.y);
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return xserver::readSize (*peer) == size && window->getHeight() == size.y
+                                                              && peer->getBounds().getHeight() == size.y; }, 3000))
+            << scale << ": " << window->getBounds().toString() << ", on the server " << xserver::readSize (*peer).toString();
+        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 869, 510)) << scale;
+        EXPECT_FALSE (offered) << scale << ": the editor was stretched";
+    }
+}
+
+// The window's minimise, maximise and close buttons float over the editor's toolbar at the
+// editor's scale, right of the toolbar's own buttons.
+TEST_F (MainWindowTest, TitleBarButtonsFollowTheScale)
+{
+    ASSERT_NE (editor, nullptr);
+    auto* toolbar = editor->getToolbar();
+    for (const auto scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+    {
+        ASSERT_TRUE (showAtScale (scale));
+        const auto toolbarArea = window->getLocalArea (toolbar, toolbar->getLocalBounds());
+        const auto close = window->getCloseButton()->getBounds();
+        EXPECT_EQ (close.getHeight(), juce::roundToInt (23.0f * scale)) << scale;
+        EXPECT_EQ (close.getY(), juce::roundToInt (7.0f * scale)) << scale;
+        EXPECT_EQ (close.getRight(), window->getWidth() - juce::roundToInt (6.0f * scale)) << scale;
+        EXPECT_GE (window->getMinimiseButton()->getX(), toolbarArea.getRight()) << scale << ": over the toolbar";
+        EXPECT_EQ (window->getMaximiseButton()->getRight(), close.getX()) << scale;
+    }
+}
+
+// Every dialog of the editor fits inside it at every scale: in the editor, in the window and
+// on the screen. The Settings dialog at 100 % is kept as a picture.
+TEST_F (MainWindowTest, EveryDialogFitsInsideTheEditorAtEveryScale)
+{
+    ASSERT_NE (editor, nullptr);
+    // The Settings page of a device with a few channels, as a user with a sound card sees it.
+    auto spec = std::make_shared<kztest::FakeDeviceSpec>();
+    spec->inputChannels = { "in_1", "in_2" };
+    spec->outputChannels = { "out_1", "out_2" };
+    auto devices = kztest::makeFakeDeviceManager (spec);
+    AppAdapterImpl::getInstance().setAudioDeviceManager (devices.get());
+
+    // Without a sound card the program tells so at start, in a notice of its own: closed first.
+    auto posted = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([posted] { *posted = true; });
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([posted] { return *posted; }, 3000));
+    for (auto* child : editor->getChildren())
+        if (auto* notice = dynamic_cast<FullClientDialog*> (child))
+            FullClientDialog::closeAsync (notice);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! editor->getChildren().contains (nullptr)
+                                                           && std::none_of (editor->getChildren().begin(), editor->getChildren().end(),
+                                                                            [] (auto* c) { return dynamic_cast<FullClientDialog*> (c) != nullptr; }); }, 3000));
+
+    struct Case { const char* name; std::function<std::unique_ptr<juce::Component>()> make; };
+    const Case cases[] = {
+        { "Settings", [this]() -> std::unique_ptr<juce::Component> { return std::make_unique<SettingsDialog> (*editor); } },
+        { "About", []() -> std::unique_ptr<juce::Component> { return std::make_unique<AboutPanel>(); } },
+        { "a long message", []() -> std::unique_ptr<juce::Component>
+          {
+              return std::make_unique<FullClientDialog::MessageBox> (
+                  juce::String::repeatedString ("No internet sites seem to be accessible from your computer. ", 4),
+                  std::vector<FullClientDialog::MessageBoxButtonSpec> { { "Okay", 1 }, { "Cancel", 0 } }, "H");
+          } },
+    };
+
+    for (const auto scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+    {
+        ASSERT_TRUE (showAtScale (scale)) << scale;
+        for (const auto& c : cases)
+        {
+            const auto context = juce::String (c.name) + " at " + juce::String (scale);
+            juce::Component::SafePointer<FullClientDialog> dialog (FullClientDialog::show (*editor, "t", c.make(), true, true, 0.5f));
+            ASSERT_NE (dialog, nullptr) << context;
+            auto* peer = window->getPeer();
+            const auto shownInWindow = [&] { return window->getLocalArea (editor, editor->getLocalBounds()); };
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return window->getLocalBounds() == shownInWindow()
+                                                                   && xserver::readSize (*peer) == juce::Point<int> (window->getWidth(), window->getHeight()); }, 3000))
+                << context << ": window " << window->getBounds().toString() << ", editor " << shownInWindow().toString();
+
+            auto* content = dialog->getContent();
+            const auto inEditor = editor->getLocalArea (content, content->getLocalBounds());
+            EXPECT_TRUE (editor->getLocalBounds().contains (inEditor)) << context << ": " << inEditor.toString()
+                                                                      << " in " << editor->getLocalBounds().toString();
+            const auto inWindow = window->getLocalArea (content, content->getLocalBounds());
+            EXPECT_TRUE (window->getLocalBounds().contains (inWindow)) << context << ": " << inWindow.toString();
+            EXPECT_TRUE (workArea().contains (window->getBounds())) << context;
+
+            if (scale == 1.0f && dynamic_cast<SettingsDialog*> (content) != nullptr)
+            {
+                kztest::runMessageLoopFor (200); // the device rows and the meters settle
+                const auto shot = kztest::grabWindow (*window);
+                ASSERT_TRUE (shot.isValid());
+                EXPECT_TRUE (kztest::writePicture (shot, "settings-in-editor.png"));
+                // The dialog's card is drawn, below its last row too: the bottom edge lies inside the window.
+                EXPECT_LT (inWindow.getBottom(), shot.getHeight());
+            }
+
+            FullClientDialog::closeAsync (dialog);
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dialog == nullptr; }, 2000)) << context;
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return editor->getHeight() == 510 && window->getHeight() == shownSize (scale).y; }, 2000))
+                << context << ": the editor is " << editor->getBounds().toString() << " after the dialog";
+        }
+    }
+
+    AppAdapterImpl::getInstance().setAudioDeviceManager (&holder->getDeviceManager());
+}
+
+//==============================================================================
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+namespace xserver
+{
+    struct Connection
+    {
+        Connection() : display (XOpenDisplay (nullptr)) {}
+        ~Connection() { if (display != nullptr) XCloseDisplay (display); }
+        ::Display* display;
+    };
+
+    ::Window windowOf (juce::ComponentPeer& peer)
+    {
+        return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+    }
+
+    juce::Point<int> readSize (juce::ComponentPeer& peer)
+    {
+        Connection x;
+        if (x.display == nullptr)
+            return {};
+        ::Window root;
+        int wx = 0, wy = 0;
+        unsigned int w = 0, h = 0, border = 0, depth = 0;
+        XGetGeometry (x.display, windowOf (peer), &root, &wx, &wy, &w, &h, &border, &depth);
+        return { (int) w, (int) h };
+    }
+
+    void resizeFromOutside (juce::ComponentPeer& peer, int width, int height)
+    {
+        Connection x;
+        if (x.display == nullptr)
+            return;
+        XResizeWindow (x.display, windowOf (peer), (unsigned) width, (unsigned) height);
+        XSync (x.display, False);
+    }
+}
+} // namespace
