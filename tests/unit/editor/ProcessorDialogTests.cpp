@@ -91,16 +91,36 @@ TEST_F (EditorThreads, MessagesFromAnotherThread)
 // A message whose editor closed, or whose processor went, before it ran is dropped.
 TEST_F (EditorFixture, MessagesWithoutEditorOrProcessorAreDropped)
 {
+    // Messages run in the order they were posted: once a later one has run, so has the message.
+    const auto runPostedMessages = []
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        return kztest::runMessageLoopUntil ([done] { return *done; }, 2000);
+    };
+
     openEditor();
     processor->showOkMessageAsync ("Nobody sees this.", nullptr);
     closeEditor();
-    kztest::runMessageLoopFor (20);
+    ASSERT_TRUE (runPostedMessages());
     EXPECT_EQ (newestDialog (openEditor()), nullptr) << "not kept for the next editor";
 
-    processor->showMessageAsync ("Nor this.", nullptr, "Okay");
+    // The processor goes with its message still queued; another instance has its editor open.
+    ZembrikProcessor other;
+    std::unique_ptr<juce::AudioProcessorEditor> otherEditor (other.createEditorIfNeeded());
+    ASSERT_NE (otherEditor, nullptr);
+
+    auto heard = std::make_shared<std::vector<int>>();
+    processor->showMessageAsync ("Nor this.", [heard] (int result) { heard->push_back (result); }, "Okay");
     closeEditor();
     processor.reset();
-    kztest::runMessageLoopFor (20); // runs against a processor that is gone
+    ASSERT_TRUE (runPostedMessages());
+
+    EXPECT_EQ (newestDialog (*otherEditor), nullptr) << "not shown in another instance's editor";
+    EXPECT_TRUE (heard->empty());
+    EXPECT_EQ (heard.use_count(), 1) << "the dropped message let its callback go";
+
+    other.editorBeingDeleted (otherEditor.get());
 }
 
 // The preset manager's failures open in the editor's dialog host.
