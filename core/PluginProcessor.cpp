@@ -516,21 +516,21 @@ float PluginProcessor::mapParameterValue (const juce::String& id, float value)
     return value;
 }
 
-juce::AudioProcessorValueTreeState::SliderAttachment* PluginProcessor::createSliderAttachment (const juce::String& id, juce::Slider& slider)
+FlaggedParameterAttachment::SliderAttachment* PluginProcessor::createSliderAttachment (const juce::String& id, juce::Slider& slider)
 {
     // The framework asserts on an unknown id and hands back an attachment bound to nothing.
     if (parameters.getParameter (id) == nullptr)
         return nullptr;
 
-    return new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, slider);
+    return new FlaggedParameterAttachment::SliderAttachment (*parameters.getParameter (id), slider, parameters.undoManager);
 }
 
-juce::AudioProcessorValueTreeState::ButtonAttachment* PluginProcessor::createButtonAttachment (const juce::String& id, juce::Button& button)
+FlaggedParameterAttachment::ButtonAttachment* PluginProcessor::createButtonAttachment (const juce::String& id, juce::Button& button)
 {
     if (parameters.getParameter (id) == nullptr)
         return nullptr;
 
-    return new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, id, button);
+    return new FlaggedParameterAttachment::ButtonAttachment (*parameters.getParameter (id), button, parameters.undoManager);
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)

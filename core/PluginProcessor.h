@@ -2,6 +2,7 @@
 
 #include "core/PluginBase.h"
 #include "core/FlaggedAsyncUpdater.h"
+#include "core/FlaggedParameterAttachment.h"
 #include "core/LevelMeasurer.h"
 #include "core/ForwardingParametersManager.h"
 #include "effects/ChainEditCallbacks.h"
@@ -107,10 +108,11 @@ public:
         "in_level" and "out_level" become linear gains; other values pass unchanged. */
     virtual float mapParameterValue (const juce::String& id, float value);
 
-    /** Attachments for controls, made on the main parameter tree. Owned by the caller;
-        nullptr for an id the processor does not know. */
-    virtual juce::AudioProcessorValueTreeState::SliderAttachment* createSliderAttachment (const juce::String& id, juce::Slider&);
-    virtual juce::AudioProcessorValueTreeState::ButtonAttachment* createButtonAttachment (const juce::String& id, juce::Button&);
+    /** Attachments for controls, made on the main parameter tree with its undo manager. Owned
+        by the caller; nullptr for an id the processor does not know. They follow automation
+        from the audio thread without locking or posting there. */
+    virtual FlaggedParameterAttachment::SliderAttachment* createSliderAttachment (const juce::String& id, juce::Slider&);
+    virtual FlaggedParameterAttachment::ButtonAttachment* createButtonAttachment (const juce::String& id, juce::Button&);
 
     //==============================================================================
     /** The processor's undo manager, shared by parameters, presets and graph edits. */

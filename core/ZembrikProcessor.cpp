@@ -140,17 +140,17 @@ juce::AudioProcessorEditor* ZembrikProcessor::createEditor()
     return editor;
 }
 
-juce::AudioProcessorValueTreeState::SliderAttachment* ZembrikProcessor::createSliderAttachment (const juce::String& id, juce::Slider& slider)
+cmn::FlaggedParameterAttachment::SliderAttachment* ZembrikProcessor::createSliderAttachment (const juce::String& id, juce::Slider& slider)
 {
     if (auto* forwarding = getForwardingManager(); forwarding != nullptr && forwarding->findForwardingParameter (id) != nullptr)
-        return new juce::AudioProcessorValueTreeState::SliderAttachment (forwarding->getTree(), id, slider);
+        return new cmn::FlaggedParameterAttachment::SliderAttachment (*forwarding->getTree().getParameter (id), slider, forwarding->getTree().undoManager);
     return cmn::PluginProcessor::createSliderAttachment (id, slider);
 }
 
-juce::AudioProcessorValueTreeState::ButtonAttachment* ZembrikProcessor::createButtonAttachment (const juce::String& id, juce::Button& button)
+cmn::FlaggedParameterAttachment::ButtonAttachment* ZembrikProcessor::createButtonAttachment (const juce::String& id, juce::Button& button)
 {
     if (auto* forwarding = getForwardingManager(); forwarding != nullptr && forwarding->findForwardingParameter (id) != nullptr)
-        return new juce::AudioProcessorValueTreeState::ButtonAttachment (forwarding->getTree(), id, button);
+        return new cmn::FlaggedParameterAttachment::ButtonAttachment (*forwarding->getTree().getParameter (id), button, forwarding->getTree().undoManager);
     return cmn::PluginProcessor::createButtonAttachment (id, button);
 }
 

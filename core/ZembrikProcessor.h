@@ -43,8 +43,8 @@ public:
     /** The editor size saved in the UI state ("wnd_width", "wnd_height"), -1 each when none. */
     juce::Point<int> getSavedWindowSize() const;
 
-    juce::AudioProcessorValueTreeState::SliderAttachment* createSliderAttachment (const juce::String& id, juce::Slider&) override;
-    juce::AudioProcessorValueTreeState::ButtonAttachment* createButtonAttachment (const juce::String& id, juce::Button&) override;
+    cmn::FlaggedParameterAttachment::SliderAttachment* createSliderAttachment (const juce::String& id, juce::Slider&) override;
+    cmn::FlaggedParameterAttachment::ButtonAttachment* createButtonAttachment (const juce::String& id, juce::Button&) override;
 
 protected:
     void prepareProduct (double, int) override {}

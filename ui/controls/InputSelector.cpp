@@ -36,8 +36,8 @@ InputSelector::InputSelector (juce::AudioProcessorEditor& editor)
 
     // Changes go through the processor's undo manager, as the parameter tree's own attachments do.
     auto* common = dynamic_cast<PluginProcessor*> (&processor);
-    attachment = std::make_unique<juce::ComboBoxParameterAttachment> (*parameter, *comboBox,
-                                                                      common != nullptr ? &common->getUndoManager() : nullptr);
+    attachment = std::make_unique<FlaggedParameterAttachment::ComboBoxAttachment> (*parameter, *comboBox,
+                                                                                   common != nullptr ? &common->getUndoManager() : nullptr);
     addAndMakeVisible (*comboBox);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "core/FlaggedParameterAttachment.h"
 
 namespace cmn
 {
@@ -24,7 +24,7 @@ public:
 private:
     std::unique_ptr<juce::ComboBox> comboBox;
     // Declared after the combo box it refers to, so it goes first.
-    std::unique_ptr<juce::ComboBoxParameterAttachment> attachment;
+    std::unique_ptr<FlaggedParameterAttachment::ComboBoxAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputSelector)
 };

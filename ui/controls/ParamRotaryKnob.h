@@ -3,6 +3,7 @@
 #include "ui/controls/ParamControlBase.h"
 #include "ui/look/LookWithCurrentTheme.h"
 
+#include "core/FlaggedParameterAttachment.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
 
@@ -154,7 +155,7 @@ private:
     std::unique_ptr<KnobSlider> slider;
     juce::NormalisableRange<double> valueRange;
     // Declared after the slider it refers to, so it goes first.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<FlaggedParameterAttachment::SliderAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamRotaryKnob)
 };

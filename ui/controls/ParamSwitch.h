@@ -2,6 +2,7 @@
 
 #include "ui/controls/ParamControlBase.h"
 
+#include "core/FlaggedParameterAttachment.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace cmn
@@ -43,7 +44,7 @@ public:
 private:
     std::unique_ptr<SwitchButton> button;
     // Declared after the button it refers to, so it goes first.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<FlaggedParameterAttachment::ButtonAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamSwitch)
 };

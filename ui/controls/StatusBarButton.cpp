@@ -165,8 +165,8 @@ StatusBarButton::ParameterFloatSelector::ParameterFloatSelector (juce::AudioProc
         setValue (parameter->get(), juce::sendNotificationAsync);
         setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
         auto* common = dynamic_cast<PluginProcessor*> (&editor.processor);
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, *this,
-                                                                         common != nullptr ? &common->getUndoManager() : nullptr);
+        attachment = std::make_unique<FlaggedParameterAttachment::SliderAttachment> (*parameter, *this,
+                                                                                     common != nullptr ? &common->getUndoManager() : nullptr);
     }
 
     setSize (100, 28);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FlaggedAsyncUpdater.h"
+#include "core/FlaggedParameterAttachment.h"
 #include "ui/controls/SliderValueBubble.h"
 #include "ui/look/LookWithCurrentTheme.h"
 
@@ -81,7 +82,7 @@ public:
 
 private:
     juce::AudioProcessorEditor& editor;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    std::unique_ptr<FlaggedParameterAttachment::SliderAttachment> attachment;
     const int thumbInset = 18;
     SliderValueBubble valueBubble;
 

@@ -6,6 +6,7 @@
 #include "ui/editor/PluginControlPanel.h"
 #include "ui/editor/WindowDragger.h"
 
+#include "core/FlaggedParameterAttachment.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace cmn
@@ -129,7 +130,7 @@ public:
         PluginControlPanelCompact* owner;
         float thumbScale = 1.0f;
         juce::Image thumbImage, scaledThumb;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        std::unique_ptr<FlaggedParameterAttachment::SliderAttachment> attachment;
         SliderValueBubble valueBubble;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeSlider)
@@ -152,7 +153,7 @@ public:
     private:
         PluginControlPanelCompact* owner;
         juce::Image image, scaledImage;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+        std::unique_ptr<FlaggedParameterAttachment::ButtonAttachment> attachment;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BypassButton)
     };

@@ -2,6 +2,7 @@
 
 #include "ui/controls/HorzLevelFader.h"
 
+#include "core/FlaggedParameterAttachment.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 
@@ -49,7 +50,7 @@ public:
 
     private:
         PluginEditor* owner;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        std::unique_ptr<FlaggedParameterAttachment::SliderAttachment> attachment;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
     };
@@ -73,7 +74,7 @@ private:
     std::shared_ptr<SettingsFile> settings;
     PluginEditor* editor;
     std::unique_ptr<juce::TextButton> bypassButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    std::unique_ptr<FlaggedParameterAttachment::ButtonAttachment> bypassAttachment;
     std::unique_ptr<InputSelector> inputSelector;
     std::unique_ptr<LevelMeter> inputFader;
     std::unique_ptr<CPUMeter> cpuMeter;

@@ -194,9 +194,9 @@ TEST (ZembrikProcessorForwarding, AttachmentsLookForwardedIdsUpFirst)
         EXPECT_EQ (processor.getParameters()[numMain + i], forwarding->getParameters()[i]) << "after the main parameters";
 
     juce::Slider slider;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> volume (processor.createSliderAttachment ("volumeParam", slider));
+    std::unique_ptr<cmn::FlaggedParameterAttachment::SliderAttachment> volume (processor.createSliderAttachment ("volumeParam", slider));
     ASSERT_NE (volume, nullptr);
     juce::Slider mainSlider;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> out (processor.createSliderAttachment ("out_level", mainSlider));
+    std::unique_ptr<cmn::FlaggedParameterAttachment::SliderAttachment> out (processor.createSliderAttachment ("out_level", mainSlider));
     ASSERT_NE (out, nullptr);
 }

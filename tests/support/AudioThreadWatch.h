@@ -1,0 +1,44 @@
+#pragma once
+
+#include "support/AllocationCounter.h"
+
+#include <cstddef>
+
+namespace kztest
+{
+/** Watches the calling thread, while it is alive, for what an audio thread must never do:
+    allocate (counted by AllocationCounter's hook), lock a mutex (pthread_mutex_lock, under
+    juce::CriticalSection, std::mutex and juce::WaitableEvent alike) or post a message (on Linux
+    the framework wakes its message loop by writing to a socket, so every write() counts; a log
+    line written to a file counts too). Reading the counts allocates nothing.
+
+    The lock and write hooks interpose the C library's functions from the test binary, for the
+    plug-ins it loads as well. A sanitizer runtime owns those functions, so in sanitizer builds
+    only allocations are watched (see watchesLocksAndWrites). Watches do not nest. */
+class AudioThreadWatch
+{
+public:
+    /** Which mutex locks count: all of them, or only those taken by code outside the test
+        program itself (the plug-ins it loads), which leaves out a test host's own locks. */
+    enum class Locks { all, outsideThisProgram };
+
+    explicit AudioThreadWatch (Locks which = Locks::all);
+    ~AudioThreadWatch();
+
+    /** False in sanitizer builds, where locks() and writes() stay 0. */
+    static bool watchesLocksAndWrites() noexcept;
+
+    std::size_t allocations() const noexcept;
+    std::size_t locks() const noexcept;
+    std::size_t writes() const noexcept;
+
+    /** The distinct mutexes locked while watched, in the order first locked; only the first
+        maxMutexes are told apart. */
+    static constexpr int maxMutexes = 64;
+    int numLockedMutexes() const noexcept;
+    const void* lockedMutex (int index) const noexcept;
+
+private:
+    AllocationCounter allocationCounter;
+};
+} // namespace kztest
