@@ -127,8 +127,8 @@ bool FftAnalyser<SampleType>::pushSpectrum (const juce::AudioBuffer<SampleType>&
         juce::FloatVectorOperations::add (ring + start2, src + size1, size2);
     }
 
+    // The reader is not woken from here: signalling its event takes a mutex. It polls instead.
     spectrumFifo.finishedWrite (size1 + size2);
-    notify();
     return true;
 }
 
@@ -198,8 +198,19 @@ void FftAnalyser<SampleType>::run()
         if (collectFrame())
             analyseFrame();
         else
-            wait (100); // pushBuffer and a stop request both wake it
+            wait (getPollInterval()); // a stop request wakes it at once
     }
+}
+
+template <typename SampleType>
+int FftAnalyser<SampleType>::getPollInterval() const
+{
+    // About as long as the missing samples of the frame take to arrive, or until the silence
+    // timeout ends, whichever comes first; at least 1 ms and at most 100 ms.
+    const auto missing = juce::jmax (0, fftSize - getNumPendingSamples());
+    const auto untilComplete = sampleRate > 0.0f ? missing * 1000.0 / sampleRate : 100.0;
+    const auto untilSilence = silenceTimeoutMs - (nowMs() - lastDataTime);
+    return juce::jlimit (1, 100, (int) std::ceil (juce::jmin (untilComplete, untilSilence)));
 }
 
 template <typename SampleType>

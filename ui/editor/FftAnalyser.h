@@ -24,7 +24,8 @@ namespace cmn
     (Hann-windowed frames with 50 % overlap, averaged over five frames, optional per-bin
     peak hold) and optionally a smoothed RMS or peak level in dB.
 
-    The audio thread only copies samples into lock-free FIFOs; readers register an
+    The audio thread only copies samples into lock-free FIFOs and wakes nobody (the analyser
+    thread polls, so the audio thread never touches an event's mutex); readers register an
     FftAnalyserClient and draw the averaged spectrum with createPath. Without input the
     thread analyses silence in its place after a timeout, so a display falls to its floor.
     The audio thread is the spectrum queue's only writer. */
@@ -84,6 +85,7 @@ private:
     bool pushSpectrum (const juce::AudioBuffer<SampleType>& buffer, int firstChannel, int numChannels);
     void pushLevel (const juce::AudioBuffer<SampleType>& buffer, int firstChannel, int numChannels);
     bool collectFrame();
+    int getPollInterval() const;
     void analyseFrame();
     bool hasMode (int bits) const noexcept { return (mode.load() & bits) != 0; }
 

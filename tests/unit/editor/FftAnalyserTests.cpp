@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "ui/editor/FftAnalyserClient.h"
 #include "ui/editor/OouraFFT.h"
+#include "support/AudioThreadWatch.h"
 #include <thread>
 
 namespace
@@ -306,4 +307,38 @@ TEST (FftAnalyserThreads, FeedingReadingAndReadersComingAndGoing)
     audio.join();
     reader.reset();
     EXPECT_EQ (analyser->getNumClients(), 0);
+}
+
+TEST (FftAnalyser, PushingTakesNoLockPostsNothingAllocatesNothingAndTheReaderStillGetsFrames)
+{
+    cmn::FftAnalyser<float>::Ptr analyser (new cmn::FftAnalyser<float>());
+    analyser->setMode (fftModeSpectrum | fftModePeakHold | fftModeRmsLevel);
+    FftAnalyserClient reader (*analyser);
+    analyser->prepare (48000.0, 512);
+    reader.takeNewData();
+
+    juce::AudioBuffer<float> block (2, 512);
+    SineSource sine { 1000.0, 48000.0, 0.5f };
+    std::size_t allocations = 0, locks = 0, writes = 0;
+    bool framesArrived = false;
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    for (int i = 0; ! framesArrived && juce::Time::getMillisecondCounter() < end; ++i)
+    {
+        sine.fill (block);
+        {
+            kztest::AudioThreadWatch watch;
+            analyser->pushBuffer (block, 0, 2);
+            allocations += watch.allocations();
+            locks += watch.locks();
+            writes += watch.writes();
+        }
+        framesArrived = i > 20 && reader.takeNewData();
+        juce::Thread::sleep (2);
+    }
+
+    EXPECT_TRUE (framesArrived) << "the analyser thread found the pushed audio without being woken";
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (locks, 0u) << "a mutex locked on the audio thread";
+    EXPECT_EQ (writes, 0u);
+    EXPECT_GT (analyser->getLevel(), -10.0f);
 }
