@@ -272,9 +272,12 @@ TEST (FftAnalyserThreads, FeedingReadingAndReadersComingAndGoing)
     analyser->prepare (48000.0, 256);
 
     std::atomic<bool> stop { false };
+    std::atomic<int> framesRead { 0 }, silentGaps { 0 };
     std::thread audio ([&]
     {
-        // Bursts with gaps longer than the silence timeout, as a host that stops and starts.
+        // Bursts with gaps that last until the analyser has gone over to silence, as a host
+        // that stops and starts: once everything pushed is analysed, the next frame a reader
+        // gets is made of silence.
         juce::AudioBuffer<float> block (2, 256);
         SineSource sine { 3000.0, 48000.0, 0.5f };
         for (int burst = 0; ! stop.load(); ++burst)
@@ -286,16 +289,37 @@ TEST (FftAnalyserThreads, FeedingReadingAndReadersComingAndGoing)
                     analyser->pushBuffer (block, 0, 2);
                 std::this_thread::sleep_for (std::chrono::microseconds (500));
             }
-            std::this_thread::sleep_for (std::chrono::milliseconds (burst % 3 == 0 ? 130 : 5));
+
+            if (burst % 3 != 0)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                continue;
+            }
+
+            while (! stop.load() && analyser->getNumPendingSamples() >= analyser->getFftSize())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const auto before = framesRead.load();
+            while (! stop.load() && framesRead.load() == before)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            if (! stop.load())
+                ++silentGaps;
         }
     });
 
     juce::Path path;
     const auto end = juce::Time::getMillisecondCounter() + 1500;
-    for (int i = 0; juce::Time::getMillisecondCounter() < end; ++i)
+    auto running = [&]
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        return now < end || (silentGaps.load() < 2 && now < end + 10000);
+    };
+    for (int i = 0; running(); ++i)
     {
         if (reader != nullptr && reader->takeNewData())
+        {
             reader->createPath (path, { 0, 0, 800, 200 }, 2.0f, 20.0f, 20000.0f, -90.0f, 0.0f);
+            ++framesRead;
+        }
         if (i % 50 == 25)
             reader.reset(); // the last reader leaves while audio comes in
         else if (reader == nullptr)
@@ -307,6 +331,7 @@ TEST (FftAnalyserThreads, FeedingReadingAndReadersComingAndGoing)
     audio.join();
     reader.reset();
     EXPECT_EQ (analyser->getNumClients(), 0);
+    EXPECT_GE (silentGaps.load(), 2) << "the analyser went over to silence in the gaps";
 }
 
 TEST (FftAnalyser, PushingTakesNoLockPostsNothingAllocatesNothingAndTheReaderStillGetsFrames)
