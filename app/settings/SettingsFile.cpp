@@ -400,7 +400,12 @@ void SettingsFile::removeListener (Listener* listener)
 void SettingsFile::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
 {
     const auto value = changedTree.getProperty (property);
-    listeners.call ([&] (Listener& l) { l.settingsChanged (property, value); });
+    {
+        // Under the lock that removeListener takes, so a listener that has removed itself (an
+        // editor being destroyed on the message thread) is never called from another thread.
+        const juce::ScopedLock sl (listenerLock);
+        listeners.call ([&] (Listener& l) { l.settingsChanged (property, value); });
+    }
     changeSignal (property.toString());
     noteChange();
 }
@@ -507,6 +512,7 @@ void SettingsFile::reloadSettings()
     if (! savePending)
         saver.cancelPendingUpdate();
 
+    const juce::ScopedLock sl (listenerLock);
     listeners.call ([] (Listener& l) { l.settingsFileReloaded(); });
 }
 //==============================================================================

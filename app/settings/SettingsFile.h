@@ -80,7 +80,9 @@ public:
 
     /** Null pointers and listeners already present are ignored. */
     void addListener (Listener* listener);
-    /** A notification in progress skips the removed listener. */
+    /** A notification in progress skips the removed listener; one in progress on another
+        thread is waited for, so the listener is never called once this returns. Listeners are
+        called under that lock: they must not wait for the message thread. */
     void removeListener (Listener* listener);
 
     /** Writes the file now, through a temporary file; false (and a log line) when it failed

@@ -311,6 +311,58 @@ TEST_F (SettingsFileTest, LoadingNotifiesNobodyAndTheFirstChangeNotifiesAndSaves
     EXPECT_EQ (recorder.names.size(), 2);
 }
 
+// An editor removes its listener first thing in its destructor, on the message thread, while a
+// host thread may be changing a setting. Each round the listener's call holds on until its owner
+// has gone on past removeListener (or 200 ms pass): a call still running then would reach an
+// editor being destroyed.
+TEST_F (SettingsFileTest, ListenerRemovedWhileAnotherThreadNotifiesIsNotCalledOnceRemoved)
+{
+    struct Owner : cmn::SettingsFile::Listener
+    {
+        std::atomic<bool> inCall { false }, removed { false };
+        std::atomic<int> callsAfterRemoval { 0 };
+        void settingsChanged (const juce::Identifier&, const juce::var&) override
+        {
+            inCall.store (true);
+            const auto end = juce::Time::getMillisecondCounter() + 200;
+            while (! removed.load() && juce::Time::getMillisecondCounter() < end)
+                std::this_thread::yield();
+            if (removed.load())
+                ++callsAfterRemoval;
+            inCall.store (false);
+        }
+    };
+
+    auto settings = load();
+    settings->setProperty ("view_mode", 0);
+    std::atomic<bool> stop { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+            settings->setProperty ("view_mode", i % 2);
+    });
+
+    for (int round = 0; round < 5; ++round)
+    {
+        Owner owner;
+        settings->addListener (&owner);
+        // No message loop runs meanwhile: the save it would run reads the tree the host thread writes.
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (! owner.inCall.load() && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::yield();
+        EXPECT_TRUE (owner.inCall.load()) << round;
+        settings->removeListener (&owner);
+        owner.removed.store (true);
+        juce::Thread::sleep (20);
+        EXPECT_EQ (owner.callsAfterRemoval.load(), 0) << "round " << round;
+        EXPECT_FALSE (owner.inCall.load()) << "round " << round;
+    }
+
+    stop.store (true);
+    host.join();
+    kztest::runMessageLoopFor (20);
+}
+
 TEST_F (SettingsFileTest, ManyChangesInOneTurnGiveOneWriteWithCrLfLines)
 {
     auto settings = load();
