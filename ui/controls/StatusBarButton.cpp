@@ -149,7 +149,7 @@ void StatusBarButton::paint (juce::Graphics& g)
 
 //==============================================================================
 StatusBarButton::ParameterFloatSelector::ParameterFloatSelector (juce::AudioProcessorEditor& e, const juce::String& parameterId)
-    : editor (e),
+    : editor (e), editorAlive (&e),
       valueBubble (*this, [this] { return getThumbBounds().getSmallestIntegerContainer(); }, SliderValueBubble::Side::below)
 {
     setSliderStyle (LinearHorizontal);
@@ -169,11 +169,21 @@ StatusBarButton::ParameterFloatSelector::ParameterFloatSelector (juce::AudioProc
                                                                                      common != nullptr ? &common->getUndoManager() : nullptr);
     }
 
+    editor.addComponentListener (this);
     setSize (100, 28);
 }
 
 StatusBarButton::ParameterFloatSelector::~ParameterFloatSelector()
 {
+    if (auto* e = editorAlive.getComponent())
+        e->removeComponentListener (this);
+    attachment.reset();
+}
+
+void StatusBarButton::ParameterFloatSelector::componentBeingDeleted (juce::Component& e)
+{
+    // The processor outlives its editor, not the pop-up the framework deletes later.
+    e.removeComponentListener (this);
     attachment.reset();
 }
 
@@ -257,7 +267,7 @@ juce::Font StatusBarButton::ParameterChoiceSelector::ButtonsLnF::getTextButtonFo
 }
 
 StatusBarButton::ParameterChoiceSelector::ParameterChoiceSelector (juce::AudioProcessorEditor& e, const juce::String& parameterId)
-    : editor (e)
+    : editor (e), editorAlive (&e)
 {
     parameter = findMainParameter (editor.processor, parameterId);
     juce::StringArray labels;
@@ -306,16 +316,32 @@ StatusBarButton::ParameterChoiceSelector::ParameterChoiceSelector (juce::AudioPr
     updateToggles();
     if (parameter != nullptr)
         parameter->addListener (this);
+    editor.addComponentListener (this);
     setSize (100, 28);
 }
 
 StatusBarButton::ParameterChoiceSelector::~ParameterChoiceSelector()
 {
-    if (parameter != nullptr)
-        parameter->removeListener (this);
-    cancelUpdate();
+    if (auto* e = editorAlive.getComponent())
+        e->removeComponentListener (this);
+    detach();
     for (auto* b : buttons)
         b->setLookAndFeel (nullptr);
+}
+
+void StatusBarButton::ParameterChoiceSelector::componentBeingDeleted (juce::Component& e)
+{
+    // The processor outlives its editor, not the pop-up the framework deletes later.
+    e.removeComponentListener (this);
+    detach();
+}
+
+void StatusBarButton::ParameterChoiceSelector::detach()
+{
+    if (parameter != nullptr)
+        parameter->removeListener (this);
+    parameter = nullptr;
+    cancelUpdate();
 }
 
 int StatusBarButton::ParameterChoiceSelector::getCurrentIndex() const

@@ -61,8 +61,11 @@ private:
 
 //==============================================================================
 /** A horizontal slider for a float parameter of the processor's main tree, for pop-up panels:
-    drags move it relative to where they started (the full range over its width less 36 px). */
-class StatusBarButton::ParameterFloatSelector : public juce::Slider
+    drags move it relative to where they started (the full range over its width less 36 px).
+    It lets go of the parameter when the editor goes: the framework deletes a dismissed call-out
+    box later, when the host may have deleted the processor too. */
+class StatusBarButton::ParameterFloatSelector : public juce::Slider,
+                                                private juce::ComponentListener
 {
 public:
     ParameterFloatSelector (juce::AudioProcessorEditor& editor, const juce::String& parameterId);
@@ -81,7 +84,10 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
 
 private:
+    void componentBeingDeleted (juce::Component&) override;
+
     juce::AudioProcessorEditor& editor;
+    juce::Component::SafePointer<juce::Component> editorAlive;
     std::unique_ptr<FlaggedParameterAttachment::SliderAttachment> attachment;
     const int thumbInset = 18;
     SliderValueBubble valueBubble;
@@ -91,9 +97,11 @@ private:
 
 //==============================================================================
 /** A row of toggle buttons for a choice parameter (one per choice) or a bool parameter (one
-    button with the parameter's name), for pop-up panels. */
+    button with the parameter's name), for pop-up panels. Stops listening to the parameter when
+    the editor goes, as the float selector does. */
 class StatusBarButton::ParameterChoiceSelector : public juce::Component,
                                                  private juce::AudioProcessorParameter::Listener,
+                                                 private juce::ComponentListener,
                                                  private FlaggedAsyncUpdater
 {
 public:
@@ -129,10 +137,13 @@ private:
     void parameterValueChanged (int, float) override { triggerUpdate(); }
     void parameterGestureChanged (int, bool) override {}
     void handleAsyncUpdate() override;
+    void componentBeingDeleted (juce::Component&) override;
     void updateToggles();
+    void detach();
 
     ButtonsLnF look;
     juce::AudioProcessorEditor& editor;
+    juce::Component::SafePointer<juce::Component> editorAlive;
     juce::OwnedArray<juce::TextButton> buttons;
     juce::RangedAudioParameter* parameter = nullptr;
     bool isBool = false;
