@@ -92,6 +92,37 @@ TEST_F (StatusBarFixture, CpuMeterTextRingsAndWrap)
         EXPECT_EQ (v, 0.0f);
 }
 
+// The long ring (512 one-second entries) wraps after 8.5 minutes: 100 s at 10 %, 350 s at 25 %
+// and 150 s at 50 % overwrite its first 88 slots; the five-minute graph shows the 300 seconds
+// before the newest, across the step from 25 % to 50 %.
+TEST_F (StatusBarFixture, CpuMeterLongRingWrapsAndItsGraphShowsTheLastFiveMinutes)
+{
+    cmn::CPUMeter meter (editor);
+    struct Phase { double load; int seconds; };
+    for (const auto& phase : { Phase { 0.10, 100 }, Phase { 0.25, 350 }, Phase { 0.50, 150 } })
+    {
+        setLoad (phase.load);
+        meter.takeRecentSample();
+        for (int i = 0; i < phase.seconds; ++i)
+            meter.takeLongSample();
+    }
+
+    const auto count = (juce::int64) meter.getLongCount();
+    ASSERT_EQ (count, 600);
+    EXPECT_NEAR (meter.getLongEntry (count - 1), 50.0f, 0.5f);
+    EXPECT_NEAR (meter.getLongEntry (count - 1 - 512), 50.0f, 0.5f); // slot 87: second 87 is overwritten
+    EXPECT_NEAR (meter.getLongEntry (88), 10.0f, 0.5f);              // slot 88 still holds second 88
+    EXPECT_EQ (meter.getText(), "50%");
+
+    cmn::CPUMeter::CPUHistoryGraph graph (meter, false, 300);
+    const auto values = graph.collectValues();
+    ASSERT_EQ (values.size(), 300u);
+    EXPECT_NEAR (values.front(), 25.0f, 0.5f); // second 299
+    EXPECT_NEAR (values[150], 25.0f, 0.5f);    // second 449, the last at 25 %
+    EXPECT_NEAR (values[151], 50.0f, 0.5f);    // second 450
+    EXPECT_NEAR (values.back(), 50.0f, 0.5f);  // second 598; the newest, 599, is not drawn yet
+}
+
 TEST_F (StatusBarFixture, CpuPopupFollowsTheMeterUntilItCloses)
 {
     cmn::CPUMeter meter (editor);
@@ -244,15 +275,30 @@ TEST_F (StatusBarFixture, AClickWhileThePanelIsOpenClosesItAndTheNextOpensIt)
 
     click (true);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getPopup() != nullptr && os.getPopup()->isShowing(); }, 1000));
-    auto* box = os.getPopup();
+    juce::Component::SafePointer<juce::CallOutBox> box (os.getPopup());
     EXPECT_EQ (box->getParentComponent(), &editor);
 
-    // The modal box takes the mouse-down that closes it; the button only sees the mouse-up.
-    box->dismiss();
-    click (false);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getPopup() == nullptr; }, 1000));
-    kztest::runMessageLoopFor (50);
-    EXPECT_EQ (os.getPopup(), nullptr);
+    // A real click on the button, through the window, while the modal box is open: the box
+    // takes the mouse-down and closes; the button sees the mouse-up and must not open it again.
+    // The framework ignores clicks in the first 200 ms of a box.
+    const auto opened = juce::Time::getMillisecondCounter();
+    kztest::runMessageLoopUntil ([&] { return juce::Time::getMillisecondCounter() > opened + 250; }, 1000);
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto centre = os.localPointToGlobal (os.getLocalBounds().getCentre());
+    juce::Desktop::setMousePosition (centre); // the box reads where the pointer is
+    const auto inWindow = peer->globalToLocal (centre.toFloat());
+    auto send = [&] (juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    send (juce::ModifierKeys::leftButtonModifier);
+    // The box closes on a message of its own; the mouse-up then reaches the button.
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return box == nullptr || ! box->isCurrentlyModal(); }, 2000));
+    send (juce::ModifierKeys());
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return box == nullptr; }, 2000)) << "the click closed the box";
+    EXPECT_EQ (os.getPopup(), nullptr) << "the click opened the box again";
 
     click (true);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getPopup() != nullptr; }, 1000));
