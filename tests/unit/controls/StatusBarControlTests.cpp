@@ -334,8 +334,9 @@ TEST_F (StatusBarFixture, PicturesOfThePanelsInTheirCallOutBoxes)
         button.mouseDown (kztest::makeMouseEvent (button, at));
         button.mouseUp (kztest::makeMouseEvent (button, at, juce::ModifierKeys::leftButtonModifier, at));
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return button.getPopup() != nullptr && button.getPopup()->isShowing(); }, 1000)) << name;
-        kztest::runMessageLoopFor (50);
+        // Painted at once: the box can close on a focus change the window manager sends.
         auto* box = button.getPopup();
+        ASSERT_NE (box, nullptr) << name;
         EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (*box, 2.0f), name));
         box->dismiss();
         kztest::runMessageLoopUntil ([&] { return button.getPopup() == nullptr; }, 1000);

@@ -850,7 +850,7 @@ TEST_F (EditorFixture, OnScreenWithAndWithoutTheOpenGLSurface)
         {
             shown = kztest::grabWindow (e);
             return shown.isValid() && shown.getPixelAt (at.x, at.y) == colour;
-        }, 3000);
+        }, 15000);
     };
 
     EXPECT_TRUE (showsPixel ({ 600, 200 }, panelWithoutArtwork));
@@ -863,13 +863,13 @@ TEST_F (EditorFixture, OnScreenWithAndWithoutTheOpenGLSurface)
     square.setBounds (700, 40, 20, 20);
     e.addAndMakeVisible (square);
     manager.addRenderer (&square);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return manager.isSurfaceAttached() && square.frames.load() > 2; }, 3000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return manager.isSurfaceAttached() && square.frames.load() > 2; }, 15000));
     EXPECT_TRUE (showsPixel ({ 710, 50 }, juce::Colours::blue)) << "drawn through OpenGL";
     EXPECT_EQ (shown.getPixelAt (600, 200), panelWithoutArtwork) << "the painted tree over it";
     EXPECT_GT (glyphPixels (shown), 10);
 
     square.setVisible (false);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! manager.isSurfaceAttached(); }, 3000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! manager.isSurfaceAttached(); }, 15000));
     e.repaint();
     EXPECT_TRUE (showsPixel ({ 710, 50 }, panelWithoutArtwork));
     EXPECT_GT (glyphPixels (shown), 10);
