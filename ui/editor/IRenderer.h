@@ -17,13 +17,18 @@ struct RenderContext
 
 namespace cmn
 {
+class RendererRegistry;
+
 /** A component that draws itself on the OpenGL thread through the editor's render manager.
     Implementers derive from juce::Component too, register with the manager and remove
-    themselves first thing in their destructor. All three calls come on the OpenGL thread. */
+    themselves first thing in their destructor, before the members their frames read go.
+    All three calls come on the OpenGL thread. */
 class IRenderer
 {
 public:
-    virtual ~IRenderer() = default;
+    /** One still registered leaves its registry here: no call reaches it afterwards, and a frame
+        drawing it has finished (rendererDetached is not called, the derived parts are gone). */
+    virtual ~IRenderer();
 
     /** Once before the first frame after the component became wanted: create GL resources here. */
     virtual void rendererAttached (RenderContext& context) = 0;
@@ -32,5 +37,9 @@ public:
     virtual void renderFrame (RenderContext& context, juce::Rectangle<int> area) = 0;
     /** When the component stops being drawn: free what rendererAttached created. */
     virtual void rendererDetached (RenderContext& context) = 0;
+
+private:
+    friend class RendererRegistry;
+    std::atomic<RendererRegistry*> registry { nullptr }; // set while registered
 };
 } // namespace cmn

@@ -62,12 +62,14 @@ void RenderManager::updateSurface()
 
     if (wanted && ! surfaceAttached)
     {
+        const juce::ScopedLock cl (contextLock);
         surfaceAttached = true;
         context.setRenderer (this);
         context.attachTo (*target);
     }
     else if (! wanted && surfaceAttached)
     {
+        const juce::ScopedLock cl (contextLock);
         surfaceAttached = false;
         stopTimer();
         context.detach();
@@ -103,16 +105,13 @@ void RenderManager::timerCallback()
 
 bool RenderManager::runOnOpenGLThread (const std::function<void (RenderContext&)>& job)
 {
-    // The context only opens and closes on the message thread, so it cannot close while this
-    // waits; the framework lets a blocking job through while its thread wants the message lock.
+    // The context cannot open or close while this waits, whichever thread asks: the surface
+    // changes under the same lock. The OpenGL thread runs a blocking job before it asks for the
+    // message manager's lock (the framework aborts that wait), so neither the message thread
+    // nor a thread without the lock waits for the other here.
+    const juce::ScopedLock cl (contextLock);
     if (! contextAlive.load())
         return false;
-
-    if (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
-    {
-        jassertfalse; // renderers are added and removed on the message thread (or under its lock)
-        return false;
-    }
 
     context.executeOnGLThread ([this, &job] (juce::OpenGLContext&)
                                {

@@ -42,7 +42,7 @@ public:
 
     /** Registers a component that is also an IRenderer; anything else is ignored. */
     void addRenderer (juce::Component* component);
-    /** Unregisters; when it returns the renderer is detached and never drawn again. */
+    /** Unregisters, from any thread; when it returns the renderer is detached and never drawn again. */
     void removeRenderer (juce::Component* component);
     bool isRegistered (const juce::Component* component) const { return registry.isRegistered (component); }
 
@@ -82,6 +82,7 @@ private:
     std::unique_ptr<kvb::VectorGraphics> vg; // OpenGL thread
     juce::OpenGLContext context;
     std::atomic<bool> contextAlive { false };
+    juce::CriticalSection contextLock; // the surface opens and closes, and hand-off jobs run, under it
     bool surfaceAttached = false;
     std::atomic<int> framesRendered { 0 };
     std::atomic<juce::uint32> clearColour { 0xff555555 };

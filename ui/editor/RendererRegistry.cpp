@@ -3,15 +3,22 @@
 
 namespace cmn
 {
+IRenderer::~IRenderer()
+{
+    if (auto* r = registry.load())
+        r->rendererGone (this);
+}
+
+//==============================================================================
 struct RendererRegistry::Entry
 {
-    juce::Component* component = nullptr; // message thread; null once the entry has left
+    std::atomic<juce::Component*> component { nullptr }; // null once the entry has left
     IRenderer* renderer = nullptr;
     std::unique_ptr<Watcher> watcher;      // message thread
 
     // Guarded by the render lock.
     bool wanted = false;
-    bool alive = true; // false once leaving: no pass calls into the renderer any more
+    std::atomic<bool> alive { true }; // false once leaving: no pass calls into the renderer any more
     juce::AffineTransform toTarget;
     juce::Rectangle<float> area; // in the target's coordinates
 
@@ -29,7 +36,7 @@ public:
 private:
     void listen()
     {
-        for (auto* c = entry.component; c != nullptr; c = c->getParentComponent())
+        for (auto* c = entry.component.load(); c != nullptr; c = c->getParentComponent())
         {
             c->addComponentListener (this);
             watched.add (c);
@@ -44,11 +51,19 @@ private:
         watched.clear();
     }
 
-    void componentMovedOrResized (juce::Component&, bool, bool) override { registry.refresh (entry); }
-    void componentVisibilityChanged (juce::Component&) override { registry.refresh (entry); }
+    void componentMovedOrResized (juce::Component&, bool, bool) override { refresh(); }
+    void componentVisibilityChanged (juce::Component&) override { refresh(); }
+
+    void refresh()
+    {
+        if (entry.component.load() != nullptr) // not when it left from another thread
+            registry.refresh (entry);
+    }
 
     void componentParentHierarchyChanged (juce::Component&) override
     {
+        if (entry.component.load() == nullptr)
+            return;
         stopListening();
         listen();
         registry.refresh (entry);
@@ -56,7 +71,7 @@ private:
 
     void componentBeingDeleted (juce::Component& c) override
     {
-        if (&c == entry.component)
+        if (&c == entry.component.load())
         {
             registry.componentGone (&c); // deletes this watcher: nothing may follow
             return;
@@ -78,7 +93,14 @@ RendererRegistry::RendererRegistry (RenderThreadRunner runner) : runOnRenderThre
 
 RendererRegistry::~RendererRegistry()
 {
+    cancelPendingUpdate();
     for (auto& e : entries)
+    {
+        e->watcher.reset();
+        auto* self = this;
+        e->renderer->registry.compare_exchange_strong (self, nullptr);
+    }
+    for (auto& e : leftOffThread)
         e->watcher.reset();
 }
 
@@ -101,6 +123,7 @@ void RendererRegistry::addRenderer (juce::Component* component)
     e->component = component;
     e->renderer = renderer;
     e->watcher = std::make_unique<Watcher> (*this, *e);
+    renderer->registry = this;
 
     {
         const juce::ScopedLock sl (registryLock);
@@ -112,7 +135,6 @@ void RendererRegistry::addRenderer (juce::Component* component)
 
 void RendererRegistry::removeRenderer (juce::Component* component)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (auto e = find (component))
         unregister (e, true);
 }
@@ -124,21 +146,39 @@ void RendererRegistry::componentGone (juce::Component* component)
         unregister (e, false);
 }
 
-void RendererRegistry::unregister (const std::shared_ptr<Entry>& e, bool componentAlive)
+void RendererRegistry::rendererGone (IRenderer* renderer)
 {
-    e->watcher.reset();
+    // From the renderer's destructor: its derived parts are gone, so it is only let go of.
+    if (auto e = find (renderer))
+        unregister (e, false);
+}
+
+void RendererRegistry::unregister (const std::shared_ptr<Entry>& e, bool rendererAlive)
+{
+    // The component listeners belong to the message thread; another thread leaves the watcher
+    // to it (the watcher ignores an entry that has left).
+    const auto onMessageThread = juce::MessageManager::existsAndIsLockedByCurrentThread();
+    if (onMessageThread)
+        e->watcher.reset();
+
+    auto* self = this;
+    e->renderer->registry.compare_exchange_strong (self, nullptr);
 
     {
         const juce::ScopedLock sl (renderLock);
         e->wanted = false;
-        if (! componentAlive)
+        if (! rendererAlive)
             e->alive = false;
     }
 
     // The hand-off: a state pass on the render thread detaches it (when it is attached), and
     // since that thread runs one thing at a time no frame is drawing it once the job returns.
-    // Without a render thread nothing is attached and nothing draws.
+    // Without a render thread nothing is attached. A pass that took the entry before it was
+    // marked has finished once the pass lock is free.
     runOnRenderThread ([this] (RenderContext& context) { runStatePass (context); });
+    {
+        const juce::ScopedLock pl (passLock);
+    }
 
     {
         const juce::ScopedLock sl (registryLock);
@@ -146,8 +186,25 @@ void RendererRegistry::unregister (const std::shared_ptr<Entry>& e, bool compone
         e->alive = false;
         e->component = nullptr;
         entries.erase (std::remove (entries.begin(), entries.end(), e), entries.end());
+        if (! onMessageThread)
+            leftOffThread.push_back (e);
     }
 
+    if (onMessageThread)
+        publishWanted();
+    else
+        triggerAsyncUpdate();
+}
+
+void RendererRegistry::handleAsyncUpdate()
+{
+    std::vector<std::shared_ptr<Entry>> left;
+    {
+        const juce::ScopedLock sl (registryLock);
+        std::swap (left, leftOffThread);
+    }
+    for (auto& e : left)
+        e->watcher.reset();
     publishWanted();
 }
 
@@ -175,8 +232,8 @@ void RendererRegistry::repaintAll()
     const juce::ScopedLock sl (registryLock);
     const juce::ScopedLock rl (renderLock);
     for (auto& e : entries)
-        if (e->component != nullptr)
-            e->component->repaint();
+        if (auto* c = e->component.load())
+            c->repaint();
 }
 
 std::shared_ptr<RendererRegistry::Entry> RendererRegistry::find (const juce::Component* component) const
@@ -191,6 +248,15 @@ std::shared_ptr<RendererRegistry::Entry> RendererRegistry::find (const juce::Com
     return {};
 }
 
+std::shared_ptr<RendererRegistry::Entry> RendererRegistry::find (const IRenderer* renderer) const
+{
+    const juce::ScopedLock sl (registryLock);
+    for (auto& e : entries)
+        if (e->renderer == renderer)
+            return e;
+    return {};
+}
+
 //==============================================================================
 void RendererRegistry::refresh (Entry& e)
 {
@@ -198,12 +264,13 @@ void RendererRegistry::refresh (Entry& e)
     juce::AffineTransform toTarget;
     juce::Rectangle<float> area;
 
-    if (target != nullptr && e.component != nullptr)
+    auto* component = e.component.load();
+    if (target != nullptr && component != nullptr)
     {
         // Wanted: inside the target, and it and every parent up to the target visible.
         bool visible = true;
         bool inside = false;
-        for (auto* c = e.component; c != nullptr; c = c->getParentComponent())
+        for (auto* c = component; c != nullptr; c = c->getParentComponent())
         {
             visible = visible && c->isVisible();
             if (c == target)
@@ -219,7 +286,7 @@ void RendererRegistry::refresh (Entry& e)
 
         wanted = inside && visible;
         if (wanted)
-            area = e.component->getLocalBounds().toFloat().transformedBy (toTarget);
+            area = component->getLocalBounds().toFloat().transformedBy (toTarget);
     }
 
     {
@@ -234,7 +301,12 @@ void RendererRegistry::refresh (Entry& e)
 
 void RendererRegistry::refreshAll()
 {
-    for (auto& e : entries)
+    std::vector<std::shared_ptr<Entry>> copy;
+    {
+        const juce::ScopedLock sl (registryLock);
+        copy = entries;
+    }
+    for (auto& e : copy)
         refresh (*e);
     publishWanted();
 }
@@ -245,7 +317,7 @@ void RendererRegistry::publishWanted()
     {
         const juce::ScopedLock sl (renderLock);
         for (auto& e : entries)
-            any = any || (e->alive && e->wanted);
+            any = any || (e->alive.load() && e->wanted);
     }
 
     anyWanted.store (any);
@@ -281,13 +353,16 @@ void RendererRegistry::runPass (RenderContext& context, PassKind kind, float ren
     std::vector<std::shared_ptr<Entry>> toAttach;
     std::vector<Draw> toDraw;
 
+    // Held while renderers are called: a removal waits for it after marking its entry.
+    const juce::ScopedLock pl (passLock);
+
     {
         const juce::ScopedLock sl (registryLock);
         const juce::ScopedLock rl (renderLock);
 
         for (auto& e : entries)
         {
-            if (! e->alive)
+            if (! e->alive.load())
             {
                 e->state = 0;
                 continue;
@@ -314,13 +389,15 @@ void RendererRegistry::runPass (RenderContext& context, PassKind kind, float ren
     }
 
     // Drawn from the next frame on.
+    // An entry marked as leaving meanwhile is skipped: its removal waits for this pass.
     for (auto& e : toAttach)
-        e->renderer->rendererAttached (context);
+        if (e->alive.load())
+            e->renderer->rendererAttached (context);
 
     for (auto& d : toDraw)
     {
         const auto pixels = (d.area * renderScale).getSmallestIntegerContainer().getIntersection (viewport);
-        if (pixels.isEmpty())
+        if (pixels.isEmpty() || ! d.entry->alive.load())
             continue;
 
         auto* vg = context.vg;

@@ -12,11 +12,13 @@ namespace cmn
     registered, which of them are wanted (inside the target and showing), and the state,
     drawing and closing passes that attach, draw and detach them on the render thread.
 
-    The message thread registers, removes and watches the components; it works out each
-    component's place in the target and publishes it under the render lock, so the render
-    thread never reads component state. Removing a renderer is a hand-off: it returns once the
-    render thread has detached it, and nothing of it is used afterwards. */
-class RendererRegistry
+    The message thread registers and watches the components; it works out each component's
+    place in the target and publishes it under the render lock, so the render thread never
+    reads component state. Removing a renderer is a hand-off, from any thread: it returns once
+    the render thread has detached it and no frame is drawing it, and nothing of it is used
+    afterwards. A renderer deleted while still registered makes the same hand-off from its
+    IRenderer destructor, without the detach call. */
+class RendererRegistry : private juce::AsyncUpdater
 {
 public:
     /** Runs the job on the render thread with its context and returns when it has run; returns
@@ -24,7 +26,7 @@ public:
     using RenderThreadRunner = std::function<bool (const std::function<void (RenderContext&)>& job)>;
 
     explicit RendererRegistry (RenderThreadRunner runner);
-    ~RendererRegistry();
+    ~RendererRegistry() override;
 
     //==============================================================================
     // Message thread, or a thread that holds the message manager's lock (a plug-in host makes
@@ -37,7 +39,9 @@ public:
     /** Registers a component that is also an IRenderer; anything else, and a second
         registration, is ignored. */
     void addRenderer (juce::Component* component);
-    /** Unregisters; when it returns the renderer is detached and is never called again. */
+    /** Unregisters; when it returns the renderer is detached and is never called again. Any
+        thread may call this (a host may delete an editor on its own thread without the message
+        manager's lock): the registry stops watching the component on the message thread later. */
     void removeRenderer (juce::Component* component);
 
     bool isRegistered (const juce::Component* component) const;
@@ -65,16 +69,21 @@ public:
     void runClosingPass (RenderContext& context);
 
 private:
+    friend class IRenderer;
     struct Entry;
     class Watcher;
     enum class PassKind { state, drawing, closing };
 
+    void rendererGone (IRenderer*);
+    void handleAsyncUpdate() override;
+
     void runPass (RenderContext&, PassKind, float renderScale, juce::Rectangle<int> viewport);
     std::shared_ptr<Entry> find (const juce::Component*) const;
+    std::shared_ptr<Entry> find (const IRenderer*) const;
     void refresh (Entry&);
     void refreshAll();
     void componentGone (juce::Component*);
-    void unregister (const std::shared_ptr<Entry>&, bool componentAlive);
+    void unregister (const std::shared_ptr<Entry>&, bool rendererAlive);
     void publishWanted();
 
     RenderThreadRunner runOnRenderThread;
@@ -82,6 +91,8 @@ private:
     std::vector<std::shared_ptr<Entry>> entries;
     juce::CriticalSection registryLock; // guards the entries array; taken before the render lock
     juce::CriticalSection renderLock;   // guards the wanted flags and placements
+    juce::CriticalSection passLock;     // held by a pass while it calls into renderers
+    std::vector<std::shared_ptr<Entry>> leftOffThread; // watchers the message thread still has to drop (registry lock)
     std::atomic<bool> anyWanted { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RendererRegistry)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 /** Counts its calls; draws a small blue square. */
@@ -185,25 +187,95 @@ TEST_F (RenderManagerOnScreen, LitBarFollowsTheToneAndRenderersPairAttachAndDeta
     EXPECT_FALSE (fader->getBar (0)->isAttached());
 }
 
-TEST_F (RenderManagerOnScreen, RenderersDeletedWhileFramesRun)
+TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDrawnAgain)
 {
     ASSERT_TRUE (feedUntil (0.7f, [&] { return fader->getNumBars() == 1 && fader->getBar (0)->isAttached(); }));
 
-    for (int i = 0; i < 20; ++i)
+    // Counts kept outside the renderer, read after it has gone.
+    struct Counts
     {
-        auto extra = std::make_unique<CountingRenderer> (*readback);
+        std::atomic<int> frames { 0 }, detached { 0 };
+    };
+
+    /** Counts into the shared record; unregisters in its destructor only when asked to. */
+    struct Extra : public juce::Component,
+                   public cmn::IRenderer
+    {
+        Extra (cmn::RenderManager& m, Counts& c, bool unregister) : manager (m), counts (c), unregisterFirst (unregister) {}
+        ~Extra() override
+        {
+            if (unregisterFirst)
+                manager.removeRenderer (this);
+        }
+        void rendererAttached (RenderContext&) override {}
+        void renderFrame (RenderContext& rc, juce::Rectangle<int>) override
+        {
+            ++counts.frames;
+            if (rc.vg != nullptr)
+                cmn::fillRectangle (*rc.vg, { 0.0f, 0.0f, 10.0f, 10.0f }, juce::Colours::red);
+        }
+        void rendererDetached (RenderContext&) override { ++counts.detached; }
+
+        cmn::RenderManager& manager;
+        Counts& counts;
+        bool unregisterFirst;
+    };
+
+    // Removed first, deleted with its own removal, deleted without one.
+    for (int i = 0; i < 12; ++i)
+    {
+        Counts counts;
+        const auto way = i % 3;
+        auto extra = std::make_unique<Extra> (*readback, counts, way == 1);
         extra->setBounds (10 * i, 100, 10, 10);
         editor->addAndMakeVisible (*extra);
         readback->addRenderer (extra.get());
-        kztest::runMessageLoopUntil ([&] { return extra->frames.load() > 0; }, 1000);
-        if (i % 2 == 0)
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return counts.frames.load() > 0; }, 2000)) << i;
+
+        if (way == 0)
             readback->removeRenderer (extra.get());
-        const auto framesAtRemoval = extra->frames.load();
-        extra.reset(); // its destructor hands it over; no frame may reach it afterwards
-        (void) framesAtRemoval;
+        extra.reset();
+        const auto framesAtRemoval = counts.frames.load();
+        EXPECT_EQ (counts.detached.load(), way == 2 ? 0 : 1) << i;
+        EXPECT_EQ (readback->isRegistered (extra.get()), false);
+
+        const auto before = readback->getFrames();
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }, 2000)) << i;
+        EXPECT_EQ (counts.frames.load(), framesAtRemoval) << i << ": drawn after it left";
     }
 
-    // The fader with its bars goes while frames run.
+    // A thread without the message manager's lock removes an attached renderer: it is detached
+    // on the OpenGL thread before the call returns and never drawn again.
+    {
+        Counts counts;
+        auto extra = std::make_unique<Extra> (*readback, counts, false);
+        extra->setBounds (300, 100, 10, 10);
+        editor->addAndMakeVisible (*extra);
+        readback->addRenderer (extra.get());
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return counts.frames.load() > 0; }, 2000));
+
+        int detachedWhenReturned = -1, framesWhenReturned = -1;
+        std::atomic<bool> done { false };
+        std::thread host ([&]
+        {
+            readback->removeRenderer (extra.get());
+            detachedWhenReturned = counts.detached.load();
+            framesWhenReturned = counts.frames.load();
+            done = true;
+        });
+        // The message loop keeps running meanwhile, as a host's does.
+        kztest::runMessageLoopUntil ([&] { return done.load(); }, 5000);
+        host.join();
+        EXPECT_EQ (detachedWhenReturned, 1);
+        EXPECT_FALSE (readback->isRegistered (extra.get()));
+
+        const auto before = readback->getFrames();
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }, 2000));
+        EXPECT_EQ (counts.frames.load(), framesWhenReturned);
+        extra.reset();
+    }
+
+    // The fader with its bars goes while frames run; frames go on.
     fader.reset();
     const auto before = readback->getFrames();
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }, 2000));

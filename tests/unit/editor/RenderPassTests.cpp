@@ -1,5 +1,6 @@
 // The render manager's passes as a state machine, without OpenGL: a fake renderer logs what
 // the passes call, a fake render thread runs the hand-off jobs.
+#include "support/MessagePump.h"
 #include "ui/editor/RendererRegistry.h"
 
 #include <gtest/gtest.h>
@@ -342,4 +343,140 @@ TEST (RenderManagerThreads, RemovalAndDeletionWhileFramesRun)
     EXPECT_EQ (registry.getNumRegistered(), 0);
     renderThread.stop();
     EXPECT_GT (renderThread.frames.load(), 0);
+}
+
+namespace
+{
+/** What a renderer saw, kept where it outlives the renderer. */
+struct RendererCalls
+{
+    std::atomic<int> attached { 0 }, frames { 0 }, detached { 0 }, framesAfterGone { 0 };
+    std::atomic<bool> gone { false };
+};
+
+/** Sits between the renderer interface and the component, so it goes after the renderer's own
+    parts and before the component: it marks the renderer gone and holds the component back
+    while the render thread draws a few more frames. A registry that lets go of a renderer only
+    with its component would call the destroyed renderer in those frames. */
+struct HoldsTheComponentBack
+{
+    HoldsTheComponentBack (RendererCalls& c, std::atomic<int>& f) : calls (c), renderThreadFrames (f) {}
+    ~HoldsTheComponentBack()
+    {
+        calls.gone = true;
+        const auto until = renderThreadFrames.load() + 5;
+        const auto end = juce::Time::getMillisecondCounter() + 2000;
+        while (renderThreadFrames.load() < until && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
+    RendererCalls& calls;
+    std::atomic<int>& renderThreadFrames;
+};
+
+/** A renderer that does not unregister in its destructor. */
+struct UnregisteredRenderer : public juce::Component,
+                              public HoldsTheComponentBack,
+                              public cmn::IRenderer
+{
+    UnregisteredRenderer (RendererCalls& c, std::atomic<int>& f) : HoldsTheComponentBack (c, f) { setSize (30, 10); }
+
+    void rendererAttached (RenderContext&) override { ++calls.attached; }
+    void renderFrame (RenderContext&, juce::Rectangle<int>) override
+    {
+        ++calls.frames;
+        if (calls.gone.load())
+            ++calls.framesAfterGone;
+        std::this_thread::sleep_for (std::chrono::microseconds (100)); // a frame takes a while
+    }
+    void rendererDetached (RenderContext&) override { ++calls.detached; }
+};
+
+/** The registry on a render thread of its own that draws frames back to back. */
+struct ThreadedRegistry
+{
+    ThreadedRegistry()
+    {
+        registryPtr = &registry;
+        target.setBounds (0, 0, 1000, 1000);
+        target.setVisible (true);
+        registry.setTarget (&target);
+        renderThread.start();
+    }
+    ~ThreadedRegistry() { renderThread.stop(); }
+
+    cmn::RendererRegistry* registryPtr = nullptr;
+    FakeRenderThread renderThread { registryPtr };
+    cmn::RendererRegistry registry { [this] (const std::function<void (RenderContext&)>& job) { return renderThread.run (job); } };
+    juce::Component target;
+};
+
+bool waitFor (std::function<bool()> condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return condition();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+} // namespace
+
+TEST (RenderManagerThreads, RendererDeletedWithoutUnregisteringIsNeverCalledAgain)
+{
+    ThreadedRegistry r;
+
+    for (int round = 0; round < 5; ++round)
+    {
+        RendererCalls calls;
+        auto renderer = std::make_unique<UnregisteredRenderer> (calls, r.renderThread.frames);
+        r.target.addAndMakeVisible (*renderer);
+        r.registry.addRenderer (renderer.get());
+        ASSERT_TRUE (waitFor ([&] { return calls.frames.load() > 2; })) << round;
+
+        renderer.reset(); // frames keep coming while it goes
+        EXPECT_EQ (calls.framesAfterGone.load(), 0) << round;
+        EXPECT_EQ (calls.detached.load(), 0) << round << ": its derived parts were gone";
+        EXPECT_EQ (r.registry.getNumRegistered(), 0) << round;
+    }
+}
+
+TEST (RenderManagerThreads, RemovalFromAThreadWithoutTheMessageLockHandsOff)
+{
+    ThreadedRegistry r;
+
+    for (int round = 0; round < 5; ++round)
+    {
+        RendererCalls calls;
+        auto renderer = std::make_unique<UnregisteredRenderer> (calls, r.renderThread.frames);
+        r.target.addAndMakeVisible (*renderer);
+        r.registry.addRenderer (renderer.get());
+        ASSERT_TRUE (waitFor ([&] { return calls.frames.load() > 2; })) << round;
+
+        // A host thread lets go of it: detached on the render thread before the call returns.
+        int detachedWhenReturned = -1, framesWhenReturned = -1;
+        std::thread host ([&]
+        {
+            r.registry.removeRenderer (renderer.get());
+            detachedWhenReturned = calls.detached.load();
+            framesWhenReturned = calls.frames.load();
+        });
+        host.join();
+        EXPECT_EQ (detachedWhenReturned, 1) << round;
+        EXPECT_FALSE (r.registry.isRegistered (renderer.get())) << round;
+
+        const auto until = r.renderThread.frames.load() + 5;
+        ASSERT_TRUE (waitFor ([&] { return r.renderThread.frames.load() >= until; }));
+        EXPECT_EQ (calls.frames.load(), framesWhenReturned) << round << ": no frame after the removal";
+
+        // The message thread drops its watch later; the component may go first.
+        if (round % 2 == 0)
+            renderer.reset();
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! r.registry.isAnyRendererWanted(); }, 2000));
+        kztest::runMessageLoopFor (20);
+        renderer.reset();
+        EXPECT_EQ (calls.detached.load(), 1) << round;
+    }
 }
