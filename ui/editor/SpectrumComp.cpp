@@ -24,6 +24,37 @@ struct SpectrumComp::LevelSource : public LevelMeasurer::Client
     LevelMeasurer::Ptr measurer;
 };
 
+/** A level history with the level it follows. */
+struct SpectrumComp::HistorySource
+{
+    explicit HistorySource (LevelMeasurer& measurer)
+        : source (measurer), graph ([this] { return source.read(); })
+    {
+    }
+
+    LevelSource source;
+    SpectrumHistoryGraph graph;
+};
+
+/** What one frame draws, copied under the lock. */
+struct SpectrumComp::FrameState
+{
+    float width = 0.0f, height = 0.0f;
+    juce::Colour background, dbGridColour, frequencyGridColour;
+    float dbLineThickness = 1.0f, frequencyLineWidth = 1.0f;
+    int flags = 0;
+    juce::Rectangle<float> plot;
+    float zeroDbY = 0.0f;
+    float f0 = 20.0f, f1 = 20000.0f, bottomDb = -60.0f, topDb = 0.0f;
+    std::shared_ptr<CurveSource> curves[2];
+    Style curveStyles[2];
+    std::shared_ptr<HistorySource> histories[2];
+    Style historyStyles[2];
+    OpenGLOverlay overlay;
+    const std::vector<SpectrumGridLine>* dbGrid = nullptr;
+    const std::vector<SpectrumGridLine>* frequencyGrid = nullptr;
+};
+
 SpectrumComp::SpectrumComp (RenderManager& manager) : renderManager (manager)
 {
     // Opaque, so the painting underneath leaves its area to the OpenGL drawing.
@@ -35,43 +66,31 @@ SpectrumComp::~SpectrumComp()
 {
     renderManager.removeRenderer (this); // no frame runs past this
     for (auto& c : curves)
-        c.client.reset();
+        c.source.reset();
     for (auto& h : histories)
-    {
-        h.graph.reset();
         h.source.reset();
-    }
 }
 
 //==============================================================================
 void SpectrumComp::setAnalyser (int curve, FftAnalyser<float>* analyser)
 {
-    auto client = analyser != nullptr ? std::make_unique<FftAnalyserClient> (*analyser) : nullptr;
-    const juce::ScopedLock sl (lock);
-    auto& c = curves[juce::jlimit (0, 1, curve)];
-    std::swap (c.client, client);
-    c.path.clear();
+    auto source = analyser != nullptr ? std::make_shared<CurveSource> (*analyser) : nullptr;
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (curves[juce::jlimit (0, 1, curve)].source, source);
+    }
+    // The old client goes here, outside the lock, or after the frame that still reads it.
 }
 
 void SpectrumComp::setLevelSource (int index, LevelMeasurer* measurer)
 {
-    std::unique_ptr<LevelSource> source;
-    std::unique_ptr<SpectrumHistoryGraph> graph;
-    if (measurer != nullptr)
-    {
-        source = std::make_unique<LevelSource> (*measurer);
-        graph = std::make_unique<SpectrumHistoryGraph> ([s = source.get()] { return s->read(); });
-    }
-
+    auto source = measurer != nullptr ? std::make_shared<HistorySource> (*measurer) : nullptr;
     {
         const juce::ScopedLock sl (lock);
-        auto& h = histories[juce::jlimit (0, 1, index)];
-        std::swap (h.graph, graph);
-        std::swap (h.source, source);
-        if (h.graph != nullptr)
-            h.graph->setBounds (plot, bottomDb, juce::jmax (topDb, bottomDb), lowestDb);
+        if (source != nullptr)
+            source->graph.setBounds (plot, bottomDb, juce::jmax (topDb, bottomDb), lowestDb);
+        std::swap (histories[juce::jlimit (0, 1, index)].source, source);
     }
-    // The old graph and source go here, outside the lock.
 }
 
 void SpectrumComp::setCurveStyle (int curve, const Style& style)
@@ -158,6 +177,28 @@ void SpectrumComp::setGridColours (juce::Colour dbColour, float dbThickness, juc
 }
 
 //==============================================================================
+void SpectrumComp::setPaintOverlay (PaintOverlay overlay)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (paintOverlay, overlay);
+    }
+    repaint();
+}
+
+void SpectrumComp::setResizeHook (ResizeHook hook)
+{
+    const juce::ScopedLock sl (lock);
+    std::swap (resizeHook, hook);
+}
+
+void SpectrumComp::setOpenGLOverlay (OpenGLOverlay overlay)
+{
+    const juce::ScopedLock sl (lock);
+    std::swap (openGLOverlay, overlay);
+}
+
+//==============================================================================
 juce::Rectangle<float> SpectrumComp::getPlotArea() const
 {
     const juce::ScopedLock sl (lock);
@@ -217,6 +258,8 @@ juce::String SpectrumComp::frequencyLabel (float hz)
 void SpectrumComp::resized()
 {
     juce::Range<float> range;
+    ResizeHook hook;
+    juce::Rectangle<float> plotArea;
     {
         const juce::ScopedLock sl (lock);
         width = (float) getWidth();
@@ -224,14 +267,17 @@ void SpectrumComp::resized()
         plot = { 3.0f, 3.0f, juce::jmax (0.0f, width - 6.0f), juce::jmax (0.0f, height - 6.0f) };
         range = { bottomDb, juce::jmax (topDb, bottomDb) };
         for (auto& h : histories)
-            if (h.graph != nullptr)
-                h.graph->setBounds (plot, range.getStart(), range.getEnd(), lowestDb);
+            if (h.source != nullptr)
+                h.source->graph.setBounds (plot, range.getStart(), range.getEnd(), lowestDb);
         rebuildDbGrid();
         rebuildFrequencyGrid();
+        ++gridVersion;
+        hook = resizeHook;
+        plotArea = plot;
     }
 
-    if (resizeHook != nullptr)
-        resizeHook (*this, getPlotArea(), range);
+    if (hook != nullptr)
+        hook (*this, plotArea, range);
     repaint();
 }
 
@@ -314,7 +360,7 @@ void SpectrumComp::subdivideFrequencies (float a, float b, int depth, float alph
 }
 
 //==============================================================================
-void SpectrumComp::drawGrid (kvb::VectorGraphics& vg)
+void SpectrumComp::drawGrid (kvb::VectorGraphics& vg, const FrameState& f)
 {
     // One fill per depth.
     auto fillByDepth = [&vg] (const std::vector<SpectrumGridLine>& lines, juce::Colour colour, float alphaScale, auto rectOf)
@@ -333,15 +379,17 @@ void SpectrumComp::drawGrid (kvb::VectorGraphics& vg)
         }
     };
 
-    if ((flags & frequencyGridShown) != 0)
-        fillByDepth (frequencyGrid, frequencyGridColour, 1.0f, [this] (const SpectrumGridLine& l)
-                     { return juce::Rectangle<float> (l.position, plot.getY(), frequencyLineWidth, plot.getHeight()); });
-    if ((flags & dbGridShown) != 0)
-        fillByDepth (dbGrid, dbGridColour, 0.75f, [this] (const SpectrumGridLine& l)
-                     { return juce::Rectangle<float> (plot.getX(), l.position, plot.getWidth(), dbLineThickness); });
+    const auto plot = f.plot;
+    if ((f.flags & frequencyGridShown) != 0)
+        fillByDepth (*f.frequencyGrid, f.frequencyGridColour, 1.0f, [&] (const SpectrumGridLine& l)
+                     { return juce::Rectangle<float> (l.position, plot.getY(), f.frequencyLineWidth, plot.getHeight()); });
+    if ((f.flags & dbGridShown) != 0)
+        fillByDepth (*f.dbGrid, f.dbGridColour, 0.75f, [&] (const SpectrumGridLine& l)
+                     { return juce::Rectangle<float> (plot.getX(), l.position, plot.getWidth(), f.dbLineThickness); });
 }
 
-void SpectrumComp::drawPath (kvb::VectorGraphics& vg, const juce::Path& path, const Style& style)
+void SpectrumComp::drawPath (kvb::VectorGraphics& vg, const juce::Path& path, const Style& style,
+                             juce::Rectangle<float> plot, float zeroDbY)
 {
     if (path.isEmpty() || (style.fill.isTransparent() && style.stroke.isTransparent()))
         return;
@@ -428,44 +476,79 @@ void SpectrumComp::renderFrame (RenderContext& context, juce::Rectangle<int>)
     if (vg == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
-    fillRectangle (*vg, { 0.0f, 0.0f, width, height }, background);
+    // Only the copy is made under the lock: the message thread never waits for the drawing.
+    FrameState f;
+    {
+        const juce::ScopedLock sl (lock);
+        f.width = width;
+        f.height = height;
+        f.background = background;
+        f.dbGridColour = dbGridColour;
+        f.frequencyGridColour = frequencyGridColour;
+        f.dbLineThickness = dbLineThickness;
+        f.frequencyLineWidth = frequencyLineWidth;
+        f.flags = flags;
+        f.plot = plot;
+        f.zeroDbY = zeroDbY;
+        f.f0 = f0;
+        f.f1 = f1;
+        f.bottomDb = bottomDb;
+        f.topDb = juce::jmax (topDb, bottomDb);
+        for (int i = 0; i < 2; ++i)
+        {
+            f.curves[i] = curves[i].source;
+            f.curveStyles[i] = curves[i].style;
+            f.histories[i] = histories[i].source;
+            f.historyStyles[i] = histories[i].style;
+        }
+        f.overlay = openGLOverlay;
+        if (frameGridVersion != gridVersion)
+        {
+            frameDbGrid = dbGrid;
+            frameFrequencyGrid = frequencyGrid;
+            frameGridVersion = gridVersion;
+        }
+    }
+    f.dbGrid = &frameDbGrid;
+    f.frequencyGrid = &frameFrequencyGrid;
 
-    if ((flags & gridPaintedByFramework) == 0)
-        drawGrid (*vg);
+    fillRectangle (*vg, { 0.0f, 0.0f, f.width, f.height }, f.background);
 
-    const bool anyCurve = (flags & (curve1Shown | curve2Shown | history1Shown | history2Shown)) != 0;
+    if ((f.flags & gridPaintedByFramework) == 0)
+        drawGrid (*vg, f);
+
+    const bool anyCurve = (f.flags & (curve1Shown | curve2Shown | history1Shown | history2Shown)) != 0;
     if (! anyCurve)
         return;
 
-    const auto grow = juce::jmax (curves[0].style.strokeWidth, curves[1].style.strokeWidth);
-    const auto clip = plot.expanded (grow);
+    const auto grow = juce::jmax (f.curveStyles[0].strokeWidth, f.curveStyles[1].strokeWidth);
+    const auto clip = f.plot.expanded (grow);
     vg->save();
     vg->intersectScissor (clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight());
 
     for (int i = 0; i < 2; ++i)
     {
-        auto& c = curves[i];
-        if ((flags & (i == 0 ? curve1Shown : curve2Shown)) == 0 || c.client == nullptr)
+        auto* c = f.curves[i].get();
+        if ((f.flags & (i == 0 ? curve1Shown : curve2Shown)) == 0 || c == nullptr)
             continue;
-        if (c.client->takeNewData())
-            c.client->createPath (c.path, plot.toNearestInt(), c.style.smoothing, f0, f1, bottomDb, juce::jmax (topDb, bottomDb));
-        drawPath (*vg, c.path, c.style);
+        if (c->client.takeNewData())
+            c->client.createPath (c->path, f.plot.toNearestInt(), f.curveStyles[i].smoothing, f.f0, f.f1, f.bottomDb, f.topDb);
+        drawPath (*vg, c->path, f.curveStyles[i], f.plot, f.zeroDbY);
     }
 
     const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
     for (int i = 0; i < 2; ++i)
     {
-        auto& h = histories[i];
-        if ((flags & (i == 0 ? history1Shown : history2Shown)) == 0 || h.graph == nullptr)
+        auto* h = f.histories[i].get();
+        if ((f.flags & (i == 0 ? history1Shown : history2Shown)) == 0 || h == nullptr)
             continue;
-        const auto path = h.graph->update (now);
+        const auto path = h->graph.update (now);
         if (! path.isEmpty())
-            drawPath (*vg, path, h.style);
+            drawPath (*vg, path, f.historyStyles[i], f.plot, f.zeroDbY);
     }
 
-    if (openGLOverlay != nullptr)
-        openGLOverlay (*this, context, plot);
+    if (f.overlay != nullptr)
+        f.overlay (*this, context, f.plot);
     vg->restore();
 }
 

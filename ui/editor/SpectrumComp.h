@@ -68,9 +68,16 @@ public:
     void setBackgroundColour (juce::Colour colour);
     void setGridColours (juce::Colour dbGrid, float dbLineThickness, juce::Colour frequencyGrid, float frequencyLineWidth);
 
-    std::function<void (SpectrumComp&, juce::Graphics&, juce::Rectangle<float> plot)> paintOverlay;
-    std::function<void (SpectrumComp&, juce::Rectangle<float> plot, juce::Range<float> dbRange)> resizeHook;
-    std::function<void (SpectrumComp&, RenderContext&, juce::Rectangle<float> plot)> openGLOverlay;
+    using PaintOverlay = std::function<void (SpectrumComp&, juce::Graphics&, juce::Rectangle<float> plot)>;
+    using ResizeHook = std::function<void (SpectrumComp&, juce::Rectangle<float> plot, juce::Range<float> dbRange)>;
+    using OpenGLOverlay = std::function<void (SpectrumComp&, RenderContext&, juce::Rectangle<float> plot)>;
+
+    /** Painted by the framework over the titles and grid (message thread). */
+    void setPaintOverlay (PaintOverlay overlay);
+    /** Called after every layout with the plot area and the dB range (message thread). */
+    void setResizeHook (ResizeHook hook);
+    /** Drawn over the curves in every OpenGL frame, clipped to the plot (OpenGL thread). */
+    void setOpenGLOverlay (OpenGLOverlay overlay);
 
     //==============================================================================
     juce::Rectangle<float> getPlotArea() const;
@@ -92,18 +99,29 @@ public:
 
 private:
     struct LevelSource;
+    struct FrameState;
 
+    /** An analyser's client with the curve drawn from it; the path belongs to the OpenGL thread. */
+    struct CurveSource
+    {
+        explicit CurveSource (FftAnalyser<float>& analyser) : client (analyser) {}
+        FftAnalyserClient client;
+        juce::Path path;
+    };
+
+    /** A frame holds its own references to the sources it reads, so a setter replaces a source
+        without waiting for the frame; the last holder deletes it. */
     struct Curve
     {
-        std::unique_ptr<FftAnalyserClient> client;
-        juce::Path path;
+        std::shared_ptr<CurveSource> source;
         Style style;
     };
 
+    struct HistorySource;
+
     struct History
     {
-        std::unique_ptr<LevelSource> source;
-        std::unique_ptr<SpectrumHistoryGraph> graph;
+        std::shared_ptr<HistorySource> source;
         Style style;
     };
 
@@ -112,12 +130,18 @@ private:
     void rebuildFrequencyGrid();
     void subdivideFrequencies (float a, float b, int depth, float alpha);
     float yForDb (float db) const;
-    void drawPath (kvb::VectorGraphics&, const juce::Path&, const Style&);
-    void drawGrid (kvb::VectorGraphics&);
+    static void drawPath (kvb::VectorGraphics&, const juce::Path&, const Style&, juce::Rectangle<float> plot, float zeroDbY);
+    static void drawGrid (kvb::VectorGraphics&, const FrameState&);
     void paintGrid (juce::Graphics&);
 
     RenderManager& renderManager;
-    mutable juce::CriticalSection lock; // between the message thread and the OpenGL thread
+    // Between the message thread and the OpenGL thread; a frame holds it only to copy what it draws.
+    mutable juce::CriticalSection lock;
+    PaintOverlay paintOverlay;
+    ResizeHook resizeHook;
+    OpenGLOverlay openGLOverlay;
+    std::vector<SpectrumGridLine> frameDbGrid, frameFrequencyGrid; // the OpenGL thread's copies
+    int gridVersion = 0, frameGridVersion = -1;
 
     juce::Array<float> gridFrequencies { 100.0f, 1000.0f, 10000.0f };
     float f0 = 20.0f, f1 = 20000.0f;
