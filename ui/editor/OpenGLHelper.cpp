@@ -86,19 +86,19 @@ juce::String OpenGLHelper::createGpuInfoReport (int& major, int& minor)
     return report;
 }
 
-bool OpenGLHelper::postGpuInfoRequest (GpuInfoRequest& request)
+bool OpenGLHelper::postGpuInfoRequest (std::shared_ptr<GpuInfoRequest> request)
 {
-    if (! attached || ! context.isAttached() || request.busy.exchange (true))
+    if (request == nullptr || ! attached || ! context.isAttached() || request->busy.exchange (true))
         return false;
 
-    context.executeOnGLThread ([&request] (juce::OpenGLContext&)
+    context.executeOnGLThread ([request] (juce::OpenGLContext&)
                                {
                                    int major = 0, minor = 0;
                                    const auto report = createGpuInfoReport (major, minor);
-                                   request.major = major;
-                                   request.minor = minor;
+                                   request->major = major;
+                                   request->minor = minor;
                                    juce::Logger::writeToLog (report);
-                                   request.busy = false;
+                                   request->busy = false;
                                },
                                false);
     return true;

@@ -29,8 +29,9 @@ public:
     juce::OpenGLContext& getContext() noexcept { return context; }
 
     /** Posts a job to the OpenGL thread that fills in the request and writes the report to the
-        current logger; false when no context is attached or a request is still busy. */
-    bool postGpuInfoRequest (GpuInfoRequest& request);
+        current logger; false when no context is attached, the request is null or still busy.
+        The job shares the request, so the caller may let go of it at any time. */
+    bool postGpuInfoRequest (std::shared_ptr<GpuInfoRequest> request);
 
     /** The report: vendor, renderer, version strings and numbers, shading language.
         On the OpenGL thread. */

@@ -85,12 +85,26 @@ TEST (OpenGLHelper, AttachesWritesTheDriverReportAndLetsGoOfADeletedComponent)
     helper.attach (*window);
     EXPECT_TRUE (helper.isAttached());
 
-    kvb::OpenGLHelper::GpuInfoRequest request;
+    auto request = std::make_shared<kvb::OpenGLHelper::GpuInfoRequest>();
     ASSERT_TRUE (helper.postGpuInfoRequest (request));
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! request.busy.load(); }, 5000));
-    EXPECT_GE (request.major.load(), 3);
+    EXPECT_FALSE (helper.postGpuInfoRequest (request)) << "still busy";
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! request->busy.load(); }, 5000));
+    EXPECT_GE (request->major.load(), 3);
     EXPECT_TRUE (log.contains ("=== OpenGL/GPU Information ===")) << log.messages.joinIntoString ("\n");
-    EXPECT_TRUE (log.contains ("OpenGL Major: " + juce::String (request.major.load())));
+    EXPECT_TRUE (log.contains ("OpenGL Major: " + juce::String (request->major.load())));
+
+    // A caller that lets go of its request at once: the job keeps it until it has filled it in
+    // (the address sanitizer sees a write into a freed request otherwise).
+    log.messages.clear();
+    std::weak_ptr<kvb::OpenGLHelper::GpuInfoRequest> dropped;
+    {
+        auto shortLived = std::make_shared<kvb::OpenGLHelper::GpuInfoRequest>();
+        dropped = shortLived;
+        ASSERT_TRUE (helper.postGpuInfoRequest (shortLived));
+    }
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dropped.expired(); }, 5000));
+    EXPECT_TRUE (log.contains ("=== OpenGL/GPU Information ==="));
+    EXPECT_FALSE (helper.postGpuInfoRequest (nullptr));
 
     // The component goes first: the helper detaches and does not touch it again.
     window.reset();
