@@ -3,9 +3,12 @@
 #include "support/Pictures.h"
 #include "support/ReadbackRenderManager.h"
 #include "support/TestEditor.h"
+#include "platform/VectorGraphics.h"
 #include "ui/editor/SpectrumPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -231,4 +234,152 @@ TEST (SpectrumOnScreen, DisplayWithASignal)
 
     EXPECT_TRUE (kztest::writePicture (kztest::grabWindow (editor), "spectrum-display.png"));
     panel.reset();
+}
+
+TEST (SpectrumOnScreen, FillFlagsChooseTheFilledSideAndArea)
+{
+    if (! kztest::haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    ZembrikProcessor processor;
+    auto* readback = new kztest::ReadbackRenderManager();
+    kztest::TestEditor editor (processor, std::unique_ptr<cmn::RenderManager> (readback));
+    editor.setSize (500, 260);
+
+    // A level history at a steady -20 dB, the plot 400 x 200 from +12 dB to -60 dB: the 0 dB
+    // line at y 36, the curve at y 92 (in the spectrum's coordinates).
+    LevelMeasurer::Ptr measurer (new LevelMeasurer (-100.0f));
+    cmn::SpectrumComp spectrum (*readback);
+    spectrum.setDbRange (-60.0f, 12.0f);
+    spectrum.setFlags (cmn::SpectrumComp::history1Shown);
+    spectrum.setLevelSource (0, measurer.get());
+    spectrum.setBounds (20, 20, 406, 206);
+    editor.addAndMakeVisible (spectrum);
+    editor.showOnDesktop();
+    ASSERT_NEAR (spectrum.yForGain (0.1f), 91.9f, 0.1f);
+    ASSERT_NEAR (spectrum.getZeroDbY(), 36.3f, 0.1f);
+
+    juce::AudioBuffer<float> block (1, 480);
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        block.setSample (0, i, 0.1f);
+
+    const int x = 20; // the history is drawn from the left edge, older values to the right
+    auto filled = [&] (int y)
+    {
+        const auto c = readback->pixelAt (20 + x, 20 + y);
+        return c.getRed() > 200 && c.getGreen() < 60;
+    };
+    auto red = [&] (int y) { return readback->pixelAt (20 + x, 20 + y).getRed(); };
+
+    struct Case
+    {
+        const char* name;
+        int fillFlags;
+        bool aboveZeroDb, betweenZeroDbAndCurve, belowCurve; // y 20, 70, 120 filled
+    };
+    using F = cmn::SpectrumComp::FillFlags;
+    const Case cases[] = {
+        { "to the bottom", F::fillToBottom, false, false, true },
+        { "to the top", F::fillToTop, true, true, false },
+        { "to the 0 dB line", F::fillToTop | F::fillBelowZeroDb, false, true, false },
+        { "to the bottom, below 0 dB", F::fillToBottom | F::fillBelowZeroDb, false, false, true },
+        { "to the top wins over to the bottom", F::fillToTop | F::fillToBottom, true, true, false },
+        { "no fill flag: only the line", 0, false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        cmn::SpectrumComp::Style style;
+        style.fill = juce::Colours::red;
+        style.stroke = juce::Colours::transparentBlack;
+        style.fillFlags = c.fillFlags;
+        spectrum.setHistoryStyle (0, style);
+
+        auto matches = [&] { return filled (20) == c.aboveZeroDb && filled (70) == c.betweenZeroDbAndCurve && filled (120) == c.belowCurve; };
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        int stable = 0;
+        while (stable < 5 && juce::Time::getMillisecondCounter() < end)
+        {
+            measurer->measure (block, block.getNumSamples());
+            kztest::runMessageLoopFor (10);
+            stable = matches() ? stable + 1 : 0;
+        }
+        EXPECT_EQ (filled (20), c.aboveZeroDb) << c.name;
+        EXPECT_EQ (filled (70), c.betweenZeroDbAndCurve) << c.name;
+        EXPECT_EQ (filled (120), c.belowCurve) << c.name;
+    }
+
+    // A gradient fades from the fill colour at the area's top to nothing at its bottom.
+    cmn::SpectrumComp::Style gradient;
+    gradient.fill = juce::Colours::red;
+    gradient.stroke = juce::Colours::transparentBlack;
+    gradient.fillFlags = F::fillToBottom | F::fillGradient;
+    spectrum.setHistoryStyle (0, gradient);
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (juce::Time::getMillisecondCounter() < end && ! (red (100) > 100 && red (100) < 200))
+    {
+        measurer->measure (block, block.getNumSamples());
+        kztest::runMessageLoopFor (10);
+    }
+    EXPECT_NEAR (red (100), 14 + (255 - 14) * 0.5, 30) << "about half way down the plot";
+    EXPECT_LT (red (195), 40) << "nearly nothing at the bottom";
+    EXPECT_GT (red (100), red (150));
+    EXPECT_LT (red (70), 40) << "nothing above the curve";
+}
+
+TEST (SpectrumThreads, LayoutPaintAndSettersDoNotWaitForAFrameInProgress)
+{
+    cmn::RenderManager manager;
+    cmn::SpectrumComp spectrum (manager);
+    spectrum.setBounds (0, 0, 400, 200);
+
+    // A frame that stays in its OpenGL overlay until released (the drawing calls go nowhere
+    // without a frame buffer).
+    juce::OpenGLContext context;
+    kvb::VectorGraphics vg (context);
+    std::atomic<bool> inFrame { false }, overlayReplaced { false };
+    juce::WaitableEvent release;
+    spectrum.setOpenGLOverlay ([&] (cmn::SpectrumComp&, RenderContext&, juce::Rectangle<float>)
+                               {
+                                   inFrame = true;
+                                   release.wait (3000);
+                                   inFrame = false;
+                               });
+    std::thread openGLThread ([&]
+    {
+        RenderContext rc { &vg, &context };
+        spectrum.renderFrame (rc, {});
+    });
+    while (! inFrame.load())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    // All of this while the frame is drawing.
+    spectrum.setDbRange (-90.0f, 6.0f);
+    spectrum.setFrequencyRange (30.0f, 18000.0f);
+    spectrum.setFlags (cmn::SpectrumComp::curve1Shown | cmn::SpectrumComp::titlesShown | cmn::SpectrumComp::dbGridShown);
+    spectrum.setCurveStyle (1, {});
+    spectrum.setTitles ("In", "Out");
+    spectrum.setBounds (0, 0, 300, 150);
+    juce::Image image (juce::Image::ARGB, 300, 150, true);
+    {
+        juce::Graphics g (image);
+        spectrum.paintEntireComponent (g, false);
+    }
+    spectrum.setOpenGLOverlay ([&] (cmn::SpectrumComp&, RenderContext&, juce::Rectangle<float>) { overlayReplaced = true; });
+    spectrum.setPaintOverlay ({});
+    const auto stillInFrame = inFrame.load();
+
+    release.signal();
+    openGLThread.join();
+    EXPECT_TRUE (stillInFrame) << "the message thread waited for the frame";
+    EXPECT_NEAR (spectrum.getPlotArea().getWidth(), 294.0f, 1e-3f);
+
+    // The next frame draws with what was set meanwhile.
+    std::thread nextFrame ([&]
+    {
+        RenderContext rc { &vg, &context };
+        spectrum.renderFrame (rc, {});
+    });
+    nextFrame.join();
+    EXPECT_TRUE (overlayReplaced.load());
 }
