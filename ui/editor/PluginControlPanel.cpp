@@ -1,8 +1,10 @@
 #include "ui/editor/PluginControlPanel.h"
 #include "core/PluginProcessor.h"
+#include "ui/editor/EditorImageKeeper.h"
 #include "ui/editor/PluginControlPanelFrame.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/look/BinResManager.h"
+#include "ui/look/ControlImageStrip.h"
 #include "ui/look/Drawables.h"
 #include "ui/look/ImageResize.h"
 
@@ -37,8 +39,15 @@ PluginControlPanel::PluginControlPanel (PluginEditor* editorToUse, const juce::I
 }
 
 PluginControlPanel::PluginControlPanel (PluginEditor* editorToUse, int imageResourceId, float scale)
-    : PluginControlPanel (editorToUse, BinResManager::loadImage (imageResourceId), scale)
+    : PluginControlPanel (editorToUse, loadArtwork (editorToUse, imageResourceId), scale)
 {
+}
+
+juce::Image PluginControlPanel::loadArtwork (PluginEditor* editorToUse, int imageResourceId)
+{
+    if (editorToUse != nullptr)
+        return EditorImageKeeper::of (editorToUse->getPluginProcessor()).getArtwork (imageResourceId);
+    return BinResManager::loadImage (imageResourceId);
 }
 
 PluginControlPanel::~PluginControlPanel()
@@ -50,6 +59,12 @@ PluginControlPanel::~PluginControlPanel()
 
 ParamControlBase* PluginControlPanel::addControl (std::unique_ptr<ParamControlBase> control)
 {
+    // The strip stays decoded for the editors opened after this one.
+    if (editor != nullptr && control != nullptr)
+        if (auto* strip = control->getImageStrip())
+            if (auto* current = strip->getCurrentStrip())
+                EditorImageKeeper::of (editor->getPluginProcessor()).keepStrip (current->getResourceId());
+
     return controls.add (control.release());
 }
 
@@ -103,18 +118,28 @@ void PluginControlPanel::paint (juce::Graphics& g)
     if (content.isEmpty())
         return;
 
-    // The scale the panel is drawn at: an enlarged panel draws the full artwork so it stays
-    // sharp; otherwise a copy made once for the content size is drawn pixel for pixel.
-    const auto drawnScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (drawnScale > 1.0f)
+    // Enlarged by its own transform, the panel draws the full artwork so it stays sharp.
+    const auto ownScale = std::sqrt (std::abs (getTransform().getDeterminant()));
+    if (ownScale > 1.0f)
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImage (backgroundImage, content.toFloat(), juce::RectanglePlacement::stretchToFit);
         return;
     }
 
-    g.drawImage (resizedCopyCached (backgroundImage, scaledImage, content.getWidth(), content.getHeight()),
-                 content.toFloat(), juce::RectanglePlacement::stretchToFit);
+    // Otherwise a copy made once for the pixels the content covers (the editor's scale and the
+    // screen's included) is put there pixel for pixel: a repaint at 125 % or on a HiDPI screen
+    // costs what it costs at 100 %, and the artwork is as sharp.
+    auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! (pixelScale > 0.0f))
+        pixelScale = 1.0f;
+    const auto width = juce::roundToInt ((float) content.getWidth() * pixelScale);
+    const auto height = juce::roundToInt ((float) content.getHeight() * pixelScale);
+    if (editor != nullptr && (scaledImage.getWidth() != width || scaledImage.getHeight() != height))
+        scaledImage = EditorImageKeeper::of (editor->getPluginProcessor()).getResized (backgroundImage, width, height);
+    const auto& copy = resizedCopyCached (backgroundImage, scaledImage, width, height);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (copy, content.toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void PluginControlPanel::resized()

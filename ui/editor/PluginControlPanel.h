@@ -22,6 +22,9 @@ public:
     PluginControlPanel (PluginEditor* editor, const juce::Image& image, float scale);
     /** Loads the image of a product resource (a negative or unknown id gives none). */
     PluginControlPanel (PluginEditor* editor, int imageResourceId, float scale);
+
+    /** The artwork of a resource id, decoded once for the editors of the editor's processor. */
+    static juce::Image loadArtwork (PluginEditor* editor, int imageResourceId);
     ~PluginControlPanel() override;
 
     //==============================================================================

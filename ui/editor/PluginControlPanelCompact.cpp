@@ -282,16 +282,16 @@ void PluginControlPanelCompact::BypassButton::paintButton (juce::Graphics& g, bo
 //==============================================================================
 namespace
 {
-    juce::Image compactPanelImage (int imageId)
+    juce::Image compactPanelImage (PluginEditor* editor, int imageId)
     {
         if (imageId < 0)
             return SharedImages::get (kz_assets::compactBackground);
-        return BinResManager::loadImage (imageId);
+        return PluginControlPanel::loadArtwork (editor, imageId);
     }
 }
 
 PluginControlPanelCompact::PluginControlPanelCompact (PluginEditor* editorToUse, int imageId, float scale)
-    : PluginControlPanel (editorToUse, compactPanelImage (imageId), scale)
+    : PluginControlPanel (editorToUse, compactPanelImage (editorToUse, imageId), scale)
 {
     jassert (editor != nullptr); // the strip's controls live in an editor
     auto& processor = editor->getPluginProcessor();

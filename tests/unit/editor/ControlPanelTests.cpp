@@ -120,8 +120,8 @@ TEST_F (EditorFixture, PanelSizeFollowsTheArtworkAndScale)
     EXPECT_EQ (framework.getImageSize(), juce::Point<int> (2660, 605));
 }
 
-// The artwork is drawn into the content bounds from a copy made once for that size; no image
-// paints the plain fallback colour.
+// The artwork is drawn into the content bounds from a copy made once for the pixels it covers;
+// no image paints the plain fallback colour.
 TEST_F (EditorFixture, PanelPaintsItsArtworkFromACachedCopy)
 {
     auto& e = openSizedEditor ({ 869, 478 });
@@ -136,10 +136,37 @@ TEST_F (EditorFixture, PanelPaintsItsArtworkFromACachedCopy)
     kztest::paintToImage (panel);
     EXPECT_TRUE (panel.getScaledImage() == cached) << "the same copy is drawn again";
 
-    // Drawn enlarged, the full artwork is drawn instead; the cache stays as it was.
-    auto enlarged = kztest::paintToImage (panel, 2.0f);
+    // On more pixels (the editor's scale, a HiDPI screen) the copy is made once for the pixels
+    // the content covers and drawn pixel for pixel at every repaint.
+    struct Case
+    {
+        float scale;
+        Rect copy;
+    };
+    const Case cases[] = { { 1.25f, { 0, 0, 125, 62 } }, { 1.5f, { 0, 0, 150, 75 } }, { 2.0f, { 0, 0, 200, 100 } }, { 0.8f, { 0, 0, 80, 40 } } };
+    for (const auto& c : cases)
+    {
+        auto scaled = kztest::paintToImage (panel, c.scale);
+        EXPECT_EQ (panel.getScaledImage().getBounds(), c.copy) << c.scale; // 62.5 rounds to even
+        EXPECT_EQ (scaled.getPixelAt (scaled.getWidth() / 2, scaled.getHeight() / 2), juce::Colour (0xff336699)) << c.scale;
+        const auto copy = panel.getScaledImage();
+        kztest::paintToImage (panel, c.scale);
+        EXPECT_TRUE (panel.getScaledImage() == copy) << c.scale << ": made again";
+    }
+
+    // Enlarged by its own transform, the full artwork is drawn instead; the copy stays as it was.
+    kztest::paintToImage (panel);
+    const auto atContentSize = panel.getScaledImage();
+    panel.setTransform (juce::AffineTransform::scale (2.0f));
+    juce::Image enlarged (juce::Image::ARGB, 200, 100, true);
+    {
+        juce::Graphics g (enlarged);
+        g.addTransform (panel.getTransform());
+        panel.paintEntireComponent (g, false);
+    }
     EXPECT_EQ (enlarged.getPixelAt (100, 50), juce::Colour (0xff336699));
-    EXPECT_TRUE (panel.getScaledImage() == cached);
+    EXPECT_TRUE (panel.getScaledImage() == atContentSize);
+    panel.setTransform ({});
 
     TestPanel plain (&e, {}, 1.0f);
     plain.setSize (20, 20);
