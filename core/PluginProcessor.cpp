@@ -158,6 +158,7 @@ PluginProcessor::~PluginProcessor()
         editorBeingDeleted (editor);
         delete editor;
     }
+    editorKeepsake.reset();
     for (auto& entry : smoothing)
         parameters.removeParameterListener (entry.first, this);
 

@@ -172,6 +172,10 @@ public:
     /** The last log of a crashed run that the instance log reported; empty when none. */
     const juce::String& getCrashLogFile() const noexcept { return crashLogFile; }
 
+    /** What an editor leaves for the next editor of this processor (decoded and resized images),
+        so that reopening does not make them again; message thread. Let go of after the editor. */
+    std::shared_ptr<void>& getEditorKeepsake() noexcept { return editorKeepsake; }
+
 protected:
     virtual void prepareProduct (double sampleRate, int blockSize) = 0;
     virtual void releaseProduct() = 0;
@@ -200,6 +204,7 @@ private:
     using AnalyserFeed = std::function<void (const juce::AudioBuffer<float>&, int firstChannel, int numChannels)>;
     static void feedAnalyser (FftAnalyser<float>&, const juce::AudioBuffer<float>&, int firstChannel, int numChannels);
 
+    std::shared_ptr<void> editorKeepsake;
     LevelMeasurer::Ptr inputLevel, outputLevel;
     FftAnalyser<float>::Ptr inputAnalyser, outputAnalyser;
     AnalyserFeed inputAnalyserFeed;
