@@ -10,8 +10,10 @@
 #include "ui/controls/ParamControlStatic.h"
 #include "ui/controls/ParamRotaryKnob.h"
 #include "ui/controls/ParamSwitch.h"
+#include "ui/look/ImageStrip.h"
 #include "ui/editor/CPUMeter.h"
 #include "ui/editor/CompactViewMainPanel.h"
+#include "ui/editor/EditorImageKeeper.h"
 #include "ui/editor/PluginControlPanelCompact.h"
 #include "ui/editor/PluginStatusBar.h"
 #include "ui/editor/ZembrikControlPanelCompact.h"
@@ -822,4 +824,58 @@ TEST_F (EditorThreads, LedFollowsBypassFromAnotherThread)
     EXPECT_EQ (face->getBypassLed()->getCurrentFrame(), 0) << "bypassed: dark";
     bypass->setValueNotifyingHost (0.0f);
     e.removeFromDesktop();
+}
+
+// A reopened editor finds the images of the one before it: the panel artwork's copy is the same
+// one and the controls' film strips stayed decoded after the first editor closed; they go with
+// the processor.
+TEST_F (EditorFixture, ReopenedEditorReusesTheImagesOfTheOneBefore)
+{
+    auto artworkOf = [] (cmn::PluginEditor& e)
+    {
+        auto* compact = dynamic_cast<cmn::PluginControlPanelCompact*> (e.getControlPanel());
+        auto* face = compact != nullptr ? compact->getEmbeddedPanel() : nullptr;
+        if (face == nullptr)
+            return std::make_pair<juce::ImagePixelData*, juce::ImagePixelData*> (nullptr, nullptr);
+        kztest::paintToImage (e);
+        return std::make_pair (compact->getScaledImage().getPixelData(), face->getScaledImage().getPixelData());
+    };
+
+    auto& first = openEditor();
+    const auto before = artworkOf (first);
+    ASSERT_NE (before.first, nullptr);
+    ASSERT_NE (before.second, nullptr);
+
+    std::vector<int> stripIds;
+    for (auto* panel : { first.getControlPanel(), dynamic_cast<cmn::PluginControlPanelCompact*> (first.getControlPanel())->getEmbeddedPanel() })
+        for (int i = 0; i < panel->getNumControls(); ++i)
+            if (auto* strip = panel->getControl (i)->getImageStrip())
+                if (auto* current = strip->getCurrentStrip())
+                    stripIds.push_back (current->getResourceId());
+    ASSERT_FALSE (stripIds.empty());
+
+    closeEditor();
+    for (auto id : stripIds)
+        EXPECT_TRUE (cmn::ImageStripCache::contains (id)) << id;
+
+    auto& second = openEditor();
+    const auto after = artworkOf (second);
+    EXPECT_EQ (after.first, before.first) << "the compact artwork was resampled again";
+    EXPECT_EQ (after.second, before.second) << "the face's artwork was resampled again";
+
+    // A size not kept before is made once, and the two sizes used last are kept.
+    auto& keeper = cmn::EditorImageKeeper::of (*processor);
+    juce::Image source (juce::Image::RGB, 40, 20, true);
+    const auto a = keeper.getResized (source, 20, 10);
+    EXPECT_EQ (keeper.getResized (source, 20, 10).getPixelData(), a.getPixelData());
+    keeper.getResized (source, 30, 15);
+    keeper.getResized (source, 10, 5);
+    EXPECT_NE (keeper.getResized (source, 20, 10).getPixelData(), a.getPixelData()) << "the oldest size was let go";
+    EXPECT_TRUE (keeper.getResized ({}, 10, 10).isNull());
+    EXPECT_TRUE (keeper.getResized (source, 0, 10).isNull());
+
+    closeEditor();
+    processor.reset();
+    for (auto id : stripIds)
+        EXPECT_FALSE (cmn::ImageStripCache::contains (id)) << id << " outlived the processor";
 }
