@@ -280,3 +280,45 @@ static void BM_EditorIdleCpu (benchmark::State& state)
     processor.reset();
 }
 BENCHMARK (BM_EditorIdleCpu)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// One repaint of a knob-sized area of the compact panel, as a knob turn asks for, at a view
+// scale of range(0) per cent: the editor painted through that scale into an image of its
+// physical size, clipped to the area. At every scale the panel's artwork should cost what it
+// costs at 100 %.
+static void BM_PanelRepaintAtScale (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ScopedConfigFolder config;
+    auto processor = makeProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    const auto scale = (float) state.range (0) / 100.0f;
+
+    auto* e = dynamic_cast<cmn::PluginEditor*> (editor.get());
+    auto* panel = e != nullptr ? e->getControlPanel() : nullptr;
+    if (panel == nullptr)
+    {
+        state.SkipWithError ("no control panel");
+        return;
+    }
+    // A knob-sized square in the middle of the panel, in editor coordinates.
+    const auto knob = editor->getLocalArea (panel, juce::Rectangle<int> (0, 0, 64, 64).withCentre (panel->getLocalBounds().getCentre()));
+
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) editor->getWidth() * scale),
+                       juce::roundToInt ((float) editor->getHeight() * scale), true);
+    auto paintOnce = [&]
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (knob);
+        editor->paintEntireComponent (g, true);
+    };
+    paintOnce(); // caches filled
+
+    for (auto _ : state)
+        paintOnce();
+
+    state.SetLabel (juce::String (state.range (0)).toStdString() + " %");
+    closeEditor (*processor, editor);
+    processor->releaseResources();
+}
+BENCHMARK (BM_PanelRepaintAtScale)->ArgName ("scale_pct")->Arg (100)->Arg (125)->Arg (150)->Unit (benchmark::kMicrosecond);
