@@ -5,18 +5,18 @@ namespace kvb
 DeferredAction::DeferredAction (std::size_t capacity)
     : queue (capacity), consumerToken (queue)
 {
-    startTimer (10);
+    startUpdates();
 }
 
 DeferredAction::~DeferredAction()
 {
-    stopTimer();
+    cancelUpdate();
 }
 
 bool DeferredAction::post (Action action)
 {
     const auto queued = queue.enqueue (std::move (action));
-    pending.exchange (true);
+    triggerUpdate();
     return queued;
 }
 
@@ -30,11 +30,8 @@ void DeferredAction::drain()
     }
 }
 
-void DeferredAction::timerCallback()
+void DeferredAction::handleAsyncUpdate()
 {
-    bool expected = true;
-    if (! pending.compare_exchange_strong (expected, false))
-        return;
     drain();
 }
 } // namespace kvb

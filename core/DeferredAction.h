@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FlaggedAsyncUpdater.h"
 #include <juce_events/juce_events.h>
 #include <concurrentqueue/concurrentqueue.h>
 #include <atomic>
@@ -9,9 +10,9 @@
 namespace kvb
 {
 /** Carries callables from any thread (the audio thread included) to the message thread,
-    without locks; a 10 ms timer drains the queue. A callable's captures live inline in
+    without locks; the updaters' shared poll drains the queue. A callable's captures live inline in
     the queue element, so posting does not allocate once the thread's producer exists. */
-class DeferredAction : private juce::Timer
+class DeferredAction : private FlaggedAsyncUpdater
 {
 public:
     static constexpr std::size_t inlineSize = 256;
@@ -81,7 +82,7 @@ public:
         const Ops* ops = nullptr;
     };
 
-    /** Creates the queue with room for the given number of actions and starts the timer. */
+    /** Creates the queue with room for the given number of actions; any thread. */
     explicit DeferredAction (std::size_t capacity);
     ~DeferredAction() override;
 
@@ -93,11 +94,10 @@ public:
     void drain();
 
 private:
-    void timerCallback() override;
+    void handleAsyncUpdate() override;
 
     moodycamel::ConcurrentQueue<Action> queue;
     moodycamel::ConsumerToken consumerToken;
-    std::atomic<bool> pending { false };
 
     JUCE_DECLARE_NON_COPYABLE (DeferredAction)
 };

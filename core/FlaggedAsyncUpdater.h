@@ -2,60 +2,50 @@
 
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include <memory>
 
 /** An asynchronous updater whose subclasses keep their own pending flags: any thread
     sets a flag and calls triggerUpdate(); the update then runs once on the message
     thread and handles every flag that is set.
 
-    Built on the message thread it starts at once: its timer runs on that thread too, so it
-    cannot fire before construction ends. A class that a host may construct on a thread of
-    its own (the processor and what it builds) calls startUpdates() as the last step of its
-    constructor instead, since from there the timer could call into an object still being
-    built. */
-class FlaggedAsyncUpdater : public juce::AsyncUpdater,
-                            private juce::Timer
+    Flags raised off the message thread are picked up by one poll shared by every updater
+    of the process (a 10 ms timer on the message thread that looks at a single atomic while
+    nothing is raised), instead of a timer each: the idle cost no longer grows with the
+    number of updaters.
+
+    Built on the message thread it starts at once: the poll runs on that thread too, so it
+    cannot reach an updater before construction ends. A class that a host may construct on
+    a thread of its own (the processor and what it builds) calls startUpdates() as the last
+    step of its constructor instead, since from there the poll could call into an object
+    still being built. */
+class FlaggedAsyncUpdater : public juce::AsyncUpdater
 {
 public:
-    FlaggedAsyncUpdater()
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            startUpdates();
-    }
-
-    ~FlaggedAsyncUpdater() override { cancelUpdate(); }
+    FlaggedAsyncUpdater();
+    ~FlaggedAsyncUpdater() override;
 
     /** Any thread, the audio thread included. On the message thread this triggers the
-        update; elsewhere it only raises an atomic flag that a 10 ms timer turns into the
+        update; elsewhere it only raises atomic flags that the shared poll turns into the
         update, because posting the update message locks the queue and may allocate. */
-    void triggerUpdate() noexcept
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            triggerAsyncUpdate();
-        else
-            raisedElsewhere.store (true);
-    }
+    void triggerUpdate() noexcept;
 
-    /** Drops a pending update and stops the timer; for destructors of subclasses. */
-    void cancelUpdate()
-    {
-        stopTimer();
-        raisedElsewhere.store (false);
-        cancelPendingUpdate();
-    }
+    /** Drops a pending update and leaves the shared poll; for destructors of subclasses. */
+    void cancelUpdate();
+
+    /** The number of updaters the shared poll serves right now; for tests. */
+    static int getNumPolledUpdaters();
 
 protected:
     /** Starts turning flags raised off the message thread into the update; any thread, more than once too. */
-    void startUpdates() { startTimer (10); }
+    void startUpdates();
 
 private:
-    void timerCallback() override
-    {
-        if (raisedElsewhere.load() && raisedElsewhere.exchange (false))
-        {
-            triggerAsyncUpdate();
-            handleUpdateNowIfNeeded();
-        }
-    }
+    class SharedPoll;
+    friend class SharedPoll;
 
+    std::shared_ptr<SharedPoll> poll;               // keeps the shared poll alive
+    std::atomic<SharedPoll*> joinedPoll { nullptr }; // what triggerUpdate() may read from any thread
     std::atomic<bool> raisedElsewhere { false };
+
+    JUCE_DECLARE_NON_COPYABLE (FlaggedAsyncUpdater)
 };
