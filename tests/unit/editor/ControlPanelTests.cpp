@@ -826,6 +826,36 @@ TEST_F (EditorThreads, LedFollowsBypassFromAnotherThread)
     e.removeFromDesktop();
 }
 
+// A steady level, the floor a measurer reports at digital silence included, is drawn once and
+// then repaints nothing: the level neither falls nor jumps back at each tick.
+TEST_F (EditorFixture, CompactMeterAtASteadyLevelRepaintsNothing)
+{
+    openSizedEditor ({ 869, 478 });
+    LevelMeasurer::Ptr measurer (new LevelMeasurer (-100.0f));
+    cmn::PluginControlPanelCompact::LevelMeter meter (nullptr, measurer.get(), { 0.0, 0.0, 1.0, 1.0 });
+    meter.setSize (47, 305);
+
+    for (const auto db : { -96.0f, -60.0f, -20.0f, -3.0f })
+    {
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            feed (meter, 2, db);
+            meter.update();
+        }
+        ASSERT_EQ (meter.getNumBars(), 2);
+        const auto requests = meter.getBar (0)->getRepaintRequests() + meter.getBar (1)->getRepaintRequests();
+        const auto level = meter.getBar (0)->level.load();
+        for (int tick = 0; tick < 20; ++tick)
+        {
+            feed (meter, 2, db);
+            meter.update();
+        }
+        EXPECT_EQ (meter.getBar (0)->getRepaintRequests() + meter.getBar (1)->getRepaintRequests(), requests) << db << " dB";
+        EXPECT_FLOAT_EQ (meter.getBar (0)->level.load(), level) << db << " dB";
+        EXPECT_NEAR (level, cmn::LevelFader::positionForDb (db), 1e-6f) << db << " dB";
+    }
+}
+
 // A reopened editor finds the images of the one before it: the panel artwork's copy is the same
 // one and the controls' film strips stayed decoded after the first editor closed; they go with
 // the processor.
