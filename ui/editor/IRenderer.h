@@ -30,13 +30,17 @@ public:
         drawing it has finished (rendererDetached is not called, the derived parts are gone). */
     virtual ~IRenderer();
 
+    // Not pure: a frame that reaches a renderer while its derived parts are being destroyed,
+    // before this destructor has taken it out, lands in these and does nothing. A renderer whose
+    // frames read its own members still unregisters in its own destructor.
+
     /** Once before the first frame after the component became wanted: create GL resources here. */
-    virtual void rendererAttached (RenderContext& context) = 0;
+    virtual void rendererAttached (RenderContext& context);
     /** Every frame while wanted; the drawing state maps the component's local coordinates
         onto its pixels and clips to them. area is that pixel area of the frame buffer. */
-    virtual void renderFrame (RenderContext& context, juce::Rectangle<int> area) = 0;
+    virtual void renderFrame (RenderContext& context, juce::Rectangle<int> area);
     /** When the component stops being drawn: free what rendererAttached created. */
-    virtual void rendererDetached (RenderContext& context) = 0;
+    virtual void rendererDetached (RenderContext& context);
 
 private:
     friend class RendererRegistry;

@@ -9,6 +9,10 @@ IRenderer::~IRenderer()
         r->rendererGone (this);
 }
 
+void IRenderer::rendererAttached (RenderContext&) {}
+void IRenderer::renderFrame (RenderContext&, juce::Rectangle<int>) {}
+void IRenderer::rendererDetached (RenderContext&) {}
+
 //==============================================================================
 struct RendererRegistry::Entry
 {
