@@ -34,6 +34,11 @@ export ASAN_OPTIONS="abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tools/sanitizers/ubsan.supp"
 # As in the tests (tests/CMakeLists.txt): the framework's assertions only print.
 failure_pattern="JUCE Assertion failure|Leaked objects detected"
+# Except the framework's own checks on malformed XML, which fuzzed input reaches by design and
+# the product survives: JUCE 7.0.5's parser accepts element and attribute names that its
+# XmlElement then asserts on (juce_XmlElement.cpp:72, :103), and ValueTree::fromXml asserts on
+# text nodes, which it skips (juce_ValueTree.cpp:1014).
+framework_input_checks="juce_XmlElement\.cpp:(72|103)\b|juce_ValueTree\.cpp:1014\b"
 
 failed=0
 for target in "${targets[@]}"; do
@@ -52,7 +57,7 @@ for target in "${targets[@]}"; do
     # server at :0 going away mid-run would end the target.
     xvfb-run -a "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" > "$work/$target.log" 2>&1 || status=$?
-    asserted="$(grep -rhE "$failure_pattern" "$work/$target.log" "$KZ_FUZZ_HOME" || true)"
+    asserted="$(grep -rhE "$failure_pattern" "$work/$target.log" "$KZ_FUZZ_HOME" | grep -vE "$framework_input_checks" || true)"
     if [ "$status" -eq 0 ] && [ -z "$asserted" ]; then
         tail -12 "$work/$target.log"
         continue
