@@ -36,10 +36,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tool
 failure_pattern="JUCE Assertion failure|Leaked objects detected"
 # Except the framework's own checks on malformed XML, which fuzzed input reaches by design and
 # the product survives: JUCE 7.0.5's parser accepts element and attribute names that its
-# XmlElement then asserts on (juce_XmlElement.cpp:72, :103), hasTagName advises against a tag that
+# XmlElement then asserts on wherever it meets them (its name checks at juce_XmlElement.cpp:66-103
+# and :508), hasTagName advises against a tag that
 # differs from the expected one only in case (:476), and ValueTree::fromXml asserts on
 # text nodes, which it skips (juce_ValueTree.cpp:1014).
-framework_input_checks="juce_XmlElement\.cpp:(72|103|476)\b|juce_ValueTree\.cpp:1014\b"
+framework_input_checks="juce_XmlElement\.cpp:(66|72|79|85|91|97|103|476|508)\b|juce_ValueTree\.cpp:1014\b"
 
 failed=0
 for target in "${targets[@]}"; do
