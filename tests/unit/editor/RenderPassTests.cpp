@@ -424,7 +424,10 @@ bool waitFor (std::function<bool()> condition, int timeoutMs = 5000)
 }
 } // namespace
 
-TEST (RenderManagerThreads, RendererDeletedWithoutUnregisteringIsNeverCalledAgain)
+// Not in a "Threads" suite: the case breaks the renderer contract on purpose (the renderer's own
+// destructor runs while a frame calls into it), and ThreadSanitizer rightly reports that overlap.
+// The registry only has to survive it; the plain and AddressSanitizer runs check that it does.
+TEST (RenderManagerContractBroken, RendererDeletedWithoutUnregisteringIsNeverCalledAgain)
 {
     ThreadedRegistry r;
 
