@@ -2,6 +2,7 @@
 #include "core/ParamUtils.h"
 #include "platform/SpinLock.h"
 #include <juce_dsp/juce_dsp.h>
+#include <mutex>
 
 namespace zbd
 {
@@ -25,7 +26,18 @@ public:
         return strong;
     }
 
-    juce::dsp::ConvolutionMessageQueue queue;
+    // The framework's queue starts a thread that wakes every 10 ms whether or not work comes,
+    // which alone costs an idle program over 1 % of a core: it is made for the first node that
+    // asks for it, not with the first node.
+    juce::dsp::ConvolutionMessageQueue& getQueue()
+    {
+        std::call_once (made, [this] { queue = std::make_unique<juce::dsp::ConvolutionMessageQueue>(); });
+        return *queue;
+    }
+
+private:
+    std::once_flag made;
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> queue;
 };
 
 //==============================================================================
@@ -57,6 +69,11 @@ EffectBase::EffectBase (const juce::String& nodeName, juce::AudioProcessorValueT
                         juce::UndoManager* undoManager)
     : EffectBase (nodeName, std::move (layout), { PortType::Audio }, { PortType::Audio }, undoManager)
 {
+}
+
+juce::dsp::ConvolutionMessageQueue& EffectBase::getConvolutionMessageQueue()
+{
+    return messageQueue->getQueue();
 }
 
 EffectBase::~EffectBase() = default;

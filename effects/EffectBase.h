@@ -9,6 +9,11 @@
 #include "effects/ConnectionInfo.h"
 #include "core/VersionNumber.h"
 
+namespace juce::dsp
+{
+class ConvolutionMessageQueue;
+}
+
 namespace zbd
 {
 class EffectsChain;
@@ -145,6 +150,10 @@ public:
     class ConvolutionMessageQueue;
 
 protected:
+    /** The background queue all nodes share for loading impulse responses off the audio thread.
+        Its thread starts on the first call. */
+    juce::dsp::ConvolutionMessageQueue& getConvolutionMessageQueue();
+
     juce::AudioProcessorValueTreeState parameters;
 
     /** Two lookup tables a node type may keep its own bookkeeping in, by name and by number;

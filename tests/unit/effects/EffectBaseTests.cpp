@@ -3,6 +3,8 @@
 #include "effects/OutputProcessor.h"
 #include "effects/EffectRegistry.h"
 #include "support/TestNodes.h"
+#include "core/ZembrikProcessor.h"
+#include <set>
 
 using zbd::PortType;
 using kztest::AddNode;
@@ -213,4 +215,60 @@ TEST (EffectBase, StateValuesThatAreNotNumbersRestoreTheDefaults)
         for (int i = 0; i < 64; ++i)
             ASSERT_TRUE (std::isfinite (block.getSample (0, i)) && std::isfinite (block.getSample (1, i))) << i;
     }
+}
+
+namespace
+{
+/** The ids of this process's threads. */
+std::set<juce::String> threadIds()
+{
+    std::set<juce::String> ids;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ids.insert (task.getFileName());
+    return ids;
+}
+
+std::set<juce::String> threadsAdded (const std::set<juce::String>& before)
+{
+    std::set<juce::String> added;
+    for (const auto& id : threadIds())
+        if (before.count (id) == 0)
+            added.insert (id);
+    return added;
+}
+
+bool threadGone (const juce::String& id)
+{
+    // An ended thread leaves the task list a moment after it has returned.
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (threadIds().count (id) != 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
+    return threadIds().count (id) == 0;
+}
+
+struct ConvolutionUser : public AddNode
+{
+    using EffectBase::getConvolutionMessageQueue;
+};
+} // namespace
+
+// The framework's queue wakes its thread every 10 ms whether or not work comes.
+TEST (EffectBase, TheSharedConvolutionQueueRunsAThreadOnlyOnceANodeAsksForIt)
+{
+    auto processor = std::make_unique<ZembrikProcessor>(); // every node of a whole chain
+    processor->prepareToPlay (48000.0, 256);
+    auto first = std::make_unique<ConvolutionUser>();
+    auto second = std::make_unique<ConvolutionUser>();
+    const auto idle = threadIds();
+
+    auto* queue = &first->getConvolutionMessageQueue();
+    EXPECT_EQ (&second->getConvolutionMessageQueue(), queue) << "one queue for the whole process";
+    const auto added = threadsAdded (idle);
+    ASSERT_EQ (added.size(), 1u) << "a thread was running before any node asked, or none started";
+
+    processor.reset();
+    first.reset();
+    EXPECT_EQ (threadIds().count (*added.begin()), 1u) << "went while a node holds the queue";
+    second.reset();
+    EXPECT_TRUE (threadGone (*added.begin())) << "outlived the last node";
 }
