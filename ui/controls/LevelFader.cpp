@@ -291,13 +291,10 @@ void LevelFader::update()
         auto* bar = bars.getUnchecked (i);
         const auto p = positionForReading (readAndReset (i).level, measurer != nullptr ? measurer->getFloor() : floorDb);
 
-        auto level = bar->getLevel();
-        if (p > level)
-            level = p;
-        else if (level > 0.01f)
-            level *= 0.97f;
-        else
-            level = 0.0f;
+        // Falls 3 % a tick (to 0 below 0.01) but never below the level read now, so a steady
+        // level stays put instead of falling and jumping back on every other tick.
+        const auto current = bar->getLevel();
+        const auto level = juce::jmax (p, current > 0.01f ? current * 0.97f : 0.0f);
 
         const auto overload = p > 0.98f ? 1.0f : bar->getOverload() * 0.97f;
         bar->setLevels (level, overload);

@@ -120,6 +120,13 @@ TEST (LevelFader, LevelRisesAtOnceAndFallsThreePercentATick)
     EXPECT_NEAR (bar->getLevel(), cmn::LevelFader::positionForDb (-6.02f), 1e-3f);
     f.tick (1, 0.25f);
     EXPECT_NEAR (bar->getLevel(), cmn::LevelFader::positionForDb (-6.02f) * 0.97f, 1e-3f);
+
+    // A steady tone holds the bar still: it used to fall 3 % and jump back on every other tick.
+    for (int i = 0; i < 4; ++i)
+    {
+        f.tick (1, 0.5f);
+        EXPECT_NEAR (bar->getLevel(), cmn::LevelFader::positionForDb (-6.02f), 1e-3f) << "tick " << i;
+    }
 }
 
 TEST (LevelFader, OverloadMarkHoldsTwentyTwoTicks)
