@@ -70,7 +70,7 @@ struct HostWindow
     explicit HostWindow (juce::AudioProcessorEditor* e) : editor (e)
     {
         if (std::getenv ("KZ_BENCH_VERBOSE") != nullptr)
-            std::cerr << "created at " << juce::Time::getMillisecondCounterHiRes() << std::endl;
+            std::cerr << std::fixed << "created at " << juce::Time::getMillisecondCounterHiRes() << std::endl;
         window.setUsingNativeTitleBar (false);
         window.setTitleBarHeight (0);
         window.setContentNonOwned (editor.get(), true);
@@ -118,6 +118,8 @@ static void BM_HostEditorFirstFrame (benchmark::State& state)
     double firstMs = 0.0;
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        if (std::getenv ("KZ_BENCH_VERBOSE") != nullptr)
+            std::cerr << std::fixed << "start at " << start << std::endl;
         HostWindow host (plugin->createEditorIfNeeded());
         std::vector<std::pair<double, std::vector<juce::uint32>>> readings;
         // Settled: something other than the empty window shows, unchanged for a second.

@@ -125,32 +125,56 @@ void LanczosResampler::resample (const std::uint8_t* src, int srcWidth, int srcH
                                  std::uint8_t* dst, int dstWidth, int dstHeight,
                                  int channels, int alphaIndex)
 {
-    if (src == nullptr || dst == nullptr || srcWidth < 1 || srcHeight < 1 || dstWidth < 1 || dstHeight < 1 || channels < 1)
+    resample (src, srcWidth, srcHeight, (std::ptrdiff_t) srcWidth * channels,
+              dst, dstWidth, dstHeight, (std::ptrdiff_t) dstWidth * channels, channels, alphaIndex);
+}
+
+void LanczosResampler::resample (const std::uint8_t* src, int srcWidth, int srcHeight, std::ptrdiff_t srcRowBytes,
+                                 std::uint8_t* dst, int dstWidth, int dstHeight, std::ptrdiff_t dstRowBytes,
+                                 int channels, int alphaIndex)
+{
+    if (src == nullptr || dst == nullptr || srcWidth < 1 || srcHeight < 1 || dstWidth < 1 || dstHeight < 1 || channels < 1
+        || srcRowBytes < (std::ptrdiff_t) srcWidth * channels || dstRowBytes < (std::ptrdiff_t) dstWidth * channels)
         return;
 
     const Taps horizontal (srcWidth, dstWidth);
     const Taps vertical (srcHeight, dstHeight);
     const auto srcRowLength = (size_t) srcWidth * (size_t) channels;
     const auto rowLength = (size_t) dstWidth * (size_t) channels;
-    std::vector<float> rows ((size_t) srcHeight * rowLength);
+
+    // Horizontally filtered source rows are kept in a ring only as deep as one output row's
+    // taps: the taps of successive output rows move down the source, so each source row is
+    // filtered once, and no buffer the size of the whole image is allocated and touched (on a
+    // first editor opening, fresh pages cost more than the filtering).
+    const auto ringRows = (size_t) vertical.maxTaps;
+    std::vector<float> ring (ringRows * rowLength);
+    std::vector<int> rowInSlot (ringRows, -1);
     std::vector<float> sourceRow (srcRowLength);
 
-    for (int y = 0; y < srcHeight; ++y)
+    const auto filteredRow = [&] (int y) -> const float*
     {
-        // Each source byte is converted once, not once per tap that reads it.
-        const auto* in = src + (size_t) y * srcRowLength;
-        for (size_t i = 0; i < srcRowLength; ++i)
-            sourceRow[i] = (float) in[i];
+        const auto slot = (size_t) y % ringRows;
+        auto* out = ring.data() + slot * rowLength;
 
-        auto* out = rows.data() + (size_t) y * rowLength;
-        switch (channels)
+        if (rowInSlot[slot] != y)
         {
-            case 1:  filterRow<1> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
-            case 3:  filterRow<3> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
-            case 4:  filterRow<4> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
-            default: filterRow<0> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
+            // Each source byte is converted once, not once per tap that reads it.
+            const auto* in = src + (std::ptrdiff_t) y * srcRowBytes;
+            for (size_t i = 0; i < srcRowLength; ++i)
+                sourceRow[i] = (float) in[i];
+
+            switch (channels)
+            {
+                case 1:  filterRow<1> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
+                case 3:  filterRow<3> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
+                case 4:  filterRow<4> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
+                default: filterRow<0> (sourceRow.data(), out, horizontal, dstWidth, channels); break;
+            }
+            rowInSlot[slot] = y;
         }
-    }
+
+        return out;
+    };
 
     std::vector<float> column (rowLength);
 
@@ -161,14 +185,14 @@ void LanczosResampler::resample (const std::uint8_t* src, int srcWidth, int srcH
 
         for (int k = 0; k < vertical.count[(size_t) y]; ++k)
         {
-            const auto* row = rows.data() + (size_t) (vertical.first[(size_t) y] + k) * rowLength;
+            const auto* row = filteredRow (vertical.first[(size_t) y] + k);
             const auto wk = w[k];
 
             for (size_t i = 0; i < rowLength; ++i)
                 column[i] += wk * row[i];
         }
 
-        auto* out = dst + (size_t) y * rowLength;
+        auto* out = dst + (std::ptrdiff_t) y * dstRowBytes;
 
         for (int x = 0; x < dstWidth; ++x)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kvb
@@ -14,6 +15,12 @@ struct LanczosResampler
         alpha and the others are kept at or below it. Sizes below 1 do nothing. */
     static void resample (const std::uint8_t* src, int srcWidth, int srcHeight,
                           std::uint8_t* dst, int dstWidth, int dstHeight,
+                          int channels, int premultipliedAlphaIndex = -1);
+
+    /** The same for rows that lie srcRowBytes and dstRowBytes apart (at least width x channels),
+        such as the lines of an image that pads them. */
+    static void resample (const std::uint8_t* src, int srcWidth, int srcHeight, std::ptrdiff_t srcRowBytes,
+                          std::uint8_t* dst, int dstWidth, int dstHeight, std::ptrdiff_t dstRowBytes,
                           int channels, int premultipliedAlphaIndex = -1);
 };
 } // namespace kvb

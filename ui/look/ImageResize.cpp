@@ -37,23 +37,30 @@ juce::Image resizeImageHighQuality (const juce::Image& image, int width, int hei
 
     const auto srcWidth = image.getWidth();
     const auto srcHeight = image.getHeight();
+    // ARGB pixels are premultiplied: colour must stay at or below alpha.
+    const auto alphaIndex = format == juce::Image::ARGB ? (int) juce::PixelARGB::indexA : -1;
+
+    juce::Image result (format, width, height, false); // every pixel is written below
+    const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+
+    // Packed pixels are filtered where they lie; the copies are only for other layouts.
+    if (in.pixelStride == bytesPerPixel && out.pixelStride == bytesPerPixel)
+    {
+        kvb::LanczosResampler::resample (in.getLinePointer (0), srcWidth, srcHeight, in.lineStride,
+                                         out.getLinePointer (0), width, height, out.lineStride,
+                                         bytesPerPixel, alphaIndex);
+        return result;
+    }
+
     std::vector<std::uint8_t> src ((size_t) srcWidth * (size_t) srcHeight * (size_t) bytesPerPixel);
     std::vector<std::uint8_t> dst ((size_t) width * (size_t) height * (size_t) bytesPerPixel);
 
-    {
-        const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < srcHeight; ++y)
+        copyRow (src.data() + (size_t) y * (size_t) srcWidth * (size_t) bytesPerPixel, in.getLinePointer (y),
+                 srcWidth, bytesPerPixel, bytesPerPixel, in.pixelStride);
 
-        for (int y = 0; y < srcHeight; ++y)
-            copyRow (src.data() + (size_t) y * (size_t) srcWidth * (size_t) bytesPerPixel, in.getLinePointer (y),
-                     srcWidth, bytesPerPixel, bytesPerPixel, in.pixelStride);
-    }
-
-    // ARGB pixels are premultiplied: colour must stay at or below alpha.
-    kvb::LanczosResampler::resample (src.data(), srcWidth, srcHeight, dst.data(), width, height, bytesPerPixel,
-                                     format == juce::Image::ARGB ? (int) juce::PixelARGB::indexA : -1);
-
-    juce::Image result (format, width, height, true);
-    const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+    kvb::LanczosResampler::resample (src.data(), srcWidth, srcHeight, dst.data(), width, height, bytesPerPixel, alphaIndex);
 
     for (int y = 0; y < height; ++y)
         copyRow (out.getLinePointer (y), dst.data() + (size_t) y * (size_t) width * (size_t) bytesPerPixel,

@@ -51,3 +51,31 @@ TEST (ResizeImageHighQuality, PremultipliedEdgesStayValid)
             ASSERT_LE (p->getBlue(), p->getAlpha());
         }
 }
+
+// Pixels are read where they lie: a part of a larger image (rows further apart than its width)
+// and an RGB image whose rows are padded must give exactly what a packed copy of them gives.
+TEST (ResizeImageHighQuality, RowsThatLieApartGiveWhatAPackedCopyGives)
+{
+    juce::Random random (7);
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB, juce::Image::SingleChannel })
+    {
+        SCOPED_TRACE ((int) format);
+        juce::Image whole (format, 101, 67, true);
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                whole.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                      (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256)));
+
+        const auto part = whole.getClippedImage ({ 13, 9, 61, 47 });
+        const auto copy = part.createCopy();
+        for (const auto [w, h] : { std::pair { 23, 19 }, std::pair { 150, 90 } })
+        {
+            const auto fromPart = cmn::resizeImageHighQuality (part, w, h);
+            const auto fromCopy = cmn::resizeImageHighQuality (copy, w, h);
+            ASSERT_EQ (fromPart.getBounds(), fromCopy.getBounds());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ (fromPart.getPixelAt (x, y), fromCopy.getPixelAt (x, y)) << w << "x" << h << " at " << x << "," << y;
+        }
+    }
+}
