@@ -97,7 +97,8 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
             EXPECT_TRUE (opened) << round << ": " << editor->getWidth() << " x " << editor->getHeight();
             EXPECT_EQ (window.getContentComponent()->getBounds().getWidth(), 869);
 
-            // Long enough for the meters and the CPU meter to move.
+            // Long enough for the meters and the CPU meter to move. The LED waits below are generous:
+            // under ThreadSanitizer on a loaded machine a relit LED once took over two seconds.
             const auto blocksBefore = audio.blocks.load();
             kztest::runMessageLoopFor (round == 0 ? 1200 : 150);
             EXPECT_GT (audio.blocks.load(), blocksBefore) << "audio ran while the editor was open";
@@ -105,13 +106,13 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
             if (round == 0)
             {
                 // The LED follows automation of "bypass" that arrives on the audio thread.
-                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }, 2000))
+                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }, 10000))
                     << "lit while processing: " << ledBrightness (window);
                 audio.bypassRequest.store (1);
-                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) < 250; }, 2000))
+                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) < 250; }, 10000))
                     << "dark while bypassed: " << ledBrightness (window);
                 audio.bypassRequest.store (0);
-                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }, 2000));
+                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }, 10000));
             }
 
             window.clearContentComponent();
