@@ -14,7 +14,6 @@ namespace
     const juce::Identifier viewScaleKey { "view_scale" };
     const juce::Identifier themeNameKey { "theme_name" };
     const juce::Identifier defaultFontKey { "default_font" };
-    const juce::Identifier showAllRatesKey { "show_all_audio_device_rates" };
     const juce::Identifier globalScaleKey { "global_scale" };
     const juce::Identifier firstKey { "first" };
     const juce::Identifier secondKey { "second" };

@@ -33,6 +33,10 @@ enum SettingsLoadState : juce::int32
 class SettingsFile : public juce::ValueTree::Listener
 {
 public:
+    /** Whether the standalone program's audio page lists every rate and block size a device
+        offers, not only the common ones. */
+    static inline const juce::Identifier showAllRatesKey { "show_all_audio_device_rates" };
+
     /** Receives every property change of the settings tree, on the thread that made it. */
     class Listener
     {

@@ -13,8 +13,6 @@ namespace cmn
 {
 namespace
 {
-const juce::Identifier showAllRatesKey { "show_all_audio_device_rates" };
-
 /** A rate or size as the lists show it: whole numbers without decimals ("44100"). */
 juce::String numberText (double number)
 {
@@ -61,7 +59,7 @@ StandaloneAudioSettingsPanel::StandaloneAudioSettingsPanel (juce::AudioDeviceMan
 
     // Attaching notifies the listener, which rebuilds with the flags and the setting in force.
     showAllRates.addListener (this);
-    showAllRates.referTo (settings->getTree().getPropertyAsValue (showAllRatesKey, nullptr, false));
+    showAllRates.referTo (settings->getTree().getPropertyAsValue (SettingsFile::showAllRatesKey, nullptr, false));
 }
 
 StandaloneAudioSettingsPanel::~StandaloneAudioSettingsPanel()

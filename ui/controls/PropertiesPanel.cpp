@@ -1,6 +1,7 @@
 #include "ui/controls/PropertiesPanel.h"
 
 #include "ui/look/Fonts.h"
+#include "ui/look/ThemeColour.h"
 #include "ui/look/PathShadow.h"
 
 namespace cmn
@@ -8,8 +9,6 @@ namespace cmn
 namespace
 {
 constexpr float cardCorner = 8.0f;
-constexpr int textColourId = 32;
-constexpr int separatorColourId = 5;
 } // namespace
 
 //==============================================================================
@@ -198,7 +197,7 @@ void PropertiesPanel::SectionComponent::paint (juce::Graphics& g)
 
     if (getName().isNotEmpty() && owner.headerHeight > 0)
     {
-        setFontAndColour (g, findColour (textColourId), 2, 15.0f);
+        setFontAndColour (g, findThemeColour (*this, ThemeColourId::panelText), 2, 15.0f);
         g.drawText (getName(), x0, 0, w - 4, owner.headerHeight, juce::Justification::centredLeft, true);
     }
 
@@ -230,7 +229,7 @@ void PropertiesPanel::SectionComponent::paint (juce::Graphics& g)
 void PropertiesPanel::SectionComponent::paintOverChildren (juce::Graphics& g)
 {
     const auto x0 = getContentX();
-    g.setColour (findColour (separatorColourId));
+    g.setColour (findThemeColour (*this, ThemeColourId::outline));
 
     for (int i = 0; i < rows.size() - 1; ++i)
         g.fillRect (x0, rows[i]->getBottom() + rowGap, owner.contentWidth, 1);

@@ -2,15 +2,10 @@
 
 #include "ui/controls/DraggableNumber.h"
 #include "ui/look/Fonts.h"
+#include "ui/look/ThemeColour.h"
 
 namespace cmn
 {
-namespace
-{
-constexpr int textColourId = 32;
-constexpr int activeBackgroundColourId = 33;
-} // namespace
-
 //==============================================================================
 PropertiesPanel::BoolComponent::BoolComponent (const juce::String& name, const juce::StringArray& stateTexts,
                                                const juce::Value& valueToControl)
@@ -58,7 +53,7 @@ void PropertiesPanel::BoolComponent::paintState (juce::Graphics& g, bool disable
         g.fillPath (getControlHighlight());
     }
 
-    auto colour = findColour (textColourId);
+    auto colour = findThemeColour (*this, ThemeColourId::panelText);
     if (disabledTextFades && ! isRowEnabled())
         colour = colour.withAlpha ((juce::uint8) 128);
 
@@ -124,11 +119,11 @@ void PropertiesPanel::ActionComponent::paint (juce::Graphics& g)
 
     if (hovered)
     {
-        g.setColour (findColour (activeBackgroundColourId));
+        g.setColour (findThemeColour (*this, ThemeColourId::panelBackgroundActive));
         g.fillPath (makePartlyRoundedRectangle (getLocalBounds().toFloat(), 8.0f, shapeTop, shapeTop, shapeBottom, shapeBottom));
     }
 
-    const auto colour = findColour (textColourId);
+    const auto colour = findThemeColour (*this, ThemeColourId::panelText);
     drawIconGlyph (g, glyph, { 0, 0, s, getHeight() }, colour, 12);
     drawDefaultText (g, getName(), { s, 0, getWidth() - s, getHeight() }, colour, juce::Justification::centredLeft);
 }

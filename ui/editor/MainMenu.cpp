@@ -5,6 +5,7 @@
 #include "ui/look/ColourTable.h"
 #include "ui/look/Fonts.h"
 #include "ui/look/ImageResize.h"
+#include "ui/look/ThemeColour.h"
 
 namespace cmn
 {
@@ -12,7 +13,6 @@ namespace
 {
     constexpr int logoSize = 32;
 
-    juce::Colour themeColour (const juce::Component& c, ThemeColourId id) { return c.findColour ((int) id); }
 }
 
 //==============================================================================
@@ -44,7 +44,7 @@ juce::String PluginEditor::MainMenuHeader::makeTitle (const juce::String& maker,
 void PluginEditor::MainMenuHeader::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
-    const auto background = themeColour (*this, ThemeColourId::toolbarActiveText);
+    const auto background = findThemeColour (*this, ThemeColourId::toolbarActiveText);
     g.fillAll (background);
     const auto textColour = background.contrasting (1.0f);
 
@@ -104,9 +104,9 @@ void PluginEditor::MainMenuContent::MainMenuList::paint (juce::Graphics&)
 void PluginEditor::MainMenuContent::MainMenuList::lookAndFeelChanged()
 {
     juce::ListBox::lookAndFeelChanged();
-    setColour (juce::ListBox::backgroundColourId, themeColour (*this, ThemeColourId::toolbarBackground));
-    setColour (juce::ListBox::outlineColourId, themeColour (*this, ThemeColourId::toolbarBackground));
-    setColour (juce::ListBox::textColourId, themeColour (*this, ThemeColourId::toolbarText));
+    setColour (juce::ListBox::backgroundColourId, findThemeColour (*this, ThemeColourId::toolbarBackground));
+    setColour (juce::ListBox::outlineColourId, findThemeColour (*this, ThemeColourId::toolbarBackground));
+    setColour (juce::ListBox::textColourId, findThemeColour (*this, ThemeColourId::toolbarText));
 }
 
 void PluginEditor::MainMenuContent::MainMenuList::setHoverRow (int row)
@@ -145,7 +145,7 @@ PluginEditor::MainMenuContent::~MainMenuContent()
 
 void PluginEditor::MainMenuContent::paint (juce::Graphics& g)
 {
-    g.fillAll (themeColour (*this, ThemeColourId::toolbarBackground));
+    g.fillAll (findThemeColour (*this, ThemeColourId::toolbarBackground));
 }
 
 void PluginEditor::MainMenuContent::resized()

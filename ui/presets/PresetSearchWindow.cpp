@@ -3,13 +3,12 @@
 #include "ui/look/Fonts.h"
 #include "ui/look/IconGlyphs.h"
 #include "ui/look/KvLook.h"
+#include "ui/look/ThemeColour.h"
 
 namespace zbd
 {
 namespace
 {
-    juce::Colour theme (const juce::Component& c, ThemeColourId id) { return c.findColour ((int) id); }
-
     /** The column widths of the rows: vendor c, name the middle, category c2. */
     struct Columns
     {
@@ -45,7 +44,7 @@ void PresetSearchWindow::ResultsListModel::paintListBoxItem (int row, juce::Grap
     if (preset == nullptr)
         return;
 
-    const auto outline = theme (window, ThemeColourId::outline);
+    const auto outline = findThemeColour (window, ThemeColourId::outline);
     if (selected)
     {
         g.setColour (outline.withAlpha (0.5f));
@@ -58,7 +57,7 @@ void PresetSearchWindow::ResultsListModel::paintListBoxItem (int row, juce::Grap
         g.drawLine (0.0f, (float) h, (float) w, (float) h, 1.0f);
 
     const Columns col (w);
-    g.setColour (theme (window, ThemeColourId::panelText));
+    g.setColour (findThemeColour (window, ThemeColourId::panelText));
     g.setFont (15.0f);
     const auto draw = [&g] (const juce::String& text, int x, int width, int height)
     {
@@ -83,12 +82,12 @@ PresetSearchWindow::PresetSearchWindow (kvb::PresetManager& manager)
             if (auto* listModel = getModel(); listModel != nullptr && listModel->getNumRows() > 0)
             {
                 const Columns col (w);
-                g.setColour (theme (*this, ThemeColourId::popupMenuOutline).withAlpha (0.4f));
+                g.setColour (findThemeColour (*this, ThemeColourId::popupMenuOutline).withAlpha (0.4f));
                 g.fillRect (col.c - 1, 0, 1, h);
                 g.fillRect (w - col.c2, 0, 1, h);
             }
 
-            g.setColour (theme (*this, hasKeyboardFocus (false) ? ThemeColourId::toolbarActiveText : ThemeColourId::popupMenuOutline));
+            g.setColour (findThemeColour (*this, hasKeyboardFocus (false) ? ThemeColourId::toolbarActiveText : ThemeColourId::popupMenuOutline));
             g.drawRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (0, w - 2), (float) juce::jmax (0, h - 2), 5.0f, 2.0f);
         }
 
@@ -209,25 +208,25 @@ void PresetSearchWindow::resized()
 
 void PresetSearchWindow::paint (juce::Graphics& g)
 {
-    g.fillAll (theme (*this, ThemeColourId::sidebarBackground));
+    g.fillAll (findThemeColour (*this, ThemeColourId::sidebarBackground));
 
     const auto field = searchField.getBounds();
-    g.setColour (theme (*this, ThemeColourId::sidebarBackgroundActive));
+    g.setColour (findThemeColour (*this, ThemeColourId::sidebarBackgroundActive));
     g.fillRoundedRectangle ((float) field.getX() + 6.0f, (float) field.getY() + 4.0f, (float) juce::jmax (0, field.getWidth() - 12),
                             (float) juce::jmax (0, field.getHeight() - 8), 5.0f);
 }
 
 void PresetSearchWindow::paintOverChildren (juce::Graphics& g)
 {
-    cmn::drawIconGlyph (g, cmn::IconGlyphs::search, { 2, 1, 32, 32 }, theme (*this, ThemeColourId::sidebarText), 12);
+    cmn::drawIconGlyph (g, cmn::IconGlyphs::search, { 2, 1, 32, 32 }, findThemeColour (*this, ThemeColourId::sidebarText), 12);
 }
 
 void PresetSearchWindow::lookAndFeelChanged()
 {
     searchField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     searchField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    searchField.setColour (juce::TextEditor::textColourId, theme (*this, ThemeColourId::sidebarText));
-    searchField.applyColourToAllText (theme (*this, ThemeColourId::sidebarText), true);
-    statusLabel.setColour (juce::Label::textColourId, theme (*this, ThemeColourId::panelText));
+    searchField.setColour (juce::TextEditor::textColourId, findThemeColour (*this, ThemeColourId::sidebarText));
+    searchField.applyColourToAllText (findThemeColour (*this, ThemeColourId::sidebarText), true);
+    statusLabel.setColour (juce::Label::textColourId, findThemeColour (*this, ThemeColourId::panelText));
 }
 } // namespace zbd

@@ -7,13 +7,12 @@
 #include "ui/look/IconGlyphs.h"
 #include "ui/look/KvLook.h"
 #include "ui/presets/PresetNameCheck.h"
+#include "ui/look/ThemeColour.h"
 
 namespace zbd
 {
 namespace
 {
-    juce::Colour theme (const juce::Component& c, ThemeColourId id) { return c.findColour ((int) id); }
-
     std::unique_ptr<juce::ModalComponentManager::Callback> makeCallback (std::function<void (int)> fn)
     {
         return std::unique_ptr<juce::ModalComponentManager::Callback> (juce::ModalCallbackFunction::create (std::move (fn)));
@@ -59,7 +58,7 @@ std::unique_ptr<cmn::MainToolbarButton> PresetsComp::PresetActionToolbar::makeBu
 
 void PresetsComp::PresetActionToolbar::paint (juce::Graphics& g)
 {
-    g.fillAll (theme (*this, ThemeColourId::toolbarBackground));
+    g.fillAll (findThemeColour (*this, ThemeColourId::toolbarBackground));
 }
 
 void PresetsComp::PresetActionToolbar::resized()
@@ -249,14 +248,14 @@ void PresetsComp::lookAndFeelChanged()
 {
     comboBox->setColour (juce::ComboBox::backgroundColourId, juce::Colour());
     comboBox->setColour (juce::ComboBox::outlineColourId, juce::Colour());
-    comboBox->setColour (juce::ComboBox::textColourId, theme (*this, ThemeColourId::panelText));
+    comboBox->setColour (juce::ComboBox::textColourId, findThemeColour (*this, ThemeColourId::panelText));
 
-    nameEditor.setColour (juce::TextEditor::backgroundColourId, theme (*this, ThemeColourId::canvasBackground));
-    nameEditor.setColour (juce::TextEditor::textColourId, theme (*this, ThemeColourId::panelText));
+    nameEditor.setColour (juce::TextEditor::backgroundColourId, findThemeColour (*this, ThemeColourId::canvasBackground));
+    nameEditor.setColour (juce::TextEditor::textColourId, findThemeColour (*this, ThemeColourId::panelText));
     nameEditor.setColour (juce::TextEditor::highlightColourId, juce::TextEditor().findColour (juce::TextEditor::highlightColourId));
-    nameEditor.setColour (juce::TextEditor::outlineColourId, theme (*this, ThemeColourId::popupMenuOutline));
-    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, theme (*this, ThemeColourId::textEditorCaret));
-    nameEditor.setColour (juce::CaretComponent::caretColourId, theme (*this, ThemeColourId::textEditorCaret));
+    nameEditor.setColour (juce::TextEditor::outlineColourId, findThemeColour (*this, ThemeColourId::popupMenuOutline));
+    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, findThemeColour (*this, ThemeColourId::textEditorCaret));
+    nameEditor.setColour (juce::CaretComponent::caretColourId, findThemeColour (*this, ThemeColourId::textEditorCaret));
 
     saveWindow.lookAndFeelChanged();
     searchWindow.lookAndFeelChanged();
@@ -270,9 +269,9 @@ void PresetsComp::paint (juce::Graphics& g)
     const juce::Rectangle<float> frame (box.getX(), box.getY() + 2.0f, juce::jmax (0.0f, box.getWidth()),
                                         juce::jmax (0.0f, box.getHeight() - 4.0f));
 
-    g.setColour (theme (*this, ThemeColourId::selectedTabBackground).withAlpha ((juce::uint8) 128));
+    g.setColour (findThemeColour (*this, ThemeColourId::selectedTabBackground).withAlpha ((juce::uint8) 128));
     g.fillRoundedRectangle (frame, 8.0f);
-    g.setColour (theme (*this, ThemeColourId::outline));
+    g.setColour (findThemeColour (*this, ThemeColourId::outline));
     g.drawRoundedRectangle (frame, 8.0f, 1.0f);
 }
 

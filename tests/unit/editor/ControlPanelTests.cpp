@@ -41,13 +41,7 @@ struct TestPanel : public cmn::PluginControlPanel
     bool touch = false;
 };
 
-/** The product's compact panel of the editor. */
-ZembrikControlPanelCompact& compactPanelOf (cmn::PluginEditor& e)
-{
-    auto* panel = dynamic_cast<ZembrikControlPanelCompact*> (e.getControlPanel());
-    jassert (panel != nullptr);
-    return *panel;
-}
+using kztest::compactPanelOf;
 
 /** Sends a press (and, unless held, a release) of a mouse button through the window's peer, as
     the window system does: the framework finds the component under the point. */
@@ -70,15 +64,7 @@ void moveThroughPeer (juce::Component& window, juce::Point<float> position, juce
                                         juce::Time::currentTimeMillis());
 }
 
-/** Puts the editor in a window of its own. */
-void showOnDesktop (juce::Component& e)
-{
-    e.setOpaque (true);
-    e.addToDesktop (0);
-    e.setTopLeftPosition (40, 40);
-    e.setVisible (true);
-    kztest::runMessageLoopFor (30);
-}
+using kztest::showOnDesktop;
 
 /** Writes one level reading per channel into a meter's client record, as the measurer does. */
 void feed (LevelMeasurer::Client& client, int numChannels, float db)

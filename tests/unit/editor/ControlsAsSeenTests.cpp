@@ -18,22 +18,9 @@ using kztest::EditorFixture;
 
 namespace
 {
-ZembrikControlPanelCompact& compactPanelOf (cmn::PluginEditor& e)
-{
-    auto* panel = dynamic_cast<ZembrikControlPanelCompact*> (e.getControlPanel());
-    jassert (panel != nullptr);
-    return *panel;
-}
+using kztest::compactPanelOf;
 
-/** Puts the editor in a window of its own, as a host does. */
-void showOnDesktop (juce::Component& e)
-{
-    e.setOpaque (true);
-    e.addToDesktop (0);
-    e.setTopLeftPosition (40, 40);
-    e.setVisible (true);
-    kztest::runMessageLoopFor (30);
-}
+using kztest::showOnDesktop;
 
 void mouseThroughPeer (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons)
 {

@@ -5,7 +5,9 @@
 #include "support/MessagePump.h"
 #include "support/ScopedWrapperType.h"
 #include "ui/editor/PluginControlPanel.h"
+#include "ui/editor/FullClientDialog.h"
 #include "ui/editor/PluginControlPanelFrame.h"
+#include "ui/editor/ZembrikControlPanelCompact.h"
 #include "ui/editor/ZembrikEditor.h"
 #include "unit/settings/SettingsTestSupport.h"
 
@@ -114,4 +116,41 @@ struct EditorFixture : ::testing::Test
 /** The same, for tests that reach the editor from other threads (the thread-sanitizer run picks
     them by this name). */
 struct EditorThreads : EditorFixture {};
+
+/** The product's compact panel of the editor. */
+inline ZembrikControlPanelCompact& compactPanelOf (cmn::PluginEditor& e)
+{
+    auto* panel = dynamic_cast<ZembrikControlPanelCompact*> (e.getControlPanel());
+    jassert (panel != nullptr);
+    return *panel;
+}
+
+/** Puts the editor in a window of its own, as a host does. */
+inline void showOnDesktop (juce::Component& e)
+{
+    e.setOpaque (true);
+    e.addToDesktop (0);
+    e.setTopLeftPosition (40, 40);
+    e.setVisible (true);
+    runMessageLoopFor (30);
+}
+
+/** The dialogs on the screen over a component (a closed one waits hidden for deletion). */
+inline std::vector<cmn::FullClientDialog*> visibleDialogs (juce::Component& parent)
+{
+    std::vector<cmn::FullClientDialog*> found;
+    for (auto* child : parent.getChildren())
+        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
+            found.push_back (dialog);
+    return found;
+}
+
+/** The first dialog window on the desktop, or nullptr. */
+inline juce::DialogWindow* findDialogWindow()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            return window;
+    return nullptr;
+}
 } // namespace kztest

@@ -9,7 +9,6 @@ using kztest::setParameter;
 namespace
 {
 constexpr double fs = 48000.0;
-constexpr double pi = juce::MathConstants<double>::pi;
 
 /** The network's analog response at angular frequency w, from its component values. */
 double analogMagnitude (const BigMuffTone::ToneStackValues& s, double t, double m, double w)
@@ -43,7 +42,7 @@ TEST (BigMuffTone, DefaultCentreFrequencyIsAbout859Hz)
 {
     EXPECT_NEAR (BigMuffTone::centreFrequency (0.5f, BigMuffTone::toneStacks[2]), 859.0f, 1.0f);
     EXPECT_NEAR (BigMuffTone::centreFrequency (0.5f, BigMuffTone::toneStacks[2]),
-                 std::sqrt (1.0 / (2.0 * pi * 22000.0 * 4.0e-9) / (2.0 * pi * 39000.0 * 10.0e-9)), 0.05);
+                 std::sqrt (1.0 / (2.0 * juce::MathConstants<double>::pi * 22000.0 * 4.0e-9) / (2.0 * juce::MathConstants<double>::pi * 39000.0 * 10.0e-9)), 0.05);
 }
 
 TEST (BigMuffTone, ResponseAtDcCentreAndNyquistMatchesTheNetwork)
@@ -63,11 +62,11 @@ TEST (BigMuffTone, ResponseAtDcCentreAndNyquistMatchesTheNetwork)
 
                 const double rm = set.Rmid0 + mids * set.Rmid1, ra = (1.0 - tone) * set.Rtone;
                 const auto dc = (ra + rm) / (set.R1 + rm + set.Rtone);
-                const auto w0 = 2.0 * pi * BigMuffTone::centreFrequency (mids, set);
+                const auto w0 = 2.0 * juce::MathConstants<double>::pi * BigMuffTone::centreFrequency (mids, set);
                 const auto g = (double) BigMuffTone::outputGain;
 
                 EXPECT_NEAR (responseAt (h, 0.0), g * dc, g * dc * 1.0e-3);
-                EXPECT_NEAR (responseAt (h, pi), g * tone, 1.0e-3);
+                EXPECT_NEAR (responseAt (h, juce::MathConstants<double>::pi), g * tone, 1.0e-3);
                 // Pre-warped at the centre, so the digital response there equals the analog one.
                 const auto centre = analogMagnitude (set, tone, mids, w0);
                 EXPECT_NEAR (responseAt (h, w0 / fs), g * centre, g * centre * 1.0e-3);

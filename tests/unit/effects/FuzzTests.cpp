@@ -16,11 +16,10 @@ using kztest::setParameter;
 namespace
 {
 constexpr double fs = 48000.0;
-constexpr double pi = juce::MathConstants<double>::pi;
 
 double magnitude (const kvb::FirstOrderFilter& f, double hz, double rate)
 {
-    const auto z1 = std::polar (1.0, -2.0 * pi * hz / rate);
+    const auto z1 = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz / rate);
     return std::abs (((double) f.getB0() + (double) f.getB1() * z1) / (1.0 + (double) f.getA1() * z1));
 }
 

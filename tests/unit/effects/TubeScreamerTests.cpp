@@ -11,7 +11,6 @@ using zbd::TubeScreamerWDF;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 void setParameter (zbd::EffectBase& node, const char* id, float value)
 {
@@ -53,7 +52,7 @@ std::vector<float> sine (double f, double fs, double amplitude, size_t length)
 {
     std::vector<float> x (length);
     for (size_t i = 0; i < length; ++i)
-        x[i] = (float) (amplitude * std::sin (2.0 * pi * f * (double) i / fs));
+        x[i] = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * (double) i / fs));
     return x;
 }
 
@@ -63,8 +62,8 @@ double gainDb (const std::vector<float>& y, double f, double fs, double a)
     double s = 0.0, c = 0.0;
     for (size_t i = y.size() / 2; i < y.size(); ++i)
     {
-        s += y[i] * std::sin (2.0 * pi * f * (double) i / fs);
-        c += y[i] * std::cos (2.0 * pi * f * (double) i / fs);
+        s += y[i] * std::sin (2.0 * juce::MathConstants<double>::pi * f * (double) i / fs);
+        c += y[i] * std::cos (2.0 * juce::MathConstants<double>::pi * f * (double) i / fs);
     }
     return 20.0 * std::log10 (2.0 * std::sqrt (s * s + c * c) / (double) (y.size() - y.size() / 2) / a);
 }

@@ -15,7 +15,6 @@ using namespace kvb::wdft;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 /** A parent that only counts how often an impedance change reaches it. */
 struct CountingParent : BaseWDF<float>
@@ -76,8 +75,8 @@ double amplitudeAt (const std::vector<float>& x, double f, double fs, size_t sta
     double s = 0.0, c = 0.0;
     for (size_t i = start; i < x.size(); ++i)
     {
-        s += x[i] * std::sin (2.0 * pi * f * (double) i / fs);
-        c += x[i] * std::cos (2.0 * pi * f * (double) i / fs);
+        s += x[i] * std::sin (2.0 * juce::MathConstants<double>::pi * f * (double) i / fs);
+        c += x[i] * std::cos (2.0 * juce::MathConstants<double>::pi * f * (double) i / fs);
     }
     return 2.0 * std::sqrt (s * s + c * c) / (double) (x.size() - start);
 }
@@ -125,7 +124,7 @@ TEST (Wdft, ResistorCapacitorPortsHaveTheirImpedance)
     // Driven by an ideal voltage at the corner frequency 1 / (2 pi R C), a series RC shows
     // |Z| = sqrt 2 R and a parallel RC R / sqrt 2; the current is (a - b) / (2 Rport).
     constexpr float Rv = 1000.0f, C = 1.0e-6f, fs = 48000.0f;
-    const double f0 = 1.0 / (2.0 * pi * Rv * C);
+    const double f0 = 1.0 / (2.0 * juce::MathConstants<double>::pi * Rv * C);
 
     ResistorCapacitorSeriesT<float> series (Rv, C, fs);
     ResistorCapacitorParallelT<float> parallel (Rv, C, fs);
@@ -138,7 +137,7 @@ TEST (Wdft, ResistorCapacitorPortsHaveTheirImpedance)
     std::vector<float> iSeries, iParallel;
     for (int n = 0; n < (int) fs; ++n)
     {
-        const auto v = (float) std::sin (2.0 * pi * f0 * n / fs);
+        const auto v = (float) std::sin (2.0 * juce::MathConstants<double>::pi * f0 * n / fs);
         seriesRoot.process (v);
         parallelRoot.process (v);
         iSeries.push_back ((series.a - series.b) / (2.0f * series.R));
@@ -153,7 +152,7 @@ TEST (Wdft, CapacitiveSourceIntoResistorIsAHighPass)
 {
     // Source and capacitor in series, loaded by a resistor: first-order high-pass at 1 / (2 pi R C).
     constexpr float Rv = 10.0e3f, C = 1.0e-6f, fs = 48000.0f;
-    const double fc = 1.0 / (2.0 * pi * Rv * C);
+    const double fc = 1.0 / (2.0 * juce::MathConstants<double>::pi * Rv * C);
 
     struct Case { double f; double expectedDb; };
     for (auto c : { Case { fc, -3.0103 }, Case { 10.0 * fc, -0.0432 }, Case { 0.1 * fc, -20.0432 } })
@@ -167,7 +166,7 @@ TEST (Wdft, CapacitiveSourceIntoResistorIsAHighPass)
         const auto length = (int) (fs * 2.0f);
         for (int n = 0; n < length; ++n)
         {
-            vin.setVoltage ((float) std::sin (2.0 * pi * c.f * n / fs));
+            vin.setVoltage ((float) std::sin (2.0 * juce::MathConstants<double>::pi * c.f * n / fs));
             root.process();
             out.push_back (r.voltage());
         }

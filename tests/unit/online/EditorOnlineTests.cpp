@@ -19,15 +19,7 @@ cmn::FullClientDialog* findDialog (juce::Component& editor)
     return nullptr;
 }
 
-// The dialogs on the screen over the editor (a closed one waits hidden for deletion).
-std::vector<cmn::FullClientDialog*> visibleDialogs (juce::Component& editor)
-{
-    std::vector<cmn::FullClientDialog*> found;
-    for (auto* child : editor.getChildren())
-        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
-            found.push_back (dialog);
-    return found;
-}
+using kztest::visibleDialogs;
 
 cmn::FullClientDialog::MessageBox* messageBoxOf (cmn::FullClientDialog* dialog)
 {
@@ -43,13 +35,7 @@ cmn::FullClientDialog::MessageBox* findMessage (juce::Component& editor, const j
     return nullptr;
 }
 
-juce::DialogWindow* findDialogWindow()
-{
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            return window;
-    return nullptr;
-}
+using kztest::findDialogWindow;
 
 const juce::String documentPath = "/Korvane-Zembrik.json";
 const juce::String checkRunning = "Checking for a newer version of \"Korvane-Zembrik\"...";

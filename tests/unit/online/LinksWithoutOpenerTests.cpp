@@ -16,14 +16,7 @@
 // that shows the address or path and copies it on request; with one, no message appears.
 namespace
 {
-std::vector<cmn::FullClientDialog*> visibleDialogs (juce::Component& parent)
-{
-    std::vector<cmn::FullClientDialog*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
-            found.push_back (dialog);
-    return found;
-}
+using kztest::visibleDialogs;
 
 cmn::FullClientDialog::MessageBox* topMessage (juce::Component& parent)
 {
@@ -39,13 +32,7 @@ juce::Button* buttonNamed (cmn::FullClientDialog::MessageBox& box, const juce::S
     return nullptr;
 }
 
-juce::DialogWindow* findDialogWindow()
-{
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            return window;
-    return nullptr;
-}
+using kztest::findDialogWindow;
 
 struct LinksWithoutOpener : kztest::EditorFixture
 {

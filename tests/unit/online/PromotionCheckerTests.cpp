@@ -9,7 +9,7 @@
 #include "ui/editor/FullClientDialog.h"
 #include "tests/support/RecordingOpener.h"
 
-using Checker = cmn::PromotionChecker;
+using Promotion = cmn::PromotionChecker;
 using Deal = cmn::PromotionInfo::Deal;
 
 namespace
@@ -77,7 +77,7 @@ TEST (DealsComponent, OneCardPerRunningDiscountedDealInListOrder)
         makeDeal ("second", "20300131", "100", "50"),
     };
 
-    Checker::DealsComponent list (deals, now);
+    Promotion::DealsComponent list (deals, now);
     ASSERT_EQ (list.getNumCards(), 2);
     EXPECT_EQ (list.getCard (0)->getDeal().name, "first");
     EXPECT_EQ (list.getCard (0)->getDiscount(), 35);
@@ -90,7 +90,7 @@ TEST (DealsComponent, OneCardPerRunningDiscountedDealInListOrder)
     EXPECT_EQ (list.getViewedComponent()->getWidth(), 800 - list.getScrollBarThickness());
     EXPECT_EQ (list.getCard (1)->getWidth(), 800 - list.getScrollBarThickness());
 
-    Checker::DealsComponent none ({ deals[1], deals[3] }, now);
+    Promotion::DealsComponent none ({ deals[1], deals[3] }, now);
     EXPECT_EQ (none.getNumCards(), 0);
     EXPECT_EQ (none.getViewedComponent(), nullptr);
 }
@@ -99,18 +99,18 @@ TEST (DealsDialog, LayoutWithAndWithoutCards)
 {
     const juce::Array<Deal> running { makeDeal ("Zembrik", "2099-01-31", "20", "13") };
 
-    Checker::DealsDialog withCards ("Spring sale", running);
+    Promotion::DealsDialog withCards ("Spring sale", running);
     ASSERT_TRUE (withCards.hasDeals());
     EXPECT_EQ (withCards.getBounds(), juce::Rectangle<int> (0, 0, 840, 720));
     EXPECT_EQ (withCards.getHeaderArea(), juce::Rectangle<int> (10, 10, 820, 52));
     EXPECT_EQ (withCards.getCancelButton().getBounds(), juce::Rectangle<int> (380, 655, 80, 35));
     EXPECT_EQ (withCards.getDealsList()->getBounds(), juce::Rectangle<int> (10, 72, 820, 558));
 
-    Checker::DealsDialog unnamed ({}, running);
+    Promotion::DealsDialog unnamed ({}, running);
     EXPECT_TRUE (unnamed.getHeaderArea().isEmpty());
     EXPECT_EQ (unnamed.getDealsList()->getBounds(), juce::Rectangle<int> (10, 20, 820, 610));
 
-    Checker::DealsDialog withoutCards ("Spring sale", { makeDeal ("old", "2000-01-01", "20", "13") });
+    Promotion::DealsDialog withoutCards ("Spring sale", { makeDeal ("old", "2000-01-01", "20", "13") });
     EXPECT_FALSE (withoutCards.hasDeals());
     EXPECT_EQ (withoutCards.getBounds(), juce::Rectangle<int> (0, 0, 720, 240));
     EXPECT_EQ (withoutCards.getCancelButton().getBounds(), juce::Rectangle<int> (320, 175, 80, 35));
@@ -133,13 +133,13 @@ TEST (DealCardThreads, FetchesItsThumbnailAndOpensItsPages)
     kztest::RecordingOpener recorder;
     auto& opened = recorder.opened;
 
-    Checker::PromoComponent card (makeDeal ("Zembrik", "2099-01-31", "$20.00", "$13.00", "https://korvane.example/buy",
+    Promotion::PromoComponent card (makeDeal ("Zembrik", "2099-01-31", "$20.00", "$13.00", "https://korvane.example/buy",
                                             online.server.url ("/thumb.png")));
     EXPECT_EQ (card.getBounds(), juce::Rectangle<int> (0, 0, 720, 220));
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return card.hasThumbnail(); }, 10000));
     kztest::runMessageLoopFor (50); // the posted repaint
 
-    const auto thumbWidth = Checker::PromoComponent::getThumbnailColumnWidth (720, 220);
+    const auto thumbWidth = Promotion::PromoComponent::getThumbnailColumnWidth (720, 220);
     EXPECT_EQ (thumbWidth, 277);
     EXPECT_EQ (card.getBuyButton().getHeight(), 29);
     EXPECT_EQ (card.getBuyButton().getBottom(), 220);
@@ -165,7 +165,7 @@ TEST (DealCardThreads, CardGoesPromptlyWhileItsThumbnailHangs)
     kztest::OnlineFixture online;
     online.server.setResponse ("/thumb.png", kztest::LocalHttpServer::Response::hanging());
 
-    auto card = std::make_unique<Checker::PromoComponent> (
+    auto card = std::make_unique<Promotion::PromoComponent> (
         makeDeal ("Zembrik", "2099-01-31", "20", "13", "https://korvane.example/buy", online.server.url ("/thumb.png")));
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/thumb.png") == 1; }, 10000));
 
@@ -182,7 +182,7 @@ TEST (PromotionCheckerThreads, FailureWarnsUnlessQuietAndDestructionStopsTheFetc
     host.setSize (900, 800);
 
     {
-        Checker checker (host, false);
+        Promotion checker (host, false);
         EXPECT_EQ (checker.getListAddress(), online.server.url ("/deals.json"));
         online.server.setResponse ("/deals.json", { 200, "{ not json" });
         checker.check();
@@ -190,12 +190,12 @@ TEST (PromotionCheckerThreads, FailureWarnsUnlessQuietAndDestructionStopsTheFetc
         auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (0));
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Korvane Server Communication Error");
-        EXPECT_TRUE (Checker::getFailureText().endsWith ("check promotions from 127.0.0.1"));
+        EXPECT_TRUE (Promotion::getFailureText().endsWith ("check promotions from 127.0.0.1"));
         alert->exitModalState (0);
         kztest::runMessageLoopUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() == 0; }, 5000);
     }
     {
-        Checker quiet (host, true);
+        Promotion quiet (host, true);
         quiet.check();
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == 2; }, 10000));
         kztest::runMessageLoopFor (300);
@@ -203,7 +203,7 @@ TEST (PromotionCheckerThreads, FailureWarnsUnlessQuietAndDestructionStopsTheFetc
     }
     {
         online.server.setResponse ("/deals.json", kztest::LocalHttpServer::Response::hanging());
-        auto checker = std::make_unique<Checker> (host, false);
+        auto checker = std::make_unique<Promotion> (host, false);
         checker->check();
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == 3; }, 10000));
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -244,7 +244,7 @@ TEST (PromotionCheckerThreads, ShowsEachListOnceWhenQuietAndTheWebsiteWhenNothin
         recorder.succeeds = step.openerWorks;
         online.server.setResponse ("/deals.json", { 200, dealsDocument (step.id, step.runningDeal) });
 
-        Checker checker (host, step.quiet);
+        Promotion checker (host, step.quiet);
         checker.check();
         ++requests;
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == requests; }, 10000));
@@ -263,7 +263,7 @@ TEST (PromotionCheckerThreads, ShowsEachListOnceWhenQuietAndTheWebsiteWhenNothin
             EXPECT_EQ (dialog->getDimAlpha(), 0.45f);
             EXPECT_FALSE (dialog->isClosableByOutsideClick());
             EXPECT_NE (dialog->getDismissButton(), nullptr);
-            auto* deals = dynamic_cast<Checker::DealsDialog*> (dialog->getContent());
+            auto* deals = dynamic_cast<Promotion::DealsDialog*> (dialog->getContent());
             ASSERT_NE (deals, nullptr);
             EXPECT_EQ (deals->hasDeals(), step.runningDeal);
             if (deals->hasDeals())
