@@ -11,13 +11,7 @@ using zbd::TubeScreamerWDF;
 
 namespace
 {
-
-void setParameter (zbd::EffectBase& node, const char* id, float value)
-{
-    auto* p = node.getParameters().getParameter (id);
-    ASSERT_NE (p, nullptr) << id;
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
+using kztest::setParameter;
 
 struct Settings
 {

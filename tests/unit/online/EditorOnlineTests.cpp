@@ -11,13 +11,7 @@
 
 namespace
 {
-cmn::FullClientDialog* findDialog (juce::Component& editor)
-{
-    for (auto* child : editor.getChildren())
-        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child))
-            return dialog;
-    return nullptr;
-}
+using kztest::findDialog;
 
 using kztest::visibleDialogs;
 

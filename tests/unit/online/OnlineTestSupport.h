@@ -3,6 +3,7 @@
 #include "online/OnlineEndpoints.h"
 #include "platform/NetworkState.h"
 #include "tests/support/LocalHttpServer.h"
+#include "ui/editor/FullClientDialog.h"
 #include "ui/look/KvLook.h"
 #include "ui/look/LookWithCurrentTheme.h"
 
@@ -52,4 +53,12 @@ public:
 
     std::shared_ptr<cmn::KvLook> look = cmn::KvLook::getSharedInstance();
 };
+/** The first dialog over a component, shown or not, or nullptr. */
+inline cmn::FullClientDialog* findDialog (juce::Component& host)
+{
+    for (auto* child : host.getChildren())
+        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child))
+            return dialog;
+    return nullptr;
+}
 } // namespace kztest

@@ -38,13 +38,7 @@ juce::MemoryBlock pngOfColour (juce::Colour colour, int w, int h)
     return out.getMemoryBlock();
 }
 
-cmn::FullClientDialog* findDialog (juce::Component& host)
-{
-    for (auto* child : host.getChildren())
-        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child))
-            return dialog;
-    return nullptr;
-}
+using kztest::findDialog;
 
 juce::String dealsDocument (const juce::String& id, bool withRunningDeal)
 {
