@@ -1,6 +1,7 @@
 #include "core/PluginStateManager.h"
 #include "core/ParamUtils.h"
 #include "core/StateBlob.h"
+#include "core/XmlValueTree.h"
 
 namespace cmn
 {
@@ -82,7 +83,7 @@ void PluginStateManager::restoreUIState (const juce::XmlElement& state)
     if (auto* ui = state.getChildByName ("ui_state"))
     {
         const juce::ScopedLock sl (uiTree.lock);
-        uiTree.replaceState (juce::ValueTree::fromXml (*ui));
+        uiTree.replaceState (kvb::valueTreeFromXml (*ui));
     }
 }
 
@@ -104,7 +105,7 @@ bool PluginStateManager::restoreStateXml (const juce::XmlElement& state, bool& d
 
         presetManager.restorePresetState (state.getChildByName ("Preset_State"));
         rememberedDirty = presetManager.isDirty();
-        mainTree.replaceState (kvb::ParamUtils::withoutNonFiniteValues (juce::ValueTree::fromXml (*params)));
+        mainTree.replaceState (kvb::ParamUtils::withoutNonFiniteValues (kvb::valueTreeFromXml (*params)));
     }
 
     // The waiter is shared with the posted restore, which may run after the wait gave up.

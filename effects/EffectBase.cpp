@@ -1,5 +1,6 @@
 #include "effects/EffectBase.h"
 #include "core/ParamUtils.h"
+#include "core/XmlValueTree.h"
 #include "platform/SpinLock.h"
 #include <juce_dsp/juce_dsp.h>
 #include <mutex>
@@ -98,7 +99,7 @@ void EffectBase::setStateXml (const juce::XmlElement* xml, const cmn::VersionNum
 
     // Assigned rather than replaceState(), which would clear the shared undo history: node
     // states are restored inside undoable graph edits. Message thread, like the tree's timer.
-    parameters.state = kvb::ParamUtils::withoutNonFiniteValues (juce::ValueTree::fromXml (*xml));
+    parameters.state = kvb::ParamUtils::withoutNonFiniteValues (kvb::valueTreeFromXml (*xml));
     forwardingSlotIndex = xml->getIntAttribute ("forwarding_params_slot_index", -1);
 
     if (shouldRestorePosition)

@@ -37,10 +37,9 @@ failure_pattern="JUCE Assertion failure|Leaked objects detected"
 # Except the framework's own checks on malformed XML, which fuzzed input reaches by design and
 # the product survives: JUCE 7.0.5's parser accepts element and attribute names that its
 # XmlElement then asserts on wherever it meets them (its name checks at juce_XmlElement.cpp:66-103
-# and :508), hasTagName advises against a tag that
-# differs from the expected one only in case (:476), and ValueTree::fromXml asserts on
-# text nodes, which it skips (juce_ValueTree.cpp:1014).
-framework_input_checks="juce_XmlElement\.cpp:(66|72|79|85|91|97|103|476|508)\b|juce_ValueTree\.cpp:1014\b"
+# and :508), and hasTagName, which getChildByName uses too, advises against a tag that differs
+# from the expected one only in case (:476).
+framework_input_checks="juce_XmlElement\.cpp:(66|72|79|85|91|97|103|476|508)\b"
 
 failed=0
 for target in "${targets[@]}"; do

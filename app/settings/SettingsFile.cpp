@@ -1,5 +1,6 @@
 #include "app/settings/SettingsFile.h"
 #include "app/settings/AppDataFileOptions.h"
+#include "core/XmlValueTree.h"
 #include "platform/SharedInstanceHolder.h"
 #include "ui/look/BuiltInThemes.h"
 #include "ui/look/ColourTable.h"
@@ -79,7 +80,7 @@ void SettingsFile::initialise()
 
         if (isValidSettingsXml (xml.get()))
         {
-            tree = juce::ValueTree::fromXml (*xml);
+            tree = kvb::valueTreeFromXml (*xml);
             const auto backup = backupFileFor (settingsFile);
             if (! settingsFile.copyFileTo (backup))
                 juce::Logger::writeToLog ("Could not refresh the settings backup " + backup.getFullPathName());
@@ -93,7 +94,7 @@ void SettingsFile::initialise()
 
             if (isValidSettingsXml (backupXml.get()))
             {
-                tree = juce::ValueTree::fromXml (*backupXml);
+                tree = kvb::valueTreeFromXml (*backupXml);
                 loadState = settingsFromBackup;
             }
             else
@@ -486,7 +487,7 @@ void SettingsFile::reloadSettings()
 
     const auto savePending = saver.isUpdatePending();
     reloading = true;
-    const auto loaded = juce::ValueTree::fromXml (*loadedXml);
+    const auto loaded = kvb::valueTreeFromXml (*loadedXml);
 
     for (auto child : tree)
     {
