@@ -63,34 +63,6 @@ bool closeTo (const std::vector<juce::uint32>& a, const std::vector<juce::uint32
                 return false;
     return true;
 }
-
-/** A host window holding the plug-in's view. */
-struct HostWindow
-{
-    explicit HostWindow (juce::AudioProcessorEditor* e) : editor (e)
-    {
-        if (std::getenv ("KZ_BENCH_VERBOSE") != nullptr)
-            std::cerr << std::fixed << "created at " << juce::Time::getMillisecondCounterHiRes() << std::endl;
-        window.setUsingNativeTitleBar (false);
-        window.setTitleBarHeight (0);
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (30, 30);
-        window.setVisible (true);
-        if (std::getenv ("KZ_BENCH_VERBOSE") != nullptr)
-            std::cerr << "visible at " << juce::Time::getMillisecondCounterHiRes() << std::endl;
-    }
-
-    void close (juce::AudioPluginInstance& plugin)
-    {
-        window.clearContentComponent();
-        window.setVisible (false);
-        plugin.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::DocumentWindow window { "Host", juce::Colours::black, 0 };
-};
 } // namespace
 
 static void BM_HostEditorFirstFrame (benchmark::State& state)
@@ -120,7 +92,9 @@ static void BM_HostEditorFirstFrame (benchmark::State& state)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         if (std::getenv ("KZ_BENCH_VERBOSE") != nullptr)
             std::cerr << std::fixed << "start at " << start << std::endl;
-        HostWindow host (plugin->createEditorIfNeeded());
+        kztest::HostWindow host (*plugin);
+        if (std::getenv ("KZ_BENCH_VERBOSE") != nullptr)
+            std::cerr << std::fixed << "visible at " << juce::Time::getMillisecondCounterHiRes() << std::endl;
         std::vector<std::pair<double, std::vector<juce::uint32>>> readings;
         // Settled: something other than the empty window shows, unchanged for a second.
         double lastChange = -1.0;
@@ -149,7 +123,7 @@ static void BM_HostEditorFirstFrame (benchmark::State& state)
                 firstMs = r.first;
                 break;
             }
-        host.close (*plugin);
+        host.close();
         kztest::runMessageLoopFor (100);
     }
 
@@ -158,7 +132,9 @@ static void BM_HostEditorFirstFrame (benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        HostWindow host (plugin->createEditorIfNeeded());
+        kztest::HostWindow host (*plugin);
+        if (std::getenv ("KZ_BENCH_VERBOSE") != nullptr)
+            std::cerr << std::fixed << "visible at " << juce::Time::getMillisecondCounterHiRes() << std::endl;
         bool shown = false;
         std::vector<juce::uint32> last;
         while (! shown && juce::Time::getMillisecondCounterHiRes() < start + 10000)
@@ -182,7 +158,7 @@ static void BM_HostEditorFirstFrame (benchmark::State& state)
         }
 
         state.PauseTiming();
-        host.close (*plugin);
+        host.close();
         kztest::runMessageLoopFor (100);
         state.ResumeTiming();
     }

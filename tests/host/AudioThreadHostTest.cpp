@@ -180,14 +180,9 @@ TEST (Vst3HostAudioThread, WithTheEditorOpenAutomationOfEveryParameterLocksPosts
     EXPECT_EQ (closed.allocations, allocationsPerCall * (std::size_t) closed.calls);
     EXPECT_EQ (closed.writes, 0u);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    juce::DocumentWindow window ("Host", juce::Colours::black, 0);
-    window.setUsingNativeTitleBar (false);
-    window.setTitleBarHeight (0);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return editor->getWidth() > 0 && window.isShowing(); }, 5000));
+    kztest::HostWindow host (*plugin);
+    ASSERT_NE (host.editor, nullptr);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return host.editor->getWidth() > 0 && host.window.isShowing(); }, 5000));
     kztest::runMessageLoopFor (300);
 
     const auto open = audio.runPhase (3, true, 200);
@@ -200,9 +195,6 @@ TEST (Vst3HostAudioThread, WithTheEditorOpenAutomationOfEveryParameterLocksPosts
     if (seesLocks)
         EXPECT_GT (closed.numMutexes, bare.numMutexes) << "the hook sees the framework's own parameter locks";
 
-    window.clearContentComponent();
-    window.setVisible (false);
-    plugin->editorBeingDeleted (editor.get());
-    editor.reset();
+    host.close();
     kztest::runMessageLoopFor (50);
 }

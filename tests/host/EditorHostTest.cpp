@@ -83,15 +83,10 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
         AudioThread audio (*plugin);
         for (int round = 0; round < 6; ++round)
         {
-            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            kztest::HostWindow host (*plugin);
+            auto& editor = host.editor;
+            auto& window = host.window;
             ASSERT_NE (editor, nullptr) << round;
-
-            juce::DocumentWindow window ("Host", juce::Colours::black, 0);
-            window.setUsingNativeTitleBar (false);
-            window.setTitleBarHeight (0);
-            window.setContentNonOwned (editor.get(), true);
-            window.setTopLeftPosition (30, 30);
-            window.setVisible (true);
 
             const auto opened = kztest::runMessageLoopUntil ([&] { return editor->getWidth() == 869 && editor->getHeight() == 510; }, 5000);
             EXPECT_TRUE (opened) << round << ": " << editor->getWidth() << " x " << editor->getHeight();
@@ -115,10 +110,7 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
                 EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }, 10000));
             }
 
-            window.clearContentComponent();
-            window.setVisible (false);
-            plugin->editorBeingDeleted (editor.get());
-            editor.reset();
+            host.close();
             kztest::runMessageLoopFor (50);
         }
         EXPECT_GT (audio.peak.load(), 0.01f);
@@ -151,13 +143,9 @@ TEST (Vst3HostEditor, TheHostScaleKeepsTheUsersViewScale)
 
     for (int round = 0; round < 2; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        kztest::HostWindow host (*plugin);
+        auto& editor = host.editor;
         ASSERT_NE (editor, nullptr);
-        juce::DocumentWindow window ("Host", juce::Colours::black, 0);
-        window.setUsingNativeTitleBar (false);
-        window.setTitleBarHeight (0);
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
 
         const auto sizeIs = [&] (juce::Point<int> size) { return editor->getWidth() == size.x && editor->getHeight() == size.y; };
         EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return sizeIs (scaledSize (1.25f)); }, 5000))
@@ -174,10 +162,7 @@ TEST (Vst3HostEditor, TheHostScaleKeepsTheUsersViewScale)
                 << editor->getWidth() << " x " << editor->getHeight();
         }
 
-        window.clearContentComponent();
-        window.setVisible (false);
-        plugin->editorBeingDeleted (editor.get());
-        editor.reset();
+        host.close();
         kztest::runMessageLoopFor (50);
     }
 

@@ -36,4 +36,33 @@ inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& 
             return p;
     return nullptr;
 }
+/** The plug-in's view in a window of the host's own, as a DAW shows it: the editor is made
+    through the plug-in (createView) and, when the window closes, handed back to it. */
+struct HostWindow
+{
+    explicit HostWindow (juce::AudioPluginInstance& p) : plugin (p), editor (p.createEditorIfNeeded())
+    {
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setTopLeftPosition (30, 30);
+        window.setVisible (true);
+    }
+
+    ~HostWindow() { close(); }
+
+    /** Takes the view out of the window and deletes it, telling the plug-in first. */
+    void close()
+    {
+        window.clearContentComponent();
+        window.setVisible (false);
+        if (editor != nullptr)
+            plugin.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::DocumentWindow window { "Host", juce::Colours::black, 0 };
+};
 } // namespace kztest
