@@ -405,6 +405,15 @@ struct ThreadedRegistry
     }
     ~ThreadedRegistry() { renderThread.stop(); }
 
+    /** A renderer shown on the target and registered, that unregisters itself nowhere. */
+    std::unique_ptr<UnregisteredRenderer> addUnregisteredRenderer (RendererCalls& calls)
+    {
+        auto renderer = std::make_unique<UnregisteredRenderer> (calls, renderThread.frames);
+        target.addAndMakeVisible (*renderer);
+        registry.addRenderer (renderer.get());
+        return renderer;
+    }
+
     cmn::RendererRegistry* registryPtr = nullptr;
     FakeRenderThread renderThread { registryPtr };
     cmn::RendererRegistry registry { [this] (const std::function<void (RenderContext&)>& job) { return renderThread.run (job); } };
@@ -434,9 +443,7 @@ TEST (RenderManagerContractBroken, RendererDeletedWithoutUnregisteringIsNeverCal
     for (int round = 0; round < 5; ++round)
     {
         RendererCalls calls;
-        auto renderer = std::make_unique<UnregisteredRenderer> (calls, r.renderThread.frames);
-        r.target.addAndMakeVisible (*renderer);
-        r.registry.addRenderer (renderer.get());
+        auto renderer = r.addUnregisteredRenderer (calls);
         ASSERT_TRUE (waitFor ([&] { return calls.frames.load() > 2; })) << round;
 
         renderer.reset(); // frames keep coming while it goes
@@ -453,9 +460,7 @@ TEST (RenderManagerThreads, RemovalFromAThreadWithoutTheMessageLockHandsOff)
     for (int round = 0; round < 5; ++round)
     {
         RendererCalls calls;
-        auto renderer = std::make_unique<UnregisteredRenderer> (calls, r.renderThread.frames);
-        r.target.addAndMakeVisible (*renderer);
-        r.registry.addRenderer (renderer.get());
+        auto renderer = r.addUnregisteredRenderer (calls);
         ASSERT_TRUE (waitFor ([&] { return calls.frames.load() > 2; })) << round;
 
         // A host thread lets go of it: detached on the render thread before the call returns.
