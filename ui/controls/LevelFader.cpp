@@ -263,6 +263,11 @@ float LevelFader::positionForReading (float db, float measurerFloorDb) noexcept
     return db > measurerFloorDb ? positionForDb (db) : 0.0f;
 }
 
+float LevelFader::nextBarPosition (float shown, float reading) noexcept
+{
+    return juce::jmax (reading, shown > 0.01f ? shown * 0.97f : 0.0f);
+}
+
 void LevelFader::update()
 {
     const auto wanted = juce::jlimit (0, maxBars, getNumChannels());
@@ -291,10 +296,7 @@ void LevelFader::update()
         auto* bar = bars.getUnchecked (i);
         const auto p = positionForReading (readAndReset (i).level, measurer != nullptr ? measurer->getFloor() : floorDb);
 
-        // Falls 3 % a tick (to 0 below 0.01) but never below the level read now, so a steady
-        // level stays put instead of falling and jumping back on every other tick.
-        const auto current = bar->getLevel();
-        const auto level = juce::jmax (p, current > 0.01f ? current * 0.97f : 0.0f);
+        const auto level = nextBarPosition (bar->getLevel(), p);
 
         const auto overload = p > 0.98f ? 1.0f : bar->getOverload() * 0.97f;
         bar->setLevels (level, overload);

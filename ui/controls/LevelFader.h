@@ -126,6 +126,10 @@ public:
     /** Position of a measurer's reading: 0 at or below the measurer's floor, which is what it
         reads at digital silence, else positionForDb. */
     static float positionForReading (float db, float measurerFloorDb) noexcept;
+    /** A bar's next position: the reading when higher, else 3 % lower a tick (0 below 0.01),
+        but never below the reading, so a steady level stays put instead of falling and jumping
+        back on every other tick. */
+    static float nextBarPosition (float shown, float reading) noexcept;
 
     void resized() override;
 

@@ -118,12 +118,10 @@ void PluginControlPanelCompact::LevelMeter::update()
         auto* bar = bars.getUnchecked (i);
         const auto position = LevelFader::positionForReading (readAndReset (i).level, measurer->getFloor());
 
-        // Falls 3 % a tick (to 0 below 0.01) but never below the level read now: a steady level,
-        // silence's floor included, stays put instead of falling and jumping back at every tick,
-        // which repainted the bars 25 times a second with nothing moving.
+        // A steady level, silence's floor included, stays put: a fall and jump back at every
+        // tick repainted the bars 25 times a second with nothing moving.
         const auto current = bar->level.load();
-        const auto fallen = current > 0.01f ? current * 0.97f : 0.0f;
-        const auto next = juce::jmax (position, fallen);
+        const auto next = LevelFader::nextBarPosition (current, position);
 
         const auto oldClip = bar->clip.load();
         const auto newClip = position > 0.98f ? 1.0f : oldClip * 0.97f;
