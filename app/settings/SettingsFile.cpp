@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
+
 namespace cmn
 {
 namespace
@@ -21,21 +23,23 @@ namespace
 
     juce::File backupFileFor (const juce::File& f) { return juce::File (f.getFullPathName() + "_bak"); }
 
-    // Line feeds not preceded by a carriage return become CR LF; CR LF and lone CR stay.
+    // Line feeds not preceded by a carriage return become CR LF; CR LF and lone CR stay. Bytewise
+    // over UTF-8 (both are ASCII) into one buffer: a juce::String looks for its end on every
+    // append, quadratic over the whole theme table.
     juce::String withCrLfLineEnds (const juce::String& text)
     {
-        juce::String result;
-        result.preallocateBytes (text.getNumBytesAsUTF8() + 64);
-        juce::juce_wchar previous = 0;
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); )
+        const auto* utf8 = text.toRawUTF8();
+        std::string result;
+        result.reserve (text.getNumBytesAsUTF8() + 256);
+        char previous = 0;
+        for (auto* p = utf8; *p != 0; ++p)
         {
-            const auto c = p.getAndAdvance();
-            if (c == '\n' && previous != '\r')
-                result << '\r';
-            result << c;
-            previous = c;
+            if (*p == '\n' && previous != '\r')
+                result += '\r';
+            result += *p;
+            previous = *p;
         }
-        return result;
+        return juce::String::fromUTF8 (result.data(), (int) result.size());
     }
 } // namespace
 
@@ -279,39 +283,46 @@ float SettingsFile::getFloat (const juce::Identifier& name, float defaultValue)
 double SettingsFile::getDouble (const juce::Identifier& name, double defaultValue)
 {
     initialise();
+    const juce::ScopedLock tl (treeLock);
     return tree.hasProperty (name) ? (double) tree.getProperty (name) : defaultValue;
 }
 
 int SettingsFile::getInt (const juce::Identifier& name)
 {
     initialise();
+    const juce::ScopedLock tl (treeLock);
     return tree.hasProperty (name) ? (int) tree.getProperty (name) : 0;
 }
 
 bool SettingsFile::getBool (const juce::Identifier& name)
 {
     initialise();
+    const juce::ScopedLock tl (treeLock);
     return tree.hasProperty (name) ? (bool) tree.getProperty (name) : false;
 }
 
 juce::String SettingsFile::getString (const juce::Identifier& name)
 {
     initialise();
+    const juce::ScopedLock tl (treeLock);
     return tree.getProperty (name).toString();
 }
 
 juce::var SettingsFile::getProperty (const juce::Identifier& name) const
 {
+    const juce::ScopedLock tl (treeLock);
     return tree.getProperty (name);
 }
 
 void SettingsFile::setProperty (const juce::Identifier& name, const juce::var& value)
 {
+    const juce::ScopedLock tl (treeLock);
     tree.setProperty (name, value, nullptr);
 }
 
 void SettingsFile::setDefaultsIfMissing (std::initializer_list<std::pair<juce::Identifier, juce::var>> defaults)
 {
+    const juce::ScopedLock tl (treeLock);
     bool anySet = false;
     for (auto& [name, value] : defaults)
     {
@@ -326,12 +337,21 @@ void SettingsFile::setDefaultsIfMissing (std::initializer_list<std::pair<juce::I
         saver.triggerAsyncUpdate();
 }
 
-juce::ValueTree SettingsFile::getColoursTree() const { return tree.getChildWithName (BuiltInThemes::coloursType); }
+juce::ValueTree SettingsFile::getColoursTree() const
+{
+    const juce::ScopedLock tl (treeLock);
+    return tree.getChildWithName (BuiltInThemes::coloursType);
+}
 
-juce::ValueTree SettingsFile::getActiveThemesTree() const { return tree.getChildWithName (activeThemesType); }
+juce::ValueTree SettingsFile::getActiveThemesTree() const
+{
+    const juce::ScopedLock tl (treeLock);
+    return tree.getChildWithName (activeThemesType);
+}
 
 juce::ValueTree SettingsFile::getTheme (const juce::String& themeName) const
 {
+    const juce::ScopedLock tl (treeLock);
     return getColoursTree().getChildWithProperty (BuiltInThemes::themeName, themeName);
 }
 
@@ -339,6 +359,7 @@ void SettingsFile::setRecentPath (const juce::String& key, const juce::String& p
 {
     if (key.isEmpty())
         return;
+    const juce::ScopedLock tl (treeLock);
     tree.getChildWithName (recentPathsType).setProperty (key, path, nullptr);
 }
 
@@ -399,6 +420,9 @@ void SettingsFile::removeListener (Listener* listener)
 
 void SettingsFile::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
 {
+    // A change made through getTree() arrives without the tree lock; taking it first keeps
+    // the order that setProperty has.
+    const juce::ScopedLock tl (treeLock);
     const auto value = changedTree.getProperty (property);
     {
         // Under the lock that removeListener takes, so a listener that has removed itself (an
@@ -416,6 +440,7 @@ void SettingsFile::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, in
 
 void SettingsFile::noteChange()
 {
+    const juce::ScopedLock tl (treeLock);
     if (! reloading)
         ownChange = true;
     saver.triggerAsyncUpdate();
@@ -424,10 +449,13 @@ void SettingsFile::noteChange()
 void SettingsFile::AsyncSettingsSaver::handleAsyncUpdate()
 {
     cancelPendingUpdate();
-    if (owner.reloading)
     {
-        owner.reloading = false;
-        return;
+        const juce::ScopedLock tl (owner.treeLock);
+        if (owner.reloading)
+        {
+            owner.reloading = false;
+            return;
+        }
     }
     owner.saveSettings();
 }
@@ -441,10 +469,16 @@ bool SettingsFile::saveSettings()
         return false;
     };
 
+    const juce::ScopedLock fl (fileLock);
     if (damagedFileAtTarget && ! backupDamagedFile())
         return fail ("the damaged file there could not be moved aside");
 
-    const auto text = withCrLfLineEnds (tree.toXmlString());
+    juce::String xmlText;
+    {
+        const juce::ScopedLock tl (treeLock);
+        xmlText = tree.toXmlString();
+    }
+    const auto text = withCrLfLineEnds (xmlText);
 
     if (settingsFile.getParentDirectory().createDirectory().failed())
         return fail ("its folder could not be created");
@@ -469,10 +503,13 @@ bool SettingsFile::saveSettings()
 
 void SettingsFile::reloadSettings()
 {
-    if (ownChange)
     {
-        ownChange = false;
-        return;
+        const juce::ScopedLock tl (treeLock);
+        if (ownChange)
+        {
+            ownChange = false;
+            return;
+        }
     }
 
     // A damaged or foreign file replaces nothing: emptying the live tree would lose every
@@ -484,6 +521,9 @@ void SettingsFile::reloadSettings()
                                   + ": it is not a valid settings file");
         return;
     }
+
+    // Held to the end: the listeners below are called under listenerLock, which comes after it.
+    const juce::ScopedLock tl (treeLock);
 
     const auto savePending = saver.isUpdatePending();
     reloading = true;

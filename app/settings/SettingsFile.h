@@ -74,6 +74,8 @@ public:
     /** Sets each property the root lacks (a present empty value counts as present). */
     void setDefaultsIfMissing (std::initializer_list<std::pair<juce::Identifier, juce::var>> defaults);
 
+    /** The live tree, for the message thread; other threads go through the accessors here,
+        which hold the settings' lock. */
     juce::ValueTree& getTree() noexcept { return tree; }
     juce::ValueTree getColoursTree() const;
     juce::ValueTree getActiveThemesTree() const;
@@ -90,7 +92,8 @@ public:
     void removeListener (Listener* listener);
 
     /** Writes the file now, through a temporary file; false (and a log line) when it failed
-        or when a damaged file still lies at the target and could not be moved aside. */
+        or when a damaged file still lies at the target and could not be moved aside. Any thread:
+        saves from two threads are written one after the other, each with the tree as it was. */
     bool saveSettings();
     /** Reads the file back into the live tree without writing it; a file that fails the
         file check changes nothing (and is logged). */
@@ -191,6 +194,11 @@ private:
     // Set while a damaged file lies at the target because moving it aside failed; nothing
     // is written over it until it has been moved.
     bool damagedFileAtTarget = false;
+    // A plug-in's processors are built on the host's thread while the plug-in's own message
+    // thread saves: the tree and the flags below are touched under treeLock, always taken
+    // before listenerLock. fileLock keeps one save's snapshot and write together.
+    juce::CriticalSection fileLock;
+    juce::CriticalSection treeLock;
     juce::CriticalSection listenerLock;
     juce::ListenerList<Listener> listeners;
     juce::File settingsFile;

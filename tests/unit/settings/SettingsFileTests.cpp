@@ -346,7 +346,6 @@ TEST_F (SettingsFileTest, ListenerRemovedWhileAnotherThreadNotifiesIsNotCalledOn
     {
         Owner owner;
         settings->addListener (&owner);
-        // No message loop runs meanwhile: the save it would run reads the tree the host thread writes.
         const auto end = juce::Time::getMillisecondCounter() + 5000;
         while (! owner.inCall.load() && juce::Time::getMillisecondCounter() < end)
             std::this_thread::yield();
@@ -361,6 +360,55 @@ TEST_F (SettingsFileTest, ListenerRemovedWhileAnotherThreadNotifiesIsNotCalledOn
     stop.store (true);
     host.join();
     kztest::runMessageLoopFor (20);
+}
+
+// A plug-in's processors are made on the host's thread and write their view settings there,
+// while the plug-in's own message thread saves what an earlier change scheduled. Every save
+// reads a whole tree (ThreadSanitizer reports a save that reads it during a write), and the
+// file ends with the last values.
+TEST_F (SettingsFileTest, HostThreadChangesWhileTheMessageThreadSavesAllReachTheFile)
+{
+    auto settings = load();
+    kztest::dispatchPendingMessages();
+
+    // The host thread changes on until the message thread has written 20 different files (the
+    // framework's queue serves posted messages until none is left, so the host thread decides).
+    std::atomic<bool> done { false };
+    int last = 0, saves = 0;
+    std::thread host ([&]
+    {
+        auto previous = settingsPath.loadFileAsString();
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        for (int i = 1; saves < 20 && juce::Time::getMillisecondCounter() < end; ++i)
+        {
+            settings->setProperty ("view_mode", i);
+            settings->setProperty ("view_scale", 1.0 + (i % 4) * 0.25);
+            settings->setRecentPath ("presets", "/tmp/folder" + juce::String (i));
+            if (settings->getInt ("view_mode") != i)
+                ADD_FAILURE() << "read back " << settings->getInt ("view_mode") << " after writing " << i;
+            last = i;
+
+            const auto text = settingsPath.loadFileAsString();
+            if (text != previous)
+            {
+                EXPECT_TRUE (fileOnDiskIsValid());
+                previous = text;
+                ++saves;
+            }
+        }
+        done.store (true);
+    });
+
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 30000));
+    host.join();
+    EXPECT_EQ (saves, 20);
+    ASSERT_TRUE (kztest::dispatchPendingMessages());
+
+    auto reloaded = load();
+    EXPECT_EQ (reloaded->getInt ("view_mode"), last);
+    EXPECT_EQ (reloaded->getDouble ("view_scale", 0.0), 1.0 + (last % 4) * 0.25);
+    EXPECT_EQ (reloaded->getTree().getChildWithName ("RecentPaths").getProperty ("presets").toString(),
+               "/tmp/folder" + juce::String (last));
 }
 
 TEST_F (SettingsFileTest, ManyChangesInOneTurnGiveOneWriteWithCrLfLines)
