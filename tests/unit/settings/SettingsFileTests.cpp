@@ -415,17 +415,23 @@ TEST_F (SettingsFileTest, ManyChangesInOneTurnGiveOneWriteWithCrLfLines)
 {
     auto settings = load();
     kztest::dispatchPendingMessages(); // the posted save
+    // A folder name beyond ASCII comes back whole.
+    const auto folder = juce::String (juce::CharPointer_UTF8 ("/some/f\xc3\xb6lder \xe2\x99\xab"));
     const auto before = settingsPath.loadFileAsString();
 
     for (int i = 1; i <= 10; ++i)
         settings->setProperty ("view_mode", i);
-    settings->setRecentPath ("presets", "/some/folder");
+    settings->setRecentPath ("presets", folder);
     settings->setRecentPath ({}, "/ignored");
 
     EXPECT_EQ (settingsPath.loadFileAsString(), before); // nothing written synchronously
 
     kztest::dispatchPendingMessages(); // the posted save
-    EXPECT_EQ (load()->getInt ("view_mode"), 10);
+    {
+        auto reloaded = load();
+        EXPECT_EQ (reloaded->getInt ("view_mode"), 10);
+        EXPECT_EQ (reloaded->getTree().getChildWithName ("RecentPaths").getProperty ("presets").toString(), folder);
+    }
 
     // The one write covered every change: nothing is left pending.
     ASSERT_TRUE (settingsPath.deleteFile());
@@ -437,7 +443,7 @@ TEST_F (SettingsFileTest, ManyChangesInOneTurnGiveOneWriteWithCrLfLines)
     ASSERT_TRUE (settingsPath.loadFileAsData (bytes));
     const auto text = bytes.toString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
-    EXPECT_TRUE (text.contains ("/some/folder"));
+    EXPECT_TRUE (text.contains ("/some/f"));
     EXPECT_TRUE (text.endsWith ("\r\n"));
     int lines = 0;
     for (int i = 0; i < text.length(); ++i)
