@@ -58,12 +58,16 @@ SettingsFile::SettingsFile()
 SettingsFile::~SettingsFile()
 {
     extension.reset();
-    tree.removeListener (this);
+    saver.detach();
+    {
+        const juce::ScopedLock tl (treeLock);
+        tree.removeListener (this);
+    }
 
     // Nothing is lost on exit: a change whose asynchronous save has not run yet is written now.
-    if (saver.isUpdatePending())
+    if (saver.isPending())
     {
-        saver.cancelPendingUpdate();
+        saver.cancel();
         if (! reloading)
             saveSettings();
     }
@@ -334,7 +338,7 @@ void SettingsFile::setDefaultsIfMissing (std::initializer_list<std::pair<juce::I
     }
 
     if (anySet)
-        saver.triggerAsyncUpdate();
+        saver.trigger();
 }
 
 juce::ValueTree SettingsFile::getColoursTree() const
@@ -443,21 +447,46 @@ void SettingsFile::noteChange()
     const juce::ScopedLock tl (treeLock);
     if (! reloading)
         ownChange = true;
-    saver.triggerAsyncUpdate();
+    saver.trigger();
 }
 
-void SettingsFile::AsyncSettingsSaver::handleAsyncUpdate()
+void SettingsFile::savePostedChanges()
 {
-    cancelPendingUpdate();
     {
-        const juce::ScopedLock tl (owner.treeLock);
-        if (owner.reloading)
+        const juce::ScopedLock tl (treeLock);
+        if (reloading)
         {
-            owner.reloading = false;
+            reloading = false;
             return;
         }
     }
-    owner.saveSettings();
+    saveSettings();
+}
+
+SettingsFile::AsyncSettingsSaver::AsyncSettingsSaver (SettingsFile& owner)
+{
+    shared->owner = &owner;
+}
+
+void SettingsFile::AsyncSettingsSaver::trigger()
+{
+    if (shared->pending.exchange (true))
+        return;
+
+    // When it cannot be posted (no message loop), the change stays pending and the destructor
+    // writes it.
+    juce::MessageManager::callAsync ([s = shared]
+    {
+        const std::lock_guard<std::mutex> saving (s->lock);
+        if (s->owner != nullptr && s->pending.exchange (false))
+            s->owner->savePostedChanges();
+    });
+}
+
+void SettingsFile::AsyncSettingsSaver::detach()
+{
+    const std::lock_guard<std::mutex> saving (shared->lock);
+    shared->owner = nullptr;
 }
 
 //==============================================================================
@@ -525,7 +554,7 @@ void SettingsFile::reloadSettings()
     // Held to the end: the listeners below are called under listenerLock, which comes after it.
     const juce::ScopedLock tl (treeLock);
 
-    const auto savePending = saver.isUpdatePending();
+    const auto savePending = saver.isPending();
     reloading = true;
     const auto loaded = kvb::valueTreeFromXml (*loadedXml);
 
@@ -550,7 +579,7 @@ void SettingsFile::reloadSettings()
     // the next real change.
     reloading = false;
     if (! savePending)
-        saver.cancelPendingUpdate();
+        saver.cancel();
 
     const juce::ScopedLock sl (listenerLock);
     listeners.call ([] (Listener& l) { l.settingsFileReloaded(); });

@@ -4,9 +4,11 @@
 #include <juce_events/juce_events.h>
 #include "platform/Signal.h"
 
+#include <atomic>
 #include <forward_list>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -167,15 +169,31 @@ public:
     static inline const juce::Identifier midiOutputPortsType { "EnabledMidiOutputPorts" };
 
 private:
-    class AsyncSettingsSaver : public juce::AsyncUpdater
+    /** Posts one save at a time to the message thread. The settings may be destroyed on a
+        host's thread: detach() waits for a save the message thread has begun, and no posted
+        save starts after it. */
+    class AsyncSettingsSaver
     {
     public:
-        explicit AsyncSettingsSaver (SettingsFile& o) : owner (o) {}
-        void handleAsyncUpdate() override;
+        explicit AsyncSettingsSaver (SettingsFile& owner);
+        /** Posts a save unless one is pending. Any thread. */
+        void trigger();
+        bool isPending() const noexcept { return shared->pending.load(); }
+        void cancel() noexcept { shared->pending.store (false); }
+        /** Called first by the owner's destructor. */
+        void detach();
 
     private:
-        SettingsFile& owner;
+        struct Shared
+        {
+            std::mutex lock; // held through a save that a posted message runs
+            SettingsFile* owner = nullptr;
+            std::atomic<bool> pending { false };
+        };
+        std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     };
+
+    void savePostedChanges();
 
     void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;

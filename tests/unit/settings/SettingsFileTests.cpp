@@ -411,6 +411,34 @@ TEST_F (SettingsFileTest, HostThreadChangesWhileTheMessageThreadSavesAllReachThe
                "/tmp/folder" + juce::String (last));
 }
 
+// The last processor of a plug-in can go on the host's thread right after a change, while the
+// plug-in's message thread is already saving that change.
+TEST_F (SettingsFileTest, DestroyedOnAHostThreadWhileTheMessageThreadSavesLosesNothing)
+{
+    constexpr int rounds = 200;
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int round = 1; round <= rounds; ++round)
+        {
+            auto settings = load();
+            settings->setProperty ("view_mode", round);
+
+            // Gone while the message thread writes its temporary file, when the round catches it.
+            const auto end = juce::Time::getMillisecondCounter() + 200;
+            while (config.getMakerFolder().findChildFiles (juce::File::findFiles, false, ".*").isEmpty()
+                   && juce::Time::getMillisecondCounter() < end)
+                std::this_thread::yield();
+        }
+        done.store (true);
+    });
+
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 60000));
+    host.join();
+    ASSERT_TRUE (kztest::dispatchPendingMessages());
+    EXPECT_EQ (load()->getInt ("view_mode"), rounds);
+}
+
 TEST_F (SettingsFileTest, ManyChangesInOneTurnGiveOneWriteWithCrLfLines)
 {
     auto settings = load();
