@@ -1,8 +1,8 @@
 #include "ui/controls/PropertiesPanel.h"
 
 #include "ui/look/Fonts.h"
-#include "ui/look/ThemeColour.h"
 #include "ui/look/PathShadow.h"
+#include "ui/look/ThemeColour.h"
 
 namespace cmn
 {

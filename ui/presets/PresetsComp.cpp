@@ -6,8 +6,8 @@
 #include "ui/look/ColourTable.h"
 #include "ui/look/IconGlyphs.h"
 #include "ui/look/KvLook.h"
-#include "ui/presets/PresetNameCheck.h"
 #include "ui/look/ThemeColour.h"
+#include "ui/presets/PresetNameCheck.h"
 
 namespace zbd
 {
