@@ -143,7 +143,7 @@ TEST (AppShapeButton, CrossOnADiscDimmedWhenPressedOrDisabled)
     button.setEnabled (true);
     button.setState (juce::Button::buttonOver);
     button.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return button.getState() == juce::Button::buttonNormal; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return button.getState() == juce::Button::buttonNormal; }));
 }
 
 TEST (WidePanelButton, CaptionGlyphAndConnectedCorners)
@@ -214,7 +214,7 @@ TEST (InputSelector, ListsTheInputModesAndFollowsTheParameter)
     EXPECT_EQ (combo->getSelectedId(), 4);
 
     combo->setSelectedId (2);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return juce::roundToInt (mode.convertFrom0to1 (mode.getValue())) == 1; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return juce::roundToInt (mode.convertFrom0to1 (mode.getValue())) == 1; }));
 }
 
 TEST (InputSelector, EmptyWithoutAChoiceParameter)

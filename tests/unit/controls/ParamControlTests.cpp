@@ -171,17 +171,17 @@ TEST_F (ParamControlTest, TwoValueKnobFlipsOnAClickAsOneGesture)
     // The flip runs from the message loop, after the click.
     click (knob.getSlider());
     EXPECT_TRUE (host.events.isEmpty());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.events.size() >= 3; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.events.size() >= 3; }));
     EXPECT_EQ (host.events, juce::StringArray ({ "begin", "value 1", "end" }));
 
     host.events.clear();
     click (knob.getSlider());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.events.size() >= 3; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.events.size() >= 3; }));
     EXPECT_EQ (host.events, juce::StringArray ({ "begin", "value 0", "end" }));
 
     // A double-click: the first click flips, the second returns to the default (off).
     click (knob.getSlider());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return bypass.getValue() > 0.5f; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return bypass.getValue() > 0.5f; }));
     click (knob.getSlider(), 2);
     runMessageLoopFor (50);
     EXPECT_EQ (bypass.getValue(), 0.0f);
@@ -255,7 +255,7 @@ TEST_F (ParamControlTest, OneValueBubbleForTheWholeProcess)
 
     // It hides itself a while after the release.
     second.getSlider().mouseUp (makeMouseEvent (second.getSlider(), { 30.0f, 30.0f }));
-    EXPECT_TRUE (runMessageLoopUntil ([] { return ParamRotaryKnob::getCurrentPopup() == nullptr; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([] { return ParamRotaryKnob::getCurrentPopup() == nullptr; }));
 
     // Any knob that goes takes the bubble with it; outside an editor it opens in the knob's parent.
     juce::Component loose;
@@ -313,7 +313,7 @@ TEST_F (ParamControlTest, SwitchFollowsBypassAndLampShowsTheChosenFrame)
 
     // A click toggles the parameter.
     footswitch.getButton().triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return bypass.getValue() > 0.5f; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return bypass.getValue() > 0.5f; }));
 
     // The lamp without a frame fills blue; past its last frame it draws nothing.
     lamp.setCurrentFrame (-1);
@@ -339,7 +339,7 @@ TEST_F (ParamControlTest, SwitchWithTheProductStripAndWithoutAParameter)
 
     const auto up = paintComponent (footswitch);
     footswitch.getButton().triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return footswitch.getButton().getToggleState(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return footswitch.getButton().getToggleState(); }));
     const auto down = paintComponent (footswitch);
 
     int differing = 0;

@@ -200,7 +200,7 @@ TEST_F (PropertiesPanelTest, CopiesAreBoundToTheSameDataAndKeepTheirKindsRules)
                juce::StringArray ({ "Disabled", "Enabled" }));
     channelCopy->setSize (600, 28);
     channelCopy->mouseUp (kztest::makeMouseEvent (*channelCopy, { 400.0f, 10.0f }));
-    kztest::runMessageLoopUntil ([&] { return ! toggles.empty(); }, 1000);
+    kztest::runMessageLoopUntil ([&] { return ! toggles.empty(); });
     EXPECT_EQ (toggles, std::vector<bool> { true });
 
     // Action: the same callback, glyph, name and corners.

@@ -65,7 +65,7 @@ TEST (SearchEditor, ClearAndEscape)
         w.field.getClearButton().triggerClick();
         kztest::runMessageLoopFor (5);
         return w.field.getText().isEmpty() && changes == 1 && w.field.hasKeyboardFocus (false);
-    }, 5000)) << "clearing leaves the focus in the field";
+    })) << "clearing leaves the focus in the field";
 
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&]
     {
@@ -73,7 +73,7 @@ TEST (SearchEditor, ClearAndEscape)
         if (w.field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)))
             return false;
         return w.parent.hasKeyboardFocus (false);
-    }, 5000)) << "Escape gives the focus to the parent";
+    })) << "Escape gives the focus to the parent";
 }
 
 // The rounded background in its colour id; the text to show when empty drawn at half alpha

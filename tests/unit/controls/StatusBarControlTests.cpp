@@ -203,10 +203,10 @@ TEST_F (StatusBarFixture, SelectorWidthsAndDragSpan)
     // Selecting a choice sets the parameter; a bool is inverted.
     cmn::StatusBarButton::ParameterChoiceSelector factor (editor, cmn::ParamIds::osFactor);
     factor.getButton (2)->triggerClick();
-    kztest::runMessageLoopUntil ([&] { return factor.getCurrentIndex() == 2; }, 500);
+    kztest::runMessageLoopUntil ([&] { return factor.getCurrentIndex() == 2; });
     EXPECT_EQ (factor.getCurrentIndex(), 2);
     EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (parameter (cmn::ParamIds::osFactor)).getIndex(), 2);
-    kztest::runMessageLoopUntil ([&] { return factor.getButton (2)->getToggleState(); }, 500);
+    kztest::runMessageLoopUntil ([&] { return factor.getButton (2)->getToggleState(); });
     EXPECT_TRUE (factor.getButton (2)->getToggleState());
     EXPECT_FALSE (factor.getButton (0)->getToggleState());
 
@@ -232,9 +232,9 @@ TEST_F (StatusBarFixture, PanelSizesAndTheShortOversamplingPanel)
 
     // Switched on from a host thread while the panel is open: the panel shrinks after the update.
     setFromHostThread (cmn::ParamIds::osRenderSame, 1.0f);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getHeight() == 148; }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getHeight() == 148; }));
     setFromHostThread (cmn::ParamIds::osRenderSame, 0.0f);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getHeight() == 264; }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getHeight() == 264; }));
 }
 
 TEST_F (StatusBarFixture, ButtonTextsFollowTheirParametersFromAnyThread)
@@ -249,12 +249,12 @@ TEST_F (StatusBarFixture, ButtonTextsFollowTheirParametersFromAnyThread)
     auto& factor = dynamic_cast<juce::AudioParameterChoice&> (parameter (cmn::ParamIds::osFactor));
     auto& mix = parameter (cmn::ParamIds::dryWet);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getText() == factor.getCurrentChoiceName()
-                                                           && dryWet.getText() == mix.getCurrentValueAsText(); }, 1000));
+                                                           && dryWet.getText() == mix.getCurrentValueAsText(); }));
 
     setFromHostThread (cmn::ParamIds::osFactor, factor.convertTo0to1 (2.0f));
     setFromHostThread (cmn::ParamIds::dryWet, 0.25f);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getText() == factor.choices[2]; }, 1000));
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dryWet.getText() == mix.getCurrentValueAsText(); }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getText() == factor.choices[2]; }));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dryWet.getText() == mix.getCurrentValueAsText(); }));
     EXPECT_EQ (os.getPopup(), nullptr); // no panel opened for it
 }
 
@@ -274,7 +274,7 @@ TEST_F (StatusBarFixture, AClickWhileThePanelIsOpenClosesItAndTheNextOpensIt)
     };
 
     click (true);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getPopup() != nullptr && os.getPopup()->isShowing(); }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getPopup() != nullptr && os.getPopup()->isShowing(); }));
     juce::Component::SafePointer<juce::CallOutBox> box (os.getPopup());
     EXPECT_EQ (box->getParentComponent(), &editor);
 
@@ -295,15 +295,15 @@ TEST_F (StatusBarFixture, AClickWhileThePanelIsOpenClosesItAndTheNextOpensIt)
     };
     send (juce::ModifierKeys::leftButtonModifier);
     // The box closes on a message of its own; the mouse-up then reaches the button.
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return box == nullptr || ! box->isCurrentlyModal(); }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return box == nullptr || ! box->isCurrentlyModal(); }));
     send (juce::ModifierKeys());
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return box == nullptr; }, 2000)) << "the click closed the box";
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return box == nullptr; })) << "the click closed the box";
     EXPECT_EQ (os.getPopup(), nullptr) << "the click opened the box again";
 
     click (true);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getPopup() != nullptr; }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getPopup() != nullptr; }));
     os.getPopup()->dismiss();
-    kztest::runMessageLoopUntil ([&] { return os.getPopup() == nullptr; }, 1000);
+    kztest::runMessageLoopUntil ([&] { return os.getPopup() == nullptr; });
 }
 
 TEST_F (StatusBarFixture, PicturesOfThePanelsInTheirCallOutBoxes)
@@ -333,13 +333,13 @@ TEST_F (StatusBarFixture, PicturesOfThePanelsInTheirCallOutBoxes)
         const auto at = button.getLocalBounds().getCentre().toFloat();
         button.mouseDown (kztest::makeMouseEvent (button, at));
         button.mouseUp (kztest::makeMouseEvent (button, at, juce::ModifierKeys::leftButtonModifier, at));
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return button.getPopup() != nullptr && button.getPopup()->isShowing(); }, 1000)) << name;
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return button.getPopup() != nullptr && button.getPopup()->isShowing(); })) << name;
         // Painted at once: the box can close on a focus change the window manager sends.
         auto* box = button.getPopup();
         ASSERT_NE (box, nullptr) << name;
         EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (*box, 2.0f), name));
         box->dismiss();
-        kztest::runMessageLoopUntil ([&] { return button.getPopup() == nullptr; }, 1000);
+        kztest::runMessageLoopUntil ([&] { return button.getPopup() == nullptr; });
     };
 
     picture (cpu, "cpu-meter-popup.png");

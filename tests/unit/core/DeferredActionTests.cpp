@@ -10,7 +10,7 @@ TEST (DeferredAction, RunsPostedActionsInOrderOnTheMessageThread)
     deferred.post ([&ran] { ran.push_back (2); });
     EXPECT_TRUE (ran.empty());
 
-    kztest::runMessageLoopUntil ([&ran] { return ran.size() == 2; }, 2000);
+    kztest::runMessageLoopUntil ([&ran] { return ran.size() == 2; });
     EXPECT_EQ (ran, (std::vector<int> { 1, 2 }));
 }
 

@@ -68,7 +68,7 @@ TEST (FlaggedAsyncUpdater, FlagsRaisedOnOtherThreadsAreDeliveredOnTheMessageThre
     });
     raiser.join();
 
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return a.updates > 0 && b.updates > 0 && builtElsewhere->updates > 0; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return a.updates > 0 && b.updates > 0 && builtElsewhere->updates > 0; }));
     kztest::runMessageLoopFor (60);
     EXPECT_EQ (a.updates.load(), 1);
     EXPECT_EQ (b.updates.load(), 1);
@@ -77,7 +77,7 @@ TEST (FlaggedAsyncUpdater, FlagsRaisedOnOtherThreadsAreDeliveredOnTheMessageThre
 
     // A second raise is a second update.
     std::thread ([&] { a.triggerUpdate(); }).join();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return a.updates == 2; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return a.updates == 2; }));
     EXPECT_EQ (b.updates.load(), 1);
 }
 
@@ -96,7 +96,7 @@ TEST (FlaggedAsyncUpdater, AnUpdateMayDeleteOtherRaisedUpdaters)
     };
 
     std::thread ([&] { for (auto& u : updaters) u->triggerUpdate(); }).join();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return updaters[0]->updates > 0; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return updaters[0]->updates > 0; }));
     kztest::runMessageLoopFor (60);
     EXPECT_EQ (updaters[0]->updates.load(), 1);
     for (size_t i = 1; i < updaters.size(); ++i)

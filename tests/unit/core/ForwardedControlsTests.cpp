@@ -141,7 +141,7 @@ TEST_F (ForwardedControls, HostValuesFromTheAudioThreadAllocateNothingAndReachTh
         audio.join();
     }
     EXPECT_EQ (allocations, 0u);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (gain->getValue() - 0.75f) < 1e-6f; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (gain->getValue() - 0.75f) < 1e-6f; }));
 }
 
 TEST_F (ForwardedControls, ARangeHandedToAHostThreadOutlivesTheNodeItCameFrom)

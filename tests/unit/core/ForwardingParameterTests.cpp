@@ -169,7 +169,7 @@ TEST_F (Forwarding, HostValuesReachTheTargetOnTheMessageThread)
 
     std::thread ([&p] { p.setValue (0.25f); }).join();
     EXPECT_FLOAT_EQ (target->getValue(), 0.75f) << "not applied on the calling thread";
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return targetChanges.changes.load() == 2; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return targetChanges.changes.load() == 2; }));
     EXPECT_FLOAT_EQ (target->getValue(), 0.25f);
     EXPECT_TRUE (host.values.empty());
 

@@ -215,7 +215,7 @@ TEST_F (ProcessorTest, AutomationOnTheAudioThreadAllocatesNothingAndStillReaches
 
     auto* record = processor.getSmoothedParameter (cmn::ParamIds::outLevel);
     ASSERT_NE (record, nullptr);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (record->target - 1.9952623f) < 1e-5f; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (record->target - 1.9952623f) < 1e-5f; }));
 }
 
 TEST (ProcessorIdentity, InstancesShareOneAdapter)

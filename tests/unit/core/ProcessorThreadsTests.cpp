@@ -80,7 +80,7 @@ TEST (ProcessorThreads, ConstructedPreparedAndSavedOnAHostThreadWhileTheMessageT
         // The change made on the host's thread reaches the record through the message thread.
         auto* record = processor->getSmoothedParameter (cmn::ParamIds::dryWet);
         ASSERT_NE (record, nullptr);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (record->target - 0.25f) < 1e-6f; }, 2000)) << round;
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (record->target - 0.25f) < 1e-6f; })) << round;
         EXPECT_EQ (record->rampLength, 2400);
 
         processor.reset(); // on the message thread, as the framework's wrappers destroy it
@@ -113,7 +113,7 @@ TEST (ProcessorThreads, PrepareOnAHostThreadAgainstAutomationHandsTheRampOver)
     // The last prepare (96 kHz) and the last value win.
     auto* record = processor.getSmoothedParameter (cmn::ParamIds::outLevel);
     ASSERT_NE (record, nullptr);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return record->rampLength == 4800 && std::abs (record->target - 1.9952623f) < 1e-5f; }, 2000))
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return record->rampLength == 4800 && std::abs (record->target - 1.9952623f) < 1e-5f; }))
         << record->rampLength << " " << record->target;
 }
 

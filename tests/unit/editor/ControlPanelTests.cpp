@@ -348,7 +348,7 @@ TEST_F (EditorFixture, HiddenStatusBarRunsButIsNotDrawn)
     EXPECT_EQ (bar.getOutputFader().getSlider().getTextFromValue (1.0), "Out: +6.0 dB");
 
     processor->getParameterTree().getParameter ("bypass")->setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return bar.getBypassButton().getToggleState(); }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return bar.getBypassButton().getToggleState(); }));
     processor->getParameterTree().getParameter ("bypass")->setValueNotifyingHost (0.0f);
 
     showOnDesktop (e);
@@ -356,7 +356,7 @@ TEST_F (EditorFixture, HiddenStatusBarRunsButIsNotDrawn)
     for (int i = 0; i < 441; ++i)
         tone.setSample (0, i, 0.5f), tone.setSample (1, i, -0.5f);
     processor->getInputLevelMeasurer().measure (tone, 441);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return bar.getInputFader().getNumBars() == 2; }, 1000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return bar.getInputFader().getNumBars() == 2; }));
     EXPECT_TRUE (e.getRenderManager().isRegistered (bar.getInputFader().getBar (0)));
     kztest::runMessageLoopFor (50);
     auto& manager = e.getRenderManager();
@@ -365,9 +365,9 @@ TEST_F (EditorFixture, HiddenStatusBarRunsButIsNotDrawn)
 
     bar.setVisible (true);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return manager.isSurfaceAttached() && manager.isRenderingContinuously()
-                                                         && bar.getInputFader().getBar (0)->isAttached(); }, 2000));
+                                                         && bar.getInputFader().getBar (0)->isAttached(); }));
     bar.setVisible (false);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! manager.isSurfaceAttached() && ! manager.isRenderingContinuously(); }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! manager.isSurfaceAttached() && ! manager.isRenderingContinuously(); }));
     EXPECT_FALSE (bar.getInputFader().getBar (0)->isAttached());
     e.removeFromDesktop();
 }
@@ -397,7 +397,7 @@ TEST_F (EditorFixture, CompactVolumeSliderTextsAndSnapping)
     fader.mouseDoubleClick (kztest::makeMouseEvent (fader, { 10.0f, 10.0f }));
     EXPECT_NEAR (fader.getValue(), std::exp (-0.3), 1e-6);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] {
-        return std::abs (processor->getParameterTree().getParameter ("in_level")->getValue() - std::exp (-0.3f)) < 1e-4f; }, 1000));
+        return std::abs (processor->getParameterTree().getParameter ("in_level")->getValue() - std::exp (-0.3f)) < 1e-4f; }));
 
     // The thumb: drawn as wide as the fader, its travel the fader height less the thumb.
     fader.setValue (1.0);
@@ -515,7 +515,7 @@ TEST_F (EditorFixture, CompactBypassButtonFrames)
     button.setToggleState (true, juce::sendNotificationSync);
     const auto bypassed = kztest::paintToImage (button);
     EXPECT_NE (processing.getPixelAt (53, 18), bypassed.getPixelAt (53, 18)) << "the power glyph is lit only while processing";
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return processor->getParameterTree().getParameter ("bypass")->getValue() > 0.5f; }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return processor->getParameterTree().getParameter ("bypass")->getValue() > 0.5f; }));
     button.setToggleState (false, juce::sendNotificationSync);
 }
 
@@ -682,8 +682,8 @@ TEST_F (EditorFixture, ClicksOnTheFaceArtworkReachTheCompactPanel)
     auto* bypass = processor->getParameterTree().getParameter ("bypass");
     ASSERT_LT (bypass->getValue(), 0.5f);
     clickThroughPeer (e, faceOrigin + juce::Point<float> (62.0f, 263.0f), juce::ModifierKeys::leftButtonModifier);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return bypass->getValue() > 0.5f; }, 1000)) << "the footswitch";
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return face->getBypassLed()->getCurrentFrame() == 0; }, 1000)) << "the LED goes dark";
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return bypass->getValue() > 0.5f; })) << "the footswitch";
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return face->getBypassLed()->getCurrentFrame() == 0; })) << "the LED goes dark";
     bypass->setValueNotifyingHost (0.0f);
     e.removeFromDesktop();
 }
@@ -757,7 +757,7 @@ TEST_F (EditorFixture, ControlPanelFrame)
 
     const auto right = frame->getRight();
     button.triggerClick();
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return frame->isMinimised(); }, 5000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return frame->isMinimised(); }));
     EXPECT_FALSE (panel->isVisible());
     EXPECT_EQ (button.getLabel(), "Expand");
     EXPECT_EQ (frame->getHeight(), 100 + 20 + 4);
@@ -804,7 +804,7 @@ TEST_F (EditorThreads, LedFollowsBypassFromAnotherThread)
             bypass->setValueNotifyingHost ((i % 2) == 0 ? 1.0f : 0.0f);
     }).join();
 
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return face->getLedUpdateCount() > before; }, 1000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return face->getLedUpdateCount() > before; }));
     kztest::runMessageLoopFor (100);
     EXPECT_EQ (face->getLedUpdateCount(), before + 1);
     EXPECT_EQ (face->getBypassLed()->getCurrentFrame(), 0) << "bypassed: dark";

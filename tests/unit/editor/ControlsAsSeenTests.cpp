@@ -229,7 +229,7 @@ juce::CallOutBox* openPanel (juce::Component& e, cmn::StatusBarButton& button)
     const auto at = centreIn (e, button, button.getLocalBounds().toFloat());
     mouseThroughPeer (e, at, juce::ModifierKeys::leftButtonModifier);
     mouseThroughPeer (e, at, {});
-    kztest::runMessageLoopUntil ([&] { return button.getPopup() != nullptr && button.getPopup()->isShowing(); }, 2000);
+    kztest::runMessageLoopUntil ([&] { return button.getPopup() != nullptr && button.getPopup()->isShowing(); });
     return button.getPopup();
 }
 } // namespace
@@ -269,7 +269,7 @@ TEST_F (EditorFixture, DryWetBubbleLeavesTheCaptionReadable)
 
     mouseThroughPeer (e, thumb + juce::Point<float> (-40.0f, 0.0f), {});
     box->dismiss();
-    kztest::runMessageLoopUntil ([&] { return compactPanelOf (e).getDryWetControl().getPopup() == nullptr; }, 1000);
+    kztest::runMessageLoopUntil ([&] { return compactPanelOf (e).getDryWetControl().getPopup() == nullptr; });
     e.removeFromDesktop();
 }
 
@@ -305,7 +305,7 @@ TEST_F (EditorFixture, OversamplingPanelButtonTextsKeepClearOfTheirEdges)
     }
 
     box->dismiss();
-    kztest::runMessageLoopUntil ([&] { return compactPanelOf (e).getOsControl().getPopup() == nullptr; }, 1000);
+    kztest::runMessageLoopUntil ([&] { return compactPanelOf (e).getOsControl().getPopup() == nullptr; });
     e.removeFromDesktop();
 }
 

@@ -100,7 +100,7 @@ TEST_F (TwoInstances, AnArmedNoticeIgnoresClicksInAnotherInstance)
     FullClientDialog::showMessage (*first.editor, "Preset saved.", "Okay");
     juce::Component::SafePointer<FullClientDialog> notice (first.newestDialog());
     ASSERT_NE (notice, nullptr);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return notice->isClosableByOutsideClick(); }, 3000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return notice->isClosableByOutsideClick(); }));
 
     second.clickButton();
     second.clickButton();
@@ -108,12 +108,12 @@ TEST_F (TwoInstances, AnArmedNoticeIgnoresClicksInAnotherInstance)
     // A close would be posted by the click; once a later message has run, it would have.
     auto done = std::make_shared<bool> (false);
     juce::MessageManager::callAsync ([done] { *done = true; });
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([done] { return *done; }, 2000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([done] { return *done; }));
     EXPECT_NE (notice, nullptr) << "closed by a click in another instance";
 
     // In its own editor, outside the box, the click closes it; the control behind stays untouched.
     clickThroughPeer (*first.editor, { 5, 480 });
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return notice == nullptr; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return notice == nullptr; }));
     EXPECT_EQ (first.clicks, 0);
 }
 
@@ -142,7 +142,7 @@ TEST_F (TwoInstances, DialogsInTwoInstancesEachBlockTheirOwn)
     EXPECT_FALSE (deleteButton.isCurrentlyBlockedByAnotherModalComponent());
     clickThroughPeer (deleteButton, deleteButton.getLocalBounds().getCentre());
     EXPECT_EQ (answer, 1);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return first.newestDialog() == nullptr; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return first.newestDialog() == nullptr; }));
     EXPECT_EQ (second.newestDialog(), secondQuestion);
     EXPECT_TRUE (secondQuestion->isCurrentlyModal());
     EXPECT_FALSE (first.button.isCurrentlyBlockedByAnotherModalComponent());

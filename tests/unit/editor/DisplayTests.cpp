@@ -158,7 +158,7 @@ TEST (TooltipHintLine, TooltipStartsAfterTheNameWhateverTheBlankWidth)
     window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 200.0f, 60.0f }, {},
                                         juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                         juce::Time::currentTimeMillis());
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { line.update(); return line.getTooltip() == "Level"; }, 5000))
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { line.update(); return line.getTooltip() == "Level"; }))
         << "foreground " << juce::Process::isForegroundProcess();
     ASSERT_TRUE (line.isActive());
     EXPECT_EQ (line.getHoveredName(), "Gain");

@@ -13,7 +13,7 @@ TEST_F (EditorFixture, PictureOfTheSidePanel)
     auto& e = openEditor();
     auto* panel = e.getSidePanel();
     panel->setPanelVisible (true);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (panel); }, 2000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (panel); }));
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 250, e.getHeight()));
 
     const auto image = kztest::paintToImage (e);

@@ -52,7 +52,7 @@ juce::StringArray menuTexts (PluginEditor& e)
 
 bool slideEnded (cmn::PluginSidePanel& panel)
 {
-    return kztest::runMessageLoopUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (&panel); }, 2000);
+    return kztest::runMessageLoopUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (&panel); });
 }
 
 juce::ValueTree themeNamed (const juce::String& name)
@@ -132,7 +132,7 @@ TEST_F (EditorFixture, ToolbarFollowsTheStatesAndTheUndoManager)
     EXPECT_FALSE (processor->getPresetManager()->isBStateActive());
 
     toolbar->getBButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getBButton().getToggleState(); }, 1000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getBButton().getToggleState(); }));
     EXPECT_FALSE (toolbar->getAButton().getToggleState());
     EXPECT_FALSE (toolbar->getAToBButton().isVisible());
     EXPECT_TRUE (toolbar->getBToAButton().isVisible());
@@ -141,7 +141,7 @@ TEST_F (EditorFixture, ToolbarFollowsTheStatesAndTheUndoManager)
 
     kztest::CapturingLogger log;
     toolbar->getUndoButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! toolbar->getUndoButton().isEnabled(); }, 1000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! toolbar->getUndoButton().isEnabled(); }));
     EXPECT_TRUE (log.contains ("Undo started"));
     EXPECT_TRUE (toolbar->getRedoButton().isEnabled());
     EXPECT_TRUE (toolbar->getAButton().getToggleState());
@@ -170,7 +170,7 @@ TEST_F (EditorFixture, SidePanelGeometry)
     EXPECT_EQ (panel->getDismissOverlay()->getBounds(), juce::Rectangle<int>());
 
     e.getToolbar()->getMainMenuButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return panel->isPanelShowing(); }, 1000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return panel->isPanelShowing(); }));
     EXPECT_TRUE (panel->isVisible());
     EXPECT_EQ (panel->getDismissOverlay()->getBounds(), e.getLocalBounds());
     ASSERT_TRUE (slideEnded (*panel));
@@ -235,7 +235,7 @@ TEST_F (EditorFixture, SidePanelEscapeAndDragToClose)
     panel->setPanelVisible (true);
     EXPECT_FALSE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (panel->isPanelShowing());
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! panel->isPanelShowing(); }, 5000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! panel->isPanelShowing(); }));
 
     for (const auto releaseAt : { 200.0f, 100.0f })
     {
@@ -313,7 +313,7 @@ TEST_F (EditorFixture, MainMenuRunsItemsLater)
     EXPECT_FALSE (panel->isPanelShowing());
     EXPECT_EQ (list.getNumSelectedRows(), 0);
     EXPECT_EQ (runs, 0);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return runs > 0; }, 5000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return runs > 0; }));
     EXPECT_EQ (runs, 1);
 
     // The item and the relayout 250 ms after the panel went find the editor gone.
@@ -548,7 +548,7 @@ TEST_F (EditorFixture, TheHostScaleMultipliesTheViewScaleAndIsNotStored)
     EXPECT_FLOAT_EQ (e.getTransform().mat00, 1.5f);
     EXPECT_FLOAT_EQ (e.getHostScaleFactor(), 2.0f);
     EXPECT_FLOAT_EQ (settings->getFloat ("view_scale", 0.0f), 0.75f);
-    kztest::runMessageLoopUntil ([&] { return e.getHeight() == 510; }, 2000);
+    kztest::runMessageLoopUntil ([&] { return e.getHeight() == 510; });
     EXPECT_EQ (e.getLocalBounds(), juce::Rectangle<int> (0, 0, 869, 510)) << "the size stays in the editor's own units";
 }
 
@@ -580,7 +580,7 @@ TEST_F (EditorThreads, ThemeChangedOnAnotherThread)
     auto& e = openSizedEditor ({ 869, 478 });
     auto& list = dynamic_cast<PluginEditor::MainMenuContent*> (e.getSidePanel()->getContent())->getList();
     std::thread ([&] { settings->setProperty ("theme_name", "Dark"); }).join();
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return list.findColour (juce::ListBox::backgroundColourId) == themeColour ("Dark", "cr01"); }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return list.findColour (juce::ListBox::backgroundColourId) == themeColour ("Dark", "cr01"); }));
 }
 
 //==============================================================================
@@ -683,7 +683,7 @@ TEST_F (EditorFixture, EventsAllowedPastAModalDialog)
     auto makeContent = [] { auto c = std::make_unique<juce::Component>(); c->setSize (100, 100); return c; };
     auto closable = cmn::FullClientDialog::show (e, "t", makeContent(), true, true, 0.5f);
     auto question = cmn::FullClientDialog::show (e, "q", makeContent(), true, false, 0.5f);
-    kztest::runMessageLoopUntil ([&] { return closable->isClosableByOutsideClick(); }, 2500);
+    kztest::runMessageLoopUntil ([&] { return closable->isClosableByOutsideClick(); });
 
     EXPECT_TRUE (closable->canModalEventBeSentToComponent (&e));
     EXPECT_FALSE (question->canModalEventBeSentToComponent (&e));
@@ -696,7 +696,7 @@ TEST_F (EditorFixture, EventsAllowedPastAModalDialog)
 
     // The helper for content that closes its own dialog.
     cmn::closeEnclosingDialog (question->getContent());
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return question == nullptr; }, 500));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return question == nullptr; }));
     cmn::closeEnclosingDialog (nullptr);
 }
 
@@ -749,7 +749,7 @@ TEST_F (EditorFixture, RightPanel)
     e.resized();
     EXPECT_EQ (e.getControlPanel()->getX(), -25) << "centred in the 550 px left of the panel";
     right->getCloseButton()->triggerClick();
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! right->isVisible(); }, 500));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! right->isVisible(); }));
 }
 
 // A software-painted component over renderers leaves their areas to the OpenGL drawing.

@@ -129,7 +129,7 @@ TEST_F (EditorFixture, EachGestureIsOneUndoStep)
                    && std::abs (volume->getValue() - s.volume) < 1.0e-4f && std::abs (tone->getValue() - s.tone) < 1.0e-4f
                    && face.presetBarText() == shown;
         };
-        kztest::runMessageLoopUntil (reached, 3000);
+        kztest::runMessageLoopUntil (reached);
         EXPECT_EQ (manager.getCurrentPreset()->name, s.preset) << where;
         EXPECT_EQ (manager.isDirty(), s.dirty) << where;
         EXPECT_NEAR (volume->getValue(), s.volume, 1.0e-4f) << where;
@@ -145,7 +145,7 @@ TEST_F (EditorFixture, EachGestureIsOneUndoStep)
     };
     for (const auto& s : afterUndo)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getUndoButton().isEnabled(); }, 2000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getUndoButton().isEnabled(); }));
         clickThroughPeer (face.editor, toolbar->getUndoButton());
         expectStep (s, "undo to " + juce::String (s.preset) + (s.dirty ? "*" : ""));
     }
@@ -158,7 +158,7 @@ TEST_F (EditorFixture, EachGestureIsOneUndoStep)
     };
     for (const auto& s : afterRedo)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getRedoButton().isEnabled(); }, 2000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getRedoButton().isEnabled(); }));
         clickThroughPeer (face.editor, toolbar->getRedoButton());
         expectStep (s, "redo to " + juce::String (s.preset) + (s.dirty ? "*" : ""));
     }
@@ -229,11 +229,11 @@ TEST_F (EditorFixture, ControlGesturesAreStepsOfTheirOwn)
             const auto before = g.parameter->getValue();
 
             g.perform();
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (g.parameter->getValue() - before) > 0.01f; }, 2000)) << where;
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (g.parameter->getValue() - before) > 0.01f; })) << where;
 
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getUndoButton().isEnabled(); }, 2000)) << where;
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getUndoButton().isEnabled(); })) << where;
             clickThroughPeer (e, toolbar->getUndoButton());
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (g.parameter->getValue() - before) < 1.0e-4f; }, 2000)) << where;
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (g.parameter->getValue() - before) < 1.0e-4f; })) << where;
             const auto stepAfter = juce::String (manager.getCurrentPreset()->name) + (manager.isBStateActive() ? " B" : " A");
             EXPECT_EQ (stepAfter, stepBefore) << where << ": the load or switch stays";
             EXPECT_FALSE (manager.isDirty()) << where;

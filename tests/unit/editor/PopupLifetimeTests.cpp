@@ -40,7 +40,7 @@ TEST_F (PopupLifetime, OpenPopUpsLetGoOfTheProcessorWhenTheEditorGoes)
     auto& editor = openEditor();
     editor.addToDesktop (0);
     editor.setVisible (true);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return editor.isShowing(); }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return editor.isShowing(); }));
 
     auto* dryWet = findChild<cmn::DryWetControl> (editor);
     auto* os = findChild<cmn::OsControl> (editor);
@@ -51,11 +51,11 @@ TEST_F (PopupLifetime, OpenPopUpsLetGoOfTheProcessorWhenTheEditorGoes)
     for (auto* button : std::initializer_list<cmn::StatusBarButton*> { dryWet, os, cpu })
     {
         click (*button);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return button->getPopup() != nullptr && button->getPopup()->isShowing(); }, 2000))
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return button->getPopup() != nullptr && button->getPopup()->isShowing(); }))
             << button->getTooltip();
     }
     input->getComboBox()->showPopup();
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return input->getComboBox()->isPopupActive(); }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return input->getComboBox()->isPopupActive(); }));
 
     using Float = cmn::StatusBarButton::ParameterFloatSelector;
     using Choice = cmn::StatusBarButton::ParameterChoiceSelector;

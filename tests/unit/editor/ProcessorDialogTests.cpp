@@ -66,25 +66,25 @@ TEST_F (EditorThreads, MessagesFromAnotherThread)
     });
     poster.join();
 
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return newestDialog (e) != nullptr; }, 1000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return newestDialog (e) != nullptr; }));
     auto* question = boxOf (newestDialog (e));
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (buttonTexts (*question), juce::StringArray ({ "Replace", "Cancel" }));
     EXPECT_EQ (question->getGlyph(), "H");
     question->getButtons().back()->triggerClick(); // "Replace", at the top
-    kztest::runMessageLoopUntil ([&] { return newestDialog (e) == nullptr; }, 1000);
+    kztest::runMessageLoopUntil ([&] { return newestDialog (e) == nullptr; });
     EXPECT_EQ (results, std::vector<int> { 1 });
     kztest::runMessageLoopFor (20);
     EXPECT_EQ (newestDialog (e), nullptr) << "an empty text shows nothing";
 
     processor->showOkMessageAsync ("Preset saved.", [&results] (int r) { results.push_back (r); });
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return newestDialog (e) != nullptr; }, 1000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return newestDialog (e) != nullptr; }));
     auto* notice = boxOf (newestDialog (e));
     ASSERT_NE (notice, nullptr);
     EXPECT_EQ (buttonTexts (*notice), juce::StringArray ({ "Okay" }));
     EXPECT_EQ (notice->getGlyph(), "G");
     notice->getButtons().front()->triggerClick();
-    kztest::runMessageLoopUntil ([&] { return newestDialog (e) == nullptr; }, 1000);
+    kztest::runMessageLoopUntil ([&] { return newestDialog (e) == nullptr; });
     EXPECT_EQ (results, (std::vector<int> { 1, 1 }));
 }
 
@@ -96,7 +96,7 @@ TEST_F (EditorFixture, MessagesWithoutEditorOrProcessorAreDropped)
     {
         auto done = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([done] { *done = true; });
-        return kztest::runMessageLoopUntil ([done] { return *done; }, 2000);
+        return kztest::runMessageLoopUntil ([done] { return *done; });
     };
 
     openEditor();

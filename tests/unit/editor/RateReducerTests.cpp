@@ -11,6 +11,6 @@ TEST (RateReducer, TimerSetsTheFlagAgainAndStops)
 
     reducer.ready = false;
     reducer.startTimer (reducer.period);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return reducer.ready; }, 1000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return reducer.ready; }));
     EXPECT_FALSE (reducer.isTimerRunning());
 }

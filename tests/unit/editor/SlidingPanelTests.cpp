@@ -37,7 +37,7 @@ TEST (SlidingPanel, SlidesToAPageAndTellsItsListenersAfterwards)
 
     const auto start = juce::Time::getMillisecondCounter();
     panel.setCurrentPage (2);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! log.heard.empty(); }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! log.heard.empty(); }));
     EXPECT_LE (juce::Time::getMillisecondCounter() - start, 1500u);
     EXPECT_EQ (panel.getStrip().getX(), -600);
     ASSERT_EQ (log.heard.size(), 1u);
@@ -47,7 +47,7 @@ TEST (SlidingPanel, SlidesToAPageAndTellsItsListenersAfterwards)
     // A tab click selects its page.
     panel.setTabsShown (true, 40);
     panel.getTab (1)->triggerClick();
-    kztest::runMessageLoopUntil ([&] { return log.heard.size() == 2; }, 2000);
+    kztest::runMessageLoopUntil ([&] { return log.heard.size() == 2; });
     EXPECT_EQ (panel.getCurrentPage(), 1);
 
     panel.removeListener (&log);
@@ -88,7 +88,7 @@ TEST (OpenGLHelper, AttachesWritesTheDriverReportAndLetsGoOfADeletedComponent)
     auto request = std::make_shared<kvb::OpenGLHelper::GpuInfoRequest>();
     ASSERT_TRUE (helper.postGpuInfoRequest (request));
     EXPECT_FALSE (helper.postGpuInfoRequest (request)) << "still busy";
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! request->busy.load(); }, 5000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! request->busy.load(); }));
     EXPECT_GE (request->major.load(), 3);
     EXPECT_TRUE (log.contains ("=== OpenGL/GPU Information ===")) << log.messages.joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("OpenGL Major: " + juce::String (request->major.load())));
@@ -102,7 +102,7 @@ TEST (OpenGLHelper, AttachesWritesTheDriverReportAndLetsGoOfADeletedComponent)
         dropped = shortLived;
         ASSERT_TRUE (helper.postGpuInfoRequest (shortLived));
     }
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dropped.expired(); }, 5000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dropped.expired(); }));
     EXPECT_TRUE (log.contains ("=== OpenGL/GPU Information ==="));
     EXPECT_FALSE (helper.postGpuInfoRequest (nullptr));
 

@@ -90,7 +90,7 @@ protected:
     void drawAndWait (DrawingRenderer::Draw draw)
     {
         renderer->setDraw (std::move (draw));
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return renderer->framesOfCurrent() >= 2; }, 5000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return renderer->framesOfCurrent() >= 2; }));
     }
 
     /** The colour read back at the renderer's own (x, y). */
@@ -402,7 +402,7 @@ TEST_F (VectorDrawing, ScaledImageTextureIsMadeOncePerSizeAndFreedWithItsOwner)
         left = vg.getNumImages();
     };
     renderer->setVisible (false);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return left.load() >= 0; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return left.load() >= 0; }));
     EXPECT_EQ (left.load(), 0);
     EXPECT_EQ (texture->getTextureId(), -1);
 }

@@ -232,7 +232,7 @@ TEST (ChainState, RestorePostedFromAWorkerThreadSignalsItsWaiter)
         signalled = waiter->waitFor (5000);
         finished = true;
     });
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return finished.load(); }, 6000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return finished.load(); }));
     worker.join();
 
     EXPECT_TRUE (posted);

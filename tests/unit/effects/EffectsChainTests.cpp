@@ -340,7 +340,7 @@ TEST (EffectsChain, NodeParameterChangesMarkThePresetDirty)
     std::thread automation ([onOff] { onOff->setValueNotifyingHost (0.0f); });
     automation.join();
     EXPECT_FALSE (f.presets->isDirty()) << "posted, not run on the host's thread";
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return f.presets->isDirty(); }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return f.presets->isDirty(); }));
     EXPECT_EQ (counter.calls, 1);
 
     f.presets->removeListener (&counter);

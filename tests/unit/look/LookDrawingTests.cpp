@@ -502,7 +502,7 @@ TEST (LookTextEditor, OutlineFollowsFocusAndItsProperties)
     {
         editor.grabKeyboardFocus();
         return editor.hasKeyboardFocus (true);
-    }, 5000)) << "the editor could not take the keyboard focus";
+    })) << "the editor could not take the keyboard focus";
 
     auto outlineAt = [&] { return kztest::paintImage (120, 30, [&] (juce::Graphics& g)
                                                       { look->drawTextEditorOutline (g, 120, 30, editor); })

@@ -179,6 +179,6 @@ TEST (AboutPanel, OneVendorWebsiteForHostsAndUsers)
     kztest::RecordingOpener recorder;
     About page;
     page.getWebsiteButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! recorder.opened.empty(); }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! recorder.opened.empty(); }));
     EXPECT_EQ (recorder.opened[0][1], reported);
 }

@@ -99,7 +99,7 @@ TEST_F (EditorUpdateCheckThreads, EachOutcomeGetsItsOwnAnswer)
             EXPECT_NE (dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent()), nullptr);
             EXPECT_TRUE (visibleDialogs (editor).empty()); // the running message went with the answer
             window->exitModalState (0);
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }, 5000));
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }));
         }
         else
         {
@@ -112,7 +112,7 @@ TEST_F (EditorUpdateCheckThreads, EachOutcomeGetsItsOwnAnswer)
             EXPECT_EQ (box->getButtons()[0]->getButtonText(), "Okay");
             EXPECT_EQ (findDialogWindow(), nullptr);
             box->getButtons()[0]->triggerClick();
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }, 5000));
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }));
         }
     }
 
@@ -130,7 +130,7 @@ TEST_F (EditorUpdateCheckThreads, TheUserSeesThatTheCheckRunsAndMayCancelIt)
     const auto entry = std::find_if (items.begin(), items.end(), [] (auto& item) { return item.text == "Check for latest update..."; });
     ASSERT_NE (entry, items.end());
     editor.selectedRowsChanged ((int) std::distance (items.begin(), entry));
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (editor, checkRunning) != nullptr; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (editor, checkRunning) != nullptr; }));
     auto* running = findMessage (editor, checkRunning);
     EXPECT_EQ (running->getText(), checkRunning);
     ASSERT_EQ (running->getButtons().size(), 1u);
@@ -142,7 +142,7 @@ TEST_F (EditorUpdateCheckThreads, TheUserSeesThatTheCheckRunsAndMayCancelIt)
 
     // Cancelled, the message goes and the answer will not be shown.
     running->getButtons()[0]->triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }));
     EXPECT_TRUE (editor.getVersionChecker()->isBusy());
 
     // Chosen again while the first check still waits: the message is back, no second request
@@ -158,7 +158,7 @@ TEST_F (EditorUpdateCheckThreads, TheUserSeesThatTheCheckRunsAndMayCancelIt)
 
     // A cancelled check that ends shows nothing.
     findMessage (editor, unreachable)->getButtons()[0]->triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }));
     online.server.setResponse (documentPath, { 200, linuxVersion ("1.0.0") });
     editor.checkForLatestUpdate();
     ASSERT_NE (findMessage (editor, checkRunning), nullptr);
@@ -209,7 +209,7 @@ TEST_F (EditorPromoBar, ShownAfterTwelveHoursAndDismissedForTheEditorsLife)
     EXPECT_EQ (bar->getBounds(), juce::Rectangle<int> (0, 510, 869, 60));
 
     bar->getDismissButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return e.getPromoBar() == nullptr; }, 2000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return e.getPromoBar() == nullptr; }));
     EXPECT_EQ (e.getHeight(), 510);
     closeEditor();
 
@@ -223,7 +223,7 @@ TEST_F (EditorPromoBar, AboutOpensOverTheEditor)
     auto& e = openSizedEditor ({ 869, 478 });
     ASSERT_EQ (e.getNumRows(), 2);
     e.selectedRowsChanged (1); // "About..."
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findDialog (e) != nullptr; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findDialog (e) != nullptr; }));
     auto* dialog = findDialog (e);
     EXPECT_NE (dynamic_cast<cmn::AboutPanel*> (dialog->getContent()), nullptr);
     EXPECT_FLOAT_EQ (dialog->getDimAlpha(), 0.5f);

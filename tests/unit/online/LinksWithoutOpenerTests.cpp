@@ -45,7 +45,7 @@ struct LinksWithoutOpener : kztest::EditorFixture
     // Checks the message over the parent: it shows the text, "Copy ..." puts it on the clipboard.
     void expectCopyableMessage (juce::Component& parent, const juce::String& shown, const juce::String& copyButton)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (parent) != nullptr; }, 5000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (parent) != nullptr; }));
         auto* box = topMessage (parent);
         EXPECT_TRUE (box->getText().startsWith ("No program could be started")) << box->getText();
         // The whole text is shown: the address or path in lines that fit the box.
@@ -60,7 +60,7 @@ struct LinksWithoutOpener : kztest::EditorFixture
         juce::SystemClipboard::copyTextToClipboard ("something else");
         const auto before = visibleDialogs (parent).size();
         copy->triggerClick();
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (parent).size() == before - 1; }, 5000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (parent).size() == before - 1; }));
         EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), shown);
     }
 };
@@ -70,12 +70,12 @@ TEST_F (LinksWithoutOpener, AboutPageLinksShowTheirAddress)
 {
     auto& editor = openSizedEditor ({ 869, 478 });
     editor.selectedRowsChanged (1); // "About..."
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) == nullptr && ! visibleDialogs (editor).empty(); }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) == nullptr && ! visibleDialogs (editor).empty(); }));
     auto* page = dynamic_cast<cmn::AboutPanel*> (visibleDialogs (editor).front()->getContent());
     ASSERT_NE (page, nullptr);
 
     page->getWebsiteButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) != nullptr; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) != nullptr; }));
     ASSERT_EQ (opener.opened.size(), 1u);
     EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (editor), "link-without-opener.png"));
     expectCopyableMessage (editor, "https://korvane.example/", "Copy Address");
@@ -86,7 +86,7 @@ TEST_F (LinksWithoutOpener, AboutPageLinksShowTheirAddress)
     // With a working opener the page opens and nothing is said.
     opener.succeeds = true;
     page->getContactButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return opener.opened.size() == 3u; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return opener.opened.size() == 3u; }));
     while (juce::dispatchNextMessageOnSystemQueue (true)) {}
     EXPECT_EQ (visibleDialogs (editor).size(), 1u); // the About page alone
 }
@@ -104,7 +104,7 @@ TEST_F (LinksWithoutOpener, OpenPresetFolderShowsThePath)
     bar->openPresetFolder();
     ASSERT_EQ (opener.opened.size(), 1u);
     EXPECT_EQ (juce::File (opener.opened[0][1]), folder);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) != nullptr; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) != nullptr; }));
     EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (editor), "folder-without-opener.png"));
     expectCopyableMessage (editor, folder.getFullPathName(), "Copy Path");
     EXPECT_TRUE (kvb::SafeOpener::makeOpenableUrl (folder.getFullPathName()).isEmpty());
@@ -122,14 +122,14 @@ TEST_F (LinksWithoutOpener, UpdateDialogStaysAndShowsTheDownloadAddress)
     auto* dialog = dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent());
     ASSERT_NE (dialog, nullptr);
     dialog->getOkButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*dialog) != nullptr; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*dialog) != nullptr; }));
     EXPECT_EQ (opener.opened.size(), 1u);
     EXPECT_EQ (findDialogWindow(), window);
     EXPECT_TRUE (window->isCurrentlyModal (false));
     expectCopyableMessage (*dialog, "https://korvane.example/get?v=1.1.0", "Copy Address");
 
     dialog->getCancelButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }));
 
     // Closed by its title bar while the message is open, the window takes the message's modal
     // state with it: nothing is left blocking the rest of the program.
@@ -137,10 +137,10 @@ TEST_F (LinksWithoutOpener, UpdateDialogStaysAndShowsTheDownloadAddress)
     dialog = dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent());
     ASSERT_NE (dialog, nullptr);
     dialog->getOkButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*dialog) != nullptr; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*dialog) != nullptr; }));
     window->closeButtonPressed();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }, 5000));
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
 }
 
 TEST (DesktopOpener, RefusedTargetsGetNoMessage)

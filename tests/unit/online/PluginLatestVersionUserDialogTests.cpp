@@ -108,7 +108,7 @@ TEST_F (UpdateDialogTest, OkOpensTheDownloadPageEvenAfterTheCheckerWentCancelAnd
 
         checker.reset(); // the dialog does not depend on the checker's lifetime
         c.act (*window, *dialog);
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return numDialogWindows() == 0; }, 5000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return numDialogWindows() == 0; }));
         if (c.opens)
         {
             ASSERT_EQ (opened.size(), 1u);

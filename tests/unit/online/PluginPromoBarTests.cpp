@@ -164,7 +164,7 @@ TEST (PluginPromoBar, FadesOnScreenOpensPagesDismissesAndPaints)
     bar->showNextBanner();
     EXPECT_TRUE (bar->getAnimator().isAnimating());
     EXPECT_EQ (bar->getNextIndex(), 1);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return bar->getCurrentIndex() == 1; }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return bar->getCurrentIndex() == 1; }));
     EXPECT_FLOAT_EQ (bar->getBanner (1)->getAlpha(), 1.0f);
     EXPECT_FALSE (bar->getBanner (0)->isVisible());
     EXPECT_EQ (bar->getBanner (1)->getBounds(), bar->getLocalBounds());
@@ -202,7 +202,7 @@ TEST (PluginPromoBar, FadesOnScreenOpensPagesDismissesAndPaints)
     bar->onDismiss = [&] { ++dismissed; bar.reset(); };
     bar->getDismissButton().triggerClick();
     EXPECT_EQ (dismissed, 0);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return dismissed == 1; }, 2000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return dismissed == 1; }));
     EXPECT_EQ (bar, nullptr);
 
     auto second = std::make_unique<Bar>();

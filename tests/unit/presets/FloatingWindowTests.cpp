@@ -292,7 +292,7 @@ TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
     auto& dialog = frame.getContent();
     auto reports = std::make_shared<std::vector<zbd::PresetSaveInfo>>();
     dialog.onSave = [reports] (const zbd::PresetSaveInfo& info) { reports->push_back (info); };
-    const auto closed = [&frame] { return kztest::runMessageLoopUntil ([&frame] { return ! frame.isVisible(); }, 2000); };
+    const auto closed = [&frame] { return kztest::runMessageLoopUntil ([&frame] { return ! frame.isVisible(); }); };
 
     b.showSaveAsDialog();
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &dialog.getNameField());
@@ -325,7 +325,7 @@ TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
     typeThroughPeer (*editor, "   ");
     dialog.getCategoryField().grabKeyboardFocus();
     pressThroughPeer (*editor, juce::KeyPress::returnKey);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([this] { return dialogText().isNotEmpty(); }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([this] { return dialogText().isNotEmpty(); }));
     EXPECT_EQ (dialogText(), "Preset name must not be empty");
     EXPECT_TRUE (frame.isVisible());
     EXPECT_TRUE (answer ("Okay"));
@@ -387,7 +387,7 @@ TEST_F (PresetBrowserFixture, SearchWindowTakesTheKeyboard)
         open();
         EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &window.getSearchField());
         typeThroughPeer (*editor, "default");
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return window.getStatusLabel().getText() == "Found: 1 preset(s)"; }, 2000));
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return window.getStatusLabel().getText() == "Found: 1 preset(s)"; }));
         b.getSearchWindow().setVisible (false);
     }
     editor->removeFromDesktop();

@@ -201,7 +201,7 @@ TEST_F (PluginStateTest, RestoreFromAnotherThreadWaitsForTheGraph)
                           done = true;
                       });
 
-    kztest::runMessageLoopUntil ([&] { return done.load(); }, 5000);
+    kztest::runMessageLoopUntil ([&] { return done.load(); });
     host.join();
 
     EXPECT_TRUE (result);
@@ -263,7 +263,7 @@ TEST_F (PluginStateTest, UiStateUsedOnTheMessageThreadWhileAHostThreadSavesAndRe
         juce::dispatchNextMessageOnSystemQueue (true);
     }
     stop = true;
-    kztest::runMessageLoopUntil ([&] { return done.load(); }, 5000);
+    kztest::runMessageLoopUntil ([&] { return done.load(); });
     host.join();
 
     EXPECT_GE (hostRounds.load(), 300);

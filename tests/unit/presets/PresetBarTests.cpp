@@ -242,7 +242,7 @@ TEST_F (PresetBrowserFixture, ActionClicksArePostedAndCloseThePopup)
     ASSERT_TRUE (kztest::openPopup (b.getComboBox()));
 
     b.getActionToolbar()->getSearchButton().triggerClick();
-    kztest::runMessageLoopUntil ([&] { return b.getSearchWindow().isVisible(); }, 1000);
+    kztest::runMessageLoopUntil ([&] { return b.getSearchWindow().isVisible(); });
     EXPECT_FALSE (b.getComboBox().isPopupActive());
     EXPECT_TRUE (b.getSearchWindow().isVisible());
     EXPECT_EQ (b.getSearchWindow().getParentComponent(), editor.get());
@@ -261,7 +261,7 @@ TEST_F (PresetBrowserFixture, ActionClicksArePostedAndCloseThePopup)
     {
         bool markerRan = false;
         juce::MessageManager::callAsync ([&markerRan] { markerRan = true; });
-        return kztest::runMessageLoopUntil ([&markerRan] { return markerRan; }, 5000);
+        return kztest::runMessageLoopUntil ([&markerRan] { return markerRan; });
     };
 
     auto row = std::make_unique<zbd::PresetsComp::PresetActionToolbar> (b);

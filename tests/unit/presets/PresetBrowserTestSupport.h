@@ -45,7 +45,7 @@ inline bool openPopup (juce::ComboBox& box)
         }
         runMessageLoopFor (50);
         return box.isPopupActive();
-    }, 5000);
+    });
 }
 
 /** A preset state whose "gain" tells presets apart. */
@@ -163,7 +163,7 @@ protected:
             if (button->getButtonText() == buttonText)
             {
                 button->triggerClick();
-                runMessageLoopUntil ([this, d] { return newestDialog() != d; }, 1000);
+                runMessageLoopUntil ([this, d] { return newestDialog() != d; });
                 runMessageLoopFor (10);
                 return true;
             }

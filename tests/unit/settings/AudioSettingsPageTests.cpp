@@ -28,7 +28,7 @@ bool deliverPostedMessages (int rounds = 3)
     {
         auto delivered = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        if (! kztest::runMessageLoopUntil ([delivered] { return *delivered; }, 5000))
+        if (! kztest::runMessageLoopUntil ([delivered] { return *delivered; }))
             return false;
     }
     return true;
@@ -384,13 +384,13 @@ TEST_F (AudioPageTest, LevelBarsFallToSilenceWhenTheNewTypeHasNoDevice)
     // A loud block: the bars show it at their next look.
     device->runBlock (512, [] (int, int) { return 0.5f; });
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return inputMeter.getDisplayedLevel() > 0.4f
-                                                           && outputMeter.getDisplayedLevel() > 0.4f; }, 5000))
+                                                           && outputMeter.getDisplayedLevel() > 0.4f; }))
         << inputMeter.getDisplayedLevel() << " " << outputMeter.getDisplayedLevel();
 
     choose ("Device Type", "Empty");
     ASSERT_EQ (manager->getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return inputMeter.getDisplayedLevel() == 0.0f
-                                                           && outputMeter.getDisplayedLevel() == 0.0f; }, 5000))
+                                                           && outputMeter.getDisplayedLevel() == 0.0f; }))
         << "the bars froze at " << inputMeter.getDisplayedLevel() << " and " << outputMeter.getDisplayedLevel();
 
     page.reset();
@@ -421,7 +421,7 @@ TEST (DAWAudioPage, LatencyAndTailLengthReachTheProcessorAndTheAdapter)
         EXPECT_FALSE (tail->getNumber().hasMinimumLimit());
 
         latency->getNumber().setValue (10.0, true);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return processor.getLatencySamples() == 64; }, 5000))
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return processor.getLatencySamples() == 64; }))
             << processor.getLatencySamples();
 
         tail->getNumber().setText ("2.5", juce::sendNotificationSync);

@@ -68,7 +68,7 @@ TEST_F (LoggerTest, TheTimerAndTheInstanceLogsFinalLineFlushTheFile)
     {
         kvb::Logger logger (options (20), collect);
         juce::Logger::writeToLog ("flushed by the timer");
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return logger.getLogFile().loadFileAsString().contains ("flushed by the timer"); }, 2000));
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return logger.getLogFile().loadFileAsString().contains ("flushed by the timer"); }));
     }
 
     kvb::Logger logger (options(), collect);

@@ -65,10 +65,10 @@ struct MainWindowTest : ::testing::Test
         // The relayout is posted: once a later message has run, it has run too.
         auto done = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([done] { *done = true; });
-        if (! kztest::runMessageLoopUntil ([done] { return *done; }, 3000))
+        if (! kztest::runMessageLoopUntil ([done] { return *done; }))
             return false;
         const auto size = shownSize (scale);
-        return kztest::runMessageLoopUntil ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; }, 3000);
+        return kztest::runMessageLoopUntil ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; });
     }
 
     juce::Rectangle<int> workArea() const
@@ -141,7 +141,7 @@ TEST_F (MainWindowTest, TakesNoSizeItsEditorCannotFill)
         const auto tall = juce::Point<int> (size.x, size.y + 90);
         xserver::resizeFromOutside (*peer, tall.x, tall.y);
         EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return xserver::readSize (*peer) == size && window->getHeight() == size.y
-                                                              && peer->getBounds().getHeight() == size.y; }, 3000))
+                                                              && peer->getBounds().getHeight() == size.y; }))
             << scale << ": " << window->getBounds().toString() << ", on the server " << xserver::readSize (*peer).toString();
         EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 869, 510)) << scale;
         EXPECT_FALSE (offered) << scale << ": the editor was stretched";
@@ -182,13 +182,13 @@ TEST_F (MainWindowTest, EveryDialogFitsInsideTheEditorAtEveryScale)
     // Without a sound card the program tells so at start, in a notice of its own: closed first.
     auto posted = std::make_shared<bool> (false);
     juce::MessageManager::callAsync ([posted] { *posted = true; });
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([posted] { return *posted; }, 3000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([posted] { return *posted; }));
     for (auto* child : editor->getChildren())
         if (auto* notice = dynamic_cast<FullClientDialog*> (child))
             FullClientDialog::closeAsync (notice);
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! editor->getChildren().contains (nullptr)
                                                            && std::none_of (editor->getChildren().begin(), editor->getChildren().end(),
-                                                                            [] (auto* c) { return dynamic_cast<FullClientDialog*> (c) != nullptr; }); }, 3000));
+                                                                            [] (auto* c) { return dynamic_cast<FullClientDialog*> (c) != nullptr; }); }));
 
     struct Case { const char* name; std::function<std::unique_ptr<juce::Component>()> make; };
     const Case cases[] = {
@@ -213,7 +213,7 @@ TEST_F (MainWindowTest, EveryDialogFitsInsideTheEditorAtEveryScale)
             auto* peer = window->getPeer();
             const auto shownInWindow = [&] { return window->getLocalArea (editor, editor->getLocalBounds()); };
             EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return window->getLocalBounds() == shownInWindow()
-                                                                   && xserver::readSize (*peer) == juce::Point<int> (window->getWidth(), window->getHeight()); }, 3000))
+                                                                   && xserver::readSize (*peer) == juce::Point<int> (window->getWidth(), window->getHeight()); }))
                 << context << ": window " << window->getBounds().toString() << ", editor " << shownInWindow().toString();
 
             auto* content = dialog->getContent();
@@ -235,8 +235,8 @@ TEST_F (MainWindowTest, EveryDialogFitsInsideTheEditorAtEveryScale)
             }
 
             FullClientDialog::closeAsync (dialog);
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dialog == nullptr; }, 2000)) << context;
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return editor->getHeight() == 510 && window->getHeight() == shownSize (scale).y; }, 2000))
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dialog == nullptr; })) << context;
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return editor->getHeight() == 510 && window->getHeight() == shownSize (scale).y; }))
                 << context << ": the editor is " << editor->getBounds().toString() << " after the dialog";
         }
     }

@@ -261,12 +261,12 @@ TEST_F (StandaloneHostTest, AnOutputTurnedOffUnderSettingsIsSilentEvenWhenTheDev
         {
             auto delivered = std::make_shared<bool> (false);
             juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([delivered] { return *delivered; }, 5000));
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([delivered] { return *delivered; }));
         }
     };
 
     clickOutput2 (true);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return device->getActiveOutputChannels() == juce::BigInteger (1); }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return device->getActiveOutputChannels() == juce::BigInteger (1); }));
     deliverPostedMessages();
     out = play();
     ASSERT_EQ (out.getNumChannels(), 1);
@@ -468,7 +468,7 @@ TEST_F (StandaloneHostTest, AStartWithoutAudioDeviceTellsTheUserInTheEditor)
         return {};
     };
 
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage().isNotEmpty(); }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage().isNotEmpty(); }));
     EXPECT_TRUE (findMessage().contains ("No audio device could be opened"));
 }
 
@@ -487,7 +487,7 @@ TEST_F (StandaloneHostTest, TheNativeWindowSettingChoosesTheTitleBarAndRecreates
     // The window is created again with the system's title bar, while the program runs.
     settings->setProperty ("native_window", true);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return window->getPeer() != nullptr
-                                                           && (window->getPeer()->getStyleFlags() & titleBar) != 0; }, 2000));
+                                                           && (window->getPeer()->getStyleFlags() & titleBar) != 0; }));
     EXPECT_EQ (window->getDesktopWindowStyleFlags(), 0x400001f9);
     EXPECT_TRUE (window->isVisible());
     settings->setProperty ("native_window", false);
@@ -641,9 +641,9 @@ TEST (QuitSignalsThreads, TerminationAndInterruptArriveOnTheMessageThread)
         ASSERT_TRUE (signals.isActive());
 
         std::raise (SIGTERM);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return calls == 1; }, 2000));
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return calls == 1; }));
         std::thread ([] { std::raise (SIGINT); }).join();
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return calls == 2; }, 2000));
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return calls == 2; }));
     }
 
     struct sigaction after {};
