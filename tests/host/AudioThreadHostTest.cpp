@@ -63,7 +63,7 @@ public:
         const auto done = kztest::runMessageLoopUntil ([&] { return finishedCalls[(size_t) index].load() >= calls; }, 30000);
         phase.store (-1);
         // The record is complete once the thread has seen the phase end.
-        kztest::runMessageLoopUntil ([&] { return seenPhase.load() == -1; }, 5000);
+        kztest::runMessageLoopUntil ([&] { return seenPhase.load() == -1; });
         EXPECT_TRUE (done) << "phase " << index << " saw " << finishedCalls[(size_t) index].load() << " process calls";
         return records[(size_t) index];
     }
@@ -182,7 +182,7 @@ TEST (Vst3HostAudioThread, WithTheEditorOpenAutomationOfEveryParameterLocksPosts
 
     kztest::HostWindow host (*plugin);
     ASSERT_NE (host.editor, nullptr);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return host.editor->getWidth() > 0 && host.window.isShowing(); }, 5000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return host.editor->getWidth() > 0 && host.window.isShowing(); }));
     kztest::runMessageLoopFor (300);
 
     const auto open = audio.runPhase (3, true, 200);

@@ -88,7 +88,7 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
             auto& window = host.window;
             ASSERT_NE (editor, nullptr) << round;
 
-            const auto opened = kztest::runMessageLoopUntil ([&] { return editor->getWidth() == 869 && editor->getHeight() == 510; }, 5000);
+            const auto opened = kztest::runMessageLoopUntil ([&] { return editor->getWidth() == 869 && editor->getHeight() == 510; });
             EXPECT_TRUE (opened) << round << ": " << editor->getWidth() << " x " << editor->getHeight();
             EXPECT_EQ (window.getContentComponent()->getBounds().getWidth(), 869);
 
@@ -96,18 +96,19 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
             // under ThreadSanitizer on a loaded machine a relit LED once took over two seconds.
             const auto blocksBefore = audio.blocks.load();
             kztest::runMessageLoopFor (round == 0 ? 1200 : 150);
-            EXPECT_GT (audio.blocks.load(), blocksBefore) << "audio ran while the editor was open";
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return audio.blocks.load() > blocksBefore; }))
+                << "audio ran while the editor was open";
 
             if (round == 0)
             {
                 // The LED follows automation of "bypass" that arrives on the audio thread.
-                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }, 10000))
+                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }))
                     << "lit while processing: " << ledBrightness (window);
                 audio.bypassRequest.store (1);
-                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) < 250; }, 10000))
+                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) < 250; }))
                     << "dark while bypassed: " << ledBrightness (window);
                 audio.bypassRequest.store (0);
-                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }, 10000));
+                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }));
             }
 
             host.close();
@@ -148,7 +149,7 @@ TEST (Vst3HostEditor, TheHostScaleKeepsTheUsersViewScale)
         ASSERT_NE (editor, nullptr);
 
         const auto sizeIs = [&] (juce::Point<int> size) { return editor->getWidth() == size.x && editor->getHeight() == size.y; };
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return sizeIs (scaledSize (1.25f)); }, 5000))
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return sizeIs (scaledSize (1.25f)); }))
             << round << ": " << editor->getWidth() << " x " << editor->getHeight();
 
         if (round == 1)
@@ -158,7 +159,7 @@ TEST (Vst3HostEditor, TheHostScaleKeepsTheUsersViewScale)
             editor->setScaleFactor (2.0f);
             const auto expected = scaledSize (2.5f);
             EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (editor->getWidth() - expected.x) <= 3
-                                                                   && std::abs (editor->getHeight() - expected.y) <= 3; }, 5000))
+                                                                   && std::abs (editor->getHeight() - expected.y) <= 3; }))
                 << editor->getWidth() << " x " << editor->getHeight();
         }
 

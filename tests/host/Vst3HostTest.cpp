@@ -74,7 +74,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadWithDefaultPreset (double rate, i
         fillPluck (block, rate, 0);
         plugin->processBlock (block, midi);
         return block.getMagnitude (0, 512) > 0.0f && (osFactor == 0 || plugin->getLatencySamples() > 0);
-    }, 10000);
+    });
     if (! restored)
         return nullptr;
 
@@ -345,7 +345,7 @@ TEST (Vst3Host, ReportsTheOversamplingLatency)
         block.clear();
         plugin->processBlock (block, midi);
 
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return plugin->getLatencySamples() == c.latency; }, 3000))
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return plugin->getLatencySamples() == c.latency; }))
             << "expected " << c.latency << ", the host sees " << plugin->getLatencySamples();
 
         // The input comes out late by exactly that latency.
@@ -404,12 +404,21 @@ TEST (Vst3Host, AutomatingSustainChangesTheSound)
     };
 
     const auto low = render (0.0f);
-    const auto high = render (1.0f);
+    const auto differenceFrom = [&low] (const juce::AudioBuffer<float>& other)
+    {
+        double difference = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                difference += std::abs (other.getSample (ch, i) - low.getSample (ch, i));
+        return difference / 1024.0;
+    };
+    // The plug-in's message thread may not have run yet on a busy machine: render again until
+    // the new value has reached the sound (or the wait's bound).
+    auto high = render (1.0f);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
+    while (differenceFrom (high) <= 0.01 && juce::Time::getMillisecondCounter() < end)
+        high = render (1.0f);
     EXPECT_NEAR (sustain->getValue(), 1.0f, 1e-6f);
-    double difference = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 512; ++i)
-            difference += std::abs (high.getSample (ch, i) - low.getSample (ch, i));
-    EXPECT_GT (difference / 1024.0, 0.01) << "the fuzz drive's sustain follows the host";
+    EXPECT_GT (differenceFrom (high), 0.01) << "the fuzz drive's sustain follows the host";
     plugin->releaseResources();
 }

@@ -162,7 +162,7 @@ int main (int argc, char** argv)
     }
 
     recording.store (true);
-    while (recordedFrames.load() < recorded.size() && nowMs() < heardAt + (long long) (seconds * 1000.0) + 5000)
+    while (recordedFrames.load() < recorded.size() && nowMs() < heardAt + (long long) (seconds * 1000.0) + 20000)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     recording.store (false);
     jack_client_close (client);

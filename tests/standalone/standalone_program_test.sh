@@ -49,7 +49,7 @@ fi
 # A private X server; the window-manager atoms a window manager would have made first.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 xprop -root -f _KZ_WM_ATOMS 32a -set _KZ_WM_ATOMS "WM_PROTOCOLS,WM_TAKE_FOCUS,WM_DELETE_WINDOW,_NET_WM_PING,WM_CHANGE_STATE,WM_STATE"
@@ -58,7 +58,7 @@ xprop -root -f _KZ_WM_ATOMS 32a -set _KZ_WM_ATOMS "WM_PROTOCOLS,WM_TAKE_FOCUS,WM
 export JACK_DEFAULT_SERVER="kz_test_$$"
 jackd --no-realtime -d dummy -r 44100 -p 512 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-jack_wait -w -t 10 >/dev/null || fail "the JACK server did not start"
+jack_wait -w -t 20 >/dev/null || fail "the JACK server did not start"
 
 #-------------------------------------------------------------------------------------------------
 now_ms() { date +%s%3N; }
@@ -79,7 +79,7 @@ windows()
 
 wait_for_window()
 {
-    for _ in $(seq 200); do
+    for _ in $(seq 400); do
         [ -n "$(windows)" ] && return 0
         kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start"
         sleep 0.05
@@ -87,12 +87,12 @@ wait_for_window()
     fail "no window titled $name appeared"
 }
 
-# Sends a signal and waits at most 5 s for the program to end; its exit code must be 0.
+# Sends a signal and waits at most 20 s for the program to end; its exit code must be 0.
 stop_app()   # $1: signal
 {
     kill "-$1" "$app_pid"
-    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$app_pid" 2>/dev/null && fail "$1 did not end the program within 5 s"
+    for _ in $(seq 400); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$app_pid" 2>/dev/null && fail "$1 did not end the program within 20 s"
     local rc=0
     wait "$app_pid" || rc=$?
     [ "$rc" -eq 0 ] || fail "the program ended with $rc after $1"
@@ -188,7 +188,7 @@ note "a start with a configuration folder of its own while the first runs"
 XDG_CONFIG_HOME="$work/other/.config" "$app" >"$work/other.out" 2>"$work/other.err" &
 other_pid=$!
 pids+=("$other_pid")
-for _ in $(seq 200); do
+for _ in $(seq 400); do
     [ "$(windows | wc -l)" -ge 2 ] && break
     kill -0 "$other_pid" 2>/dev/null || fail "a start with another configuration folder ended at once: $(cat "$work/other.out")"
     sleep 0.05

@@ -29,8 +29,9 @@ struct DialogFixture : ::testing::Test
         return dialog;
     }
 
-    /** Pumps messages until the dialog has deleted itself; a dialog that stays open is given 200 ms. */
-    bool closed() { return kztest::runMessageLoopUntil ([this] { return watched == nullptr; }, 200); }
+    /** Runs what was posted (a dialog deletes itself on a later turn of the loop): whether the
+        dialog is gone then. */
+    bool closed() { return kztest::dispatchPendingMessages() && watched == nullptr; }
 
     DialogFixture() { owner.setBounds (0, 0, 600, 400); }
     ~DialogFixture() override

@@ -48,9 +48,15 @@ struct FullClientDialogTest : ::testing::Test
     }
 
     /** Pumps messages until the dialog is gone (it closes on a later turn of the loop). */
-    static bool closes (juce::Component::SafePointer<FullClientDialog>& dialog, int timeoutMs = 300)
+    static bool closes (juce::Component::SafePointer<FullClientDialog>& dialog)
     {
-        return kztest::runMessageLoopUntil ([&] { return dialog == nullptr; }, timeoutMs);
+        return kztest::runMessageLoopUntil ([&] { return dialog == nullptr; });
+    }
+
+    /** Whether the dialog is still there once everything posted so far has run (a close is posted). */
+    static bool stays (juce::Component::SafePointer<FullClientDialog>& dialog)
+    {
+        return kztest::dispatchPendingMessages() && dialog != nullptr;
     }
 
     static FullClientDialog::MessageBox* boxOf (FullClientDialog* dialog)
@@ -160,10 +166,10 @@ TEST_F (FullClientDialogTest, OutsideClickAndEscapeArmAfterTwoSeconds)
     const auto outside = juce::Point<float> (5.0f, 5.0f);
     byClick->mouseDown (kztest::makeMouseEvent (*byClick, outside));
     EXPECT_TRUE (byEscape->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (closes (byClick, 100));
+    EXPECT_TRUE (stays (byClick));
     EXPECT_NE (byEscape, nullptr);
 
-    kztest::runMessageLoopUntil ([&] { return byClick->isClosableByOutsideClick() && byEscape->isClosableByOutsideClick(); }, 2500);
+    kztest::runMessageLoopUntil ([&] { return byClick->isClosableByOutsideClick() && byEscape->isClosableByOutsideClick(); });
     EXPECT_TRUE (byEscape->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (closes (byEscape));
     EXPECT_NE (byClick, nullptr);
@@ -173,7 +179,7 @@ TEST_F (FullClientDialogTest, OutsideClickAndEscapeArmAfterTwoSeconds)
     byClick->mouseDown (kztest::makeMouseEvent (*byClick, margin));
     EXPECT_TRUE (byClick->isDraggingContent());
     byClick->mouseUp (kztest::makeMouseEvent (*byClick, margin));
-    EXPECT_FALSE (closes (byClick, 100));
+    EXPECT_TRUE (stays (byClick));
 
     byClick->mouseDown (kztest::makeMouseEvent (*byClick, outside));
     EXPECT_TRUE (closes (byClick));
@@ -188,7 +194,7 @@ TEST_F (FullClientDialogTest, QuestionsAreNotClosedByOutsideClicks)
     EXPECT_FALSE (dialog->isClosableByOutsideClick());
     dialog->mouseDown (kztest::makeMouseEvent (*dialog, { 5.0f, 5.0f }));
     dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (closes (dialog, 100));
+    EXPECT_TRUE (stays (dialog));
 }
 
 // OK reports 1, Cancel 0, the Dismiss button nothing; each closes the dialog.

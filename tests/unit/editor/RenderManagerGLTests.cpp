@@ -66,7 +66,7 @@ protected:
     }
 
     /** Feeds a sine of the amplitude into the measurer in 10 ms blocks while messages run. */
-    bool feedUntil (float amplitude, std::function<bool()> condition, int timeoutMs = 5000)
+    bool feedUntil (float amplitude, std::function<bool()> condition, int timeoutMs = kztest::waitTimeoutMs)
     {
         juce::AudioBuffer<float> block (1, 441);
         for (int i = 0; i < block.getNumSamples(); ++i)
@@ -154,17 +154,17 @@ TEST_F (RenderManagerOnScreen, LitBarFollowsTheToneAndRenderersPairAttachAndDeta
     EXPECT_EQ (counter->detached.load(), 0);
 
     counter->setVisible (false);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->detached.load() == 1; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->detached.load() == 1; }));
     const auto framesWhileHidden = counter->frames.load();
     counter->setVisible (true);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->attached.load() == 2 && counter->frames.load() > framesWhileHidden; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->attached.load() == 2 && counter->frames.load() > framesWhileHidden; }));
 
     // With nothing showing, frames come only on demand. Another test's window uncovering this
     // one is a demand as well (the framework redraws on every exposure), so a period in which
     // that happened proves nothing and is measured again.
     fader->setVisible (false);
     counter->setVisible (false);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! readback->isRenderingContinuously() && counter->detached.load() == 2; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! readback->isRenderingContinuously() && counter->detached.load() == 2; }));
     kztest::ExposureWatch exposures (*editor);
     bool measured = false;
     for (int attempt = 0; attempt < 10 && ! measured; ++attempt)
@@ -181,7 +181,7 @@ TEST_F (RenderManagerOnScreen, LitBarFollowsTheToneAndRenderersPairAttachAndDeta
 
     // Closing the context detaches each attached renderer once.
     counter->setVisible (true);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->attached.load() == 3; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->attached.load() == 3; }));
     readback->detach();
     EXPECT_EQ (counter->detached.load(), 3);
     EXPECT_FALSE (fader->getBar (0)->isAttached());
@@ -230,7 +230,7 @@ TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDr
         extra->setBounds (10 * i, 100, 10, 10);
         editor->addAndMakeVisible (*extra);
         readback->addRenderer (extra.get());
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return counts.frames.load() > 0; }, 2000)) << i;
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return counts.frames.load() > 0; })) << i;
 
         if (way == 0)
             readback->removeRenderer (extra.get());
@@ -240,7 +240,7 @@ TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDr
         EXPECT_EQ (readback->isRegistered (extra.get()), false);
 
         const auto before = readback->getFrames();
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }, 2000)) << i;
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; })) << i;
         EXPECT_EQ (counts.frames.load(), framesAtRemoval) << i << ": drawn after it left";
     }
 
@@ -252,7 +252,7 @@ TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDr
         extra->setBounds (300, 100, 10, 10);
         editor->addAndMakeVisible (*extra);
         readback->addRenderer (extra.get());
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return counts.frames.load() > 0; }, 2000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return counts.frames.load() > 0; }));
 
         int detachedWhenReturned = -1, framesWhenReturned = -1;
         std::atomic<bool> done { false };
@@ -264,13 +264,13 @@ TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDr
             done = true;
         });
         // The message loop keeps running meanwhile, as a host's does.
-        kztest::runMessageLoopUntil ([&] { return done.load(); }, 5000);
+        kztest::runMessageLoopUntil ([&] { return done.load(); });
         host.join();
         EXPECT_EQ (detachedWhenReturned, 1);
         EXPECT_FALSE (readback->isRegistered (extra.get()));
 
         const auto before = readback->getFrames();
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }, 2000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }));
         EXPECT_EQ (counts.frames.load(), framesWhenReturned);
         extra.reset();
     }
@@ -278,5 +278,5 @@ TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDr
     // The fader with its bars goes while frames run; frames go on.
     fader.reset();
     const auto before = readback->getFrames();
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }));
 }

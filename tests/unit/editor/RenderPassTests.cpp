@@ -365,7 +365,7 @@ struct HoldsTheComponentBack
     {
         calls.gone = true;
         const auto until = renderThreadFrames.load() + 5;
-        const auto end = juce::Time::getMillisecondCounter() + 2000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
         while (renderThreadFrames.load() < until && juce::Time::getMillisecondCounter() < end)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
@@ -420,7 +420,7 @@ struct ThreadedRegistry
     juce::Component target;
 };
 
-bool waitFor (std::function<bool()> condition, int timeoutMs = 5000)
+bool waitFor (std::function<bool()> condition, int timeoutMs = kztest::waitTimeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())
@@ -482,7 +482,7 @@ TEST (RenderManagerThreads, RemovalFromAThreadWithoutTheMessageLockHandsOff)
         // The message thread drops its watch later; the component may go first.
         if (round % 2 == 0)
             renderer.reset();
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! r.registry.isAnyRendererWanted(); }, 2000));
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! r.registry.isAnyRendererWanted(); }));
         kztest::runMessageLoopFor (20);
         renderer.reset();
         EXPECT_EQ (calls.detached.load(), 1) << round;

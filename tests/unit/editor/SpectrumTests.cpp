@@ -191,12 +191,32 @@ TEST (SpectrumOnScreen, DisplayWithASignal)
     editor.addAndMakeVisible (*panel);
     editor.showOnDesktop();
 
-    // A guitar-like signal: a 110 Hz tone with falling harmonics and a little noise.
+    const auto origin = editor.getLocalPoint (&spectrum, juce::Point<int>());
+    const auto zeroY = origin.y + juce::roundToInt (spectrum.getZeroDbY());
+    const auto x = origin.x + 20;
+    const auto background = juce::Colour (0xff0e1621);
+
+    // The curve rises at the fundamental above what it shows at 15 kHz.
+    auto curveTop = [&] (float hz)
+    {
+        const auto cx = origin.x + juce::roundToInt (spectrum.xForFrequency (hz));
+        for (int y = origin.y + 3; y < origin.y + spectrum.getHeight(); ++y)
+        {
+            const auto c = readback->pixelAt (cx, y);
+            if (c.getBlue() > 150 && c.getRed() < 150)
+                return y;
+        }
+        return origin.y + spectrum.getHeight();
+    };
+
+    // A guitar-like signal: a 110 Hz tone with falling harmonics and a little noise, fed until
+    // the analyser's frames have reached the screen and for a while after, so the history fills.
     juce::Random random (3);
     juce::AudioBuffer<float> block (1, 512);
     double phase = 0.0;
-    const auto end = juce::Time::getMillisecondCounter() + 1500;
-    while (juce::Time::getMillisecondCounter() < end)
+    const auto shown = [&] { return readback->pixelAt (x, zeroY) != background && curveTop (110.0f) < curveTop (15000.0f) - 50; };
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
+    for (int blocks = 0; (blocks < 130 || ! shown()) && juce::Time::getMillisecondCounter() < end; ++blocks)
     {
         for (int i = 0; i < block.getNumSamples(); ++i, phase += juce::MathConstants<double>::twoPi * 110.0 / 44100.0)
         {
@@ -211,25 +231,9 @@ TEST (SpectrumOnScreen, DisplayWithASignal)
     }
 
     // The 0 dB line is drawn where the grid puts it, once from the top.
-    const auto origin = editor.getLocalPoint (&spectrum, juce::Point<int>());
-    const auto zeroY = origin.y + juce::roundToInt (spectrum.getZeroDbY());
-    const auto x = origin.x + 20;
-    const auto background = juce::Colour (0xff0e1621);
     EXPECT_NE (readback->pixelAt (x, zeroY), background);
     EXPECT_EQ (readback->pixelAt (x, zeroY + juce::roundToInt (spectrum.getPlotArea().getY())), background);
 
-    // The curve rises at the fundamental above what it shows at 15 kHz.
-    auto curveTop = [&] (float hz)
-    {
-        const auto cx = origin.x + juce::roundToInt (spectrum.xForFrequency (hz));
-        for (int y = origin.y + 3; y < origin.y + spectrum.getHeight(); ++y)
-        {
-            const auto c = readback->pixelAt (cx, y);
-            if (c.getBlue() > 150 && c.getRed() < 150)
-                return y;
-        }
-        return origin.y + spectrum.getHeight();
-    };
     EXPECT_LT (curveTop (110.0f), curveTop (15000.0f) - 50);
 
     EXPECT_TRUE (kztest::writePicture (kztest::grabWindow (editor), "spectrum-display.png"));
@@ -296,7 +300,7 @@ TEST (SpectrumOnScreen, FillFlagsChooseTheFilledSideAndArea)
         spectrum.setHistoryStyle (0, style);
 
         auto matches = [&] { return filled (20) == c.aboveZeroDb && filled (70) == c.betweenZeroDbAndCurve && filled (120) == c.belowCurve; };
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
         int stable = 0;
         while (stable < 5 && juce::Time::getMillisecondCounter() < end)
         {
@@ -315,7 +319,7 @@ TEST (SpectrumOnScreen, FillFlagsChooseTheFilledSideAndArea)
     gradient.stroke = juce::Colours::transparentBlack;
     gradient.fillFlags = F::fillToBottom | F::fillGradient;
     spectrum.setHistoryStyle (0, gradient);
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
     while (juce::Time::getMillisecondCounter() < end && ! (red (100) > 100 && red (100) < 200))
     {
         measurer->measure (block, block.getNumSamples());
@@ -342,7 +346,7 @@ TEST (SpectrumThreads, LayoutPaintAndSettersDoNotWaitForAFrameInProgress)
     spectrum.setOpenGLOverlay ([&] (cmn::SpectrumComp&, RenderContext&, juce::Rectangle<float>)
                                {
                                    inFrame = true;
-                                   release.wait (3000);
+                                   release.wait (kztest::waitTimeoutMs);
                                    inFrame = false;
                                });
     std::thread openGLThread ([&]

@@ -2,6 +2,7 @@
 #include "effects/InputProcessor.h"
 #include "effects/OutputProcessor.h"
 #include "effects/EffectRegistry.h"
+#include "support/MessagePump.h"
 #include "support/TestNodes.h"
 #include "core/ZembrikProcessor.h"
 #include <set>
@@ -240,7 +241,7 @@ std::set<juce::String> threadsAdded (const std::set<juce::String>& before)
 bool threadGone (const juce::String& id)
 {
     // An ended thread leaves the task list a moment after it has returned.
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
     while (threadIds().count (id) != 0 && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (1);
     return threadIds().count (id) == 0;

@@ -130,7 +130,7 @@ TEST (DealCardThreads, FetchesItsThumbnailAndOpensItsPages)
     Promotion::PromoComponent card (makeDeal ("Zembrik", "2099-01-31", "$20.00", "$13.00", "https://korvane.example/buy",
                                             online.server.url ("/thumb.png")));
     EXPECT_EQ (card.getBounds(), juce::Rectangle<int> (0, 0, 720, 220));
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return card.hasThumbnail(); }, 10000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return card.hasThumbnail(); }));
     kztest::runMessageLoopFor (50); // the posted repaint
 
     const auto thumbWidth = Promotion::PromoComponent::getThumbnailColumnWidth (720, 220);
@@ -161,11 +161,11 @@ TEST (DealCardThreads, CardGoesPromptlyWhileItsThumbnailHangs)
 
     auto card = std::make_unique<Promotion::PromoComponent> (
         makeDeal ("Zembrik", "2099-01-31", "20", "13", "https://korvane.example/buy", online.server.url ("/thumb.png")));
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/thumb.png") == 1; }, 10000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/thumb.png") == 1; }));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     card.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, (double) Promotion::requestTimeoutMs) << "waited for the request's timeout";
 }
 
 TEST (PromotionCheckerThreads, FailureWarnsUnlessQuietAndDestructionStopsTheFetch)
@@ -180,30 +180,31 @@ TEST (PromotionCheckerThreads, FailureWarnsUnlessQuietAndDestructionStopsTheFetc
         EXPECT_EQ (checker.getListAddress(), online.server.url ("/deals.json"));
         online.server.setResponse ("/deals.json", { 200, "{ not json" });
         checker.check();
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() > 0; }, 10000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() > 0; }));
         auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (0));
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Korvane Server Communication Error");
         EXPECT_TRUE (Promotion::getFailureText().endsWith ("check promotions from 127.0.0.1"));
         alert->exitModalState (0);
-        kztest::runMessageLoopUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() == 0; }, 5000);
+        kztest::runMessageLoopUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() == 0; });
     }
     {
         Promotion quiet (host, true);
         quiet.check();
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == 2; }, 10000));
-        kztest::runMessageLoopFor (300);
+        // The fetch has ended and what it posted has run: a warning would be on the screen now.
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == 2 && ! quiet.isThreadRunning(); }));
+        ASSERT_TRUE (kztest::dispatchPendingMessages());
         EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     }
     {
         online.server.setResponse ("/deals.json", kztest::LocalHttpServer::Response::hanging());
         auto checker = std::make_unique<Promotion> (host, false);
         checker->check();
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == 3; }, 10000));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == 3; }));
         const auto start = juce::Time::getMillisecondCounterHiRes();
         checker.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
-        kztest::runMessageLoopFor (300);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, (double) Promotion::requestTimeoutMs) << "waited for the request's timeout";
+        ASSERT_TRUE (kztest::dispatchPendingMessages());
         EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     }
 }
@@ -241,8 +242,9 @@ TEST (PromotionCheckerThreads, ShowsEachListOnceWhenQuietAndTheWebsiteWhenNothin
         Promotion checker (host, step.quiet);
         checker.check();
         ++requests;
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == requests; }, 10000));
-        kztest::runMessageLoopFor (200);
+        // The fetch has ended and what it posted has run.
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == requests && ! checker.isThreadRunning(); }));
+        ASSERT_TRUE (kztest::dispatchPendingMessages());
 
         EXPECT_EQ (settings->getString ("lsdid"), juce::String (step.id).trim());
         auto* dialog = findDialog (host);
@@ -264,7 +266,7 @@ TEST (PromotionCheckerThreads, ShowsEachListOnceWhenQuietAndTheWebsiteWhenNothin
                 EXPECT_EQ (deals->getDealsList()->getNumCards(), 1);
 
             deals->getCancelButton().triggerClick();
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findDialog (host) == nullptr; }, 5000));
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findDialog (host) == nullptr; }));
         }
     }
 }

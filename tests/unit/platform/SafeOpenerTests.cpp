@@ -2,6 +2,7 @@
 
 #include "platform/SafeOpener.h"
 #include "tests/support/RecordingOpener.h"
+#include "support/MessagePump.h"
 
 #include <cerrno>
 #include <sys/wait.h>
@@ -144,7 +145,8 @@ TEST (SafeOpener, RealLauncherRunsNoShellAndLeavesNoZombie)
 
     ASSERT_TRUE (kvb::SafeOpener::openUrl (address));
 
-    for (int i = 0; i < 500 && ! received.existsAsFile(); ++i)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
+    while (! received.existsAsFile() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (10);
     ASSERT_TRUE (received.existsAsFile());
     EXPECT_EQ (received.loadFileAsString(), kvb::SafeOpener::makeOpenableUrl (address));

@@ -263,7 +263,7 @@ TEST_F (SettingsFileTest, ScaleLoadedOnAnotherThreadReachesTheDisplayOnTheMessag
     host.join();
 
     EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f) << "not from the loading thread";
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([] { return juce::Desktop::getInstance().getGlobalScaleFactor() == 1.25f; }, 2000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([] { return juce::Desktop::getInstance().getGlobalScaleFactor() == 1.25f; }));
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
 
@@ -336,23 +336,32 @@ TEST_F (SettingsFileTest, ListenerRemovedWhileAnotherThreadNotifiesIsNotCalledOn
     auto settings = load();
     settings->setProperty ("view_mode", 0);
     std::atomic<bool> stop { false };
+    std::atomic<int> changes { 0 };
     std::thread host ([&]
     {
         for (int i = 0; ! stop.load(); ++i)
+        {
             settings->setProperty ("view_mode", i % 2);
+            ++changes;
+        }
     });
 
     for (int round = 0; round < 5; ++round)
     {
         Owner owner;
         settings->addListener (&owner);
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
         while (! owner.inCall.load() && juce::Time::getMillisecondCounter() < end)
             std::this_thread::yield();
         EXPECT_TRUE (owner.inCall.load()) << round;
         settings->removeListener (&owner);
         owner.removed.store (true);
-        juce::Thread::sleep (20);
+        // Two more changes: the second began after the removal, and any call it made has ended.
+        const auto changesAtRemoval = changes.load();
+        const auto changed = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
+        while (changes.load() < changesAtRemoval + 2 && juce::Time::getMillisecondCounter() < changed)
+            std::this_thread::yield();
+        ASSERT_GE (changes.load(), changesAtRemoval + 2) << "round " << round;
         EXPECT_EQ (owner.callsAfterRemoval.load(), 0) << "round " << round;
         EXPECT_FALSE (owner.inCall.load()) << "round " << round;
     }
