@@ -2,6 +2,7 @@
 #include "ui/editor/FftAnalyserClient.h"
 #include "ui/editor/OouraFFT.h"
 #include "support/AudioThreadWatch.h"
+#include "support/MessagePump.h"
 #include <thread>
 
 namespace
@@ -237,16 +238,6 @@ TEST (FftAnalyser, WithoutInputTheDisplayFallsToTheFloor)
     FftAnalyserClient reader (*analyser);
     analyser->prepare (44100.0, 512);
 
-    // A loud sine first, then nothing: silence frames follow after the 100 ms timeout.
-    juce::AudioBuffer<float> block (1, 512);
-    SineSource sine { 1000.0, 44100.0, 0.9f };
-    for (int i = 0; i < 40; ++i)
-    {
-        sine.fill (block);
-        analyser->pushBuffer (block, 0, 1);
-        juce::Thread::sleep (2);
-    }
-
     juce::Path path;
     const juce::Rectangle<int> bounds (0, 0, 1000, 100);
     auto peakHeight = [&]
@@ -258,11 +249,30 @@ TEST (FftAnalyser, WithoutInputTheDisplayFallsToTheFloor)
         return 100.0f - top;
     };
 
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
-    while (peakHeight() > 1.0f && juce::Time::getMillisecondCounter() < end)
+    // A loud sine until the display shows it: the analyser thread took the input. The floor
+    // before any frame is no proof of a fall.
+    ASSERT_LE (peakHeight(), 1.0f);
+    juce::AudioBuffer<float> block (1, 512);
+    SineSource sine { 1000.0, 44100.0, 0.9f };
+    const auto risen = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
+    while (peakHeight() < 50.0f && juce::Time::getMillisecondCounter() < risen)
+    {
+        if (analyser->getNumPendingSamples() + block.getNumSamples() <= 2 * analyser->getFftSize())
+        {
+            sine.fill (block);
+            analyser->pushBuffer (block, 0, 1);
+        }
+        juce::Thread::sleep (2);
+    }
+    ASSERT_GE (peakHeight(), 50.0f) << "the analyser thread never showed the sine";
+
+    // Then nothing: silence frames follow after the 100 ms timeout, and five of them average
+    // to nothing.
+    const auto fallen = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
+    while (peakHeight() > 1.0f && juce::Time::getMillisecondCounter() < fallen)
         juce::Thread::sleep (20);
-    EXPECT_LE (peakHeight(), 1.0f); // five frames of silence average to nothing
-    EXPECT_LT (analyser->getNumPendingSamples(), analyser->getFftSize());
+    EXPECT_LE (peakHeight(), 1.0f);
+    EXPECT_LT (analyser->getNumPendingSamples(), analyser->getFftSize()) << "everything pushed was analysed";
 }
 
 TEST (FftAnalyserThreads, FeedingReadingAndReadersComingAndGoing)
@@ -311,7 +321,7 @@ TEST (FftAnalyserThreads, FeedingReadingAndReadersComingAndGoing)
     auto running = [&]
     {
         const auto now = juce::Time::getMillisecondCounter();
-        return now < end || (silentGaps.load() < 2 && now < end + 10000);
+        return now < end || (silentGaps.load() < 2 && now < end + (juce::uint32) kztest::waitTimeoutMs);
     };
     for (int i = 0; running(); ++i)
     {
