@@ -35,15 +35,18 @@ build() {
 # As in tools/run-tests.sh: an X server of its own for each running test, and a shared one for
 # the few tests that take no server from ctest.
 source "$root/tools/xservers.sh"
+source "$root/tools/skips.sh"
 spec="$(mktemp --suffix=.json)"
 start_xservers "$jobs" "$spec"
 
 # A process a test leaves behind (a forked child that hangs) would spin on a core for the rest
-# of CI: it is named, ended, and fails the run.
+# of CI: it is named, ended, and fails the run. So does a test skipped unexpectedly (tools/skips.sh).
 run_ctest() {
     local dir="$1" labels="$2" status=0 left
-    (cd "$root/$dir" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-        ctest -L "$labels" --output-on-failure --parallel "$jobs" --timeout 900 --resource-spec-file "$spec") || status=$?
+    (cd "$root/$dir" && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+        ctest -L "$labels" --output-on-failure --parallel "$jobs" --timeout 900 --resource-spec-file "$spec" \
+        | tee "$root/$dir/ctest.log") || status=$?
+    check_skips "$root/$dir/ctest.log" || status=1
     left="$(pgrep -f "$root/$dir/tests/" || true)"
     if [ -n "$left" ]; then
         echo "processes left behind by the tests in $dir:"

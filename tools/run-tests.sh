@@ -11,10 +11,14 @@ jobs="$(nproc)"
 
 # One X server per parallel job, handed out by ctest (tools/xservers.sh).
 source "$root/tools/xservers.sh"
+source "$root/tools/skips.sh"
 spec="$root/build/xservers.json"
 start_xservers "$jobs" "$spec"
 
+# A skipped test fails the run unless it is expected (tools/skips.sh).
+log="$root/build/ctest.log"
 # -noreset: otherwise the server starts afresh whenever its last client leaves and drops a test
 # that is connecting at that moment (tests beyond the unit and host ones use this display).
 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-    ctest --output-on-failure --parallel "$jobs" --timeout 600 --resource-spec-file "$spec"
+    ctest --output-on-failure --parallel "$jobs" --timeout 600 --resource-spec-file "$spec" | tee "$log"
+check_skips "$log"
