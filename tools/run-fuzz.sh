@@ -58,7 +58,9 @@ for target in "${targets[@]}"; do
     # server at :0 going away mid-run would end the target.
     xvfb-run -a "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" > "$work/$target.log" 2>&1 || status=$?
-    asserted="$(grep -rhE "$failure_pattern" "$work/$target.log" "$KZ_FUZZ_HOME" | grep -vE "$framework_input_checks" || true)"
+    # -a: a log holding one stray binary byte (fuzzed input echoed) would be taken for binary and
+    # its matching lines dropped.
+    asserted="$(grep -a -rhE "$failure_pattern" "$work/$target.log" "$KZ_FUZZ_HOME" | grep -a -vE "$framework_input_checks" || true)"
     if [ "$status" -eq 0 ] && [ -z "$asserted" ]; then
         tail -12 "$work/$target.log"
         continue
