@@ -73,10 +73,10 @@ private:
         // copyState() is the framework's one public way to write a tree's pending values now.
         processor.parameters.copyState();
 
-        auto& chain = processor.getEffectsChain();
-        chain.getInputNode().getParameters().copyState();
-        chain.getOutputNode().getParameters().copyState();
-        for (auto* node : chain.getEffects())
+        auto& effects = processor.getEffectsChain();
+        effects.getInputNode().getParameters().copyState();
+        effects.getOutputNode().getParameters().copyState();
+        for (auto* node : effects.getEffects())
             node->getParameters().copyState();
     }
 

@@ -79,9 +79,9 @@ cmn::PluginProcessor::Options ZembrikProcessor::createOptions()
 ZembrikProcessor::ZembrikProcessor()
     : cmn::PluginProcessor (createOptions())
 {
-    auto& chain = getEffectsChain();
-    removedConnection = chain.effectRemoved.connect ([this] (zbd::EffectBase* node) { if (node != nullptr) effectRemoved (*node); });
-    addedConnection = chain.effectAdded.connect ([this] (zbd::EffectBase* node) { if (node != nullptr) effectAdded (*node); });
+    auto& effects = getEffectsChain();
+    removedConnection = effects.effectRemoved.connect ([this] (zbd::EffectBase* node) { if (node != nullptr) effectRemoved (*node); });
+    addedConnection = effects.effectAdded.connect ([this] (zbd::EffectBase* node) { if (node != nullptr) effectAdded (*node); });
 
     // Only the complete processor may receive updates from the message thread.
     startUpdates();

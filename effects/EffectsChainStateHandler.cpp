@@ -128,12 +128,12 @@ void EffectsChain::StateHandler::connect (juce::UndoManager& um, EffectBase& sou
         }
 }
 
-bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManager, const juce::XmlElement& element,
+bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManagerToUse, const juce::XmlElement& element,
                                           const cmn::VersionNumber& version, bool keepTransaction)
 {
     // Without an undo manager the edits are made on a scratch one and forgotten with it.
     juce::UndoManager scratch;
-    auto& um = undoManager != nullptr ? *undoManager : scratch;
+    auto& um = undoManagerToUse != nullptr ? *undoManagerToUse : scratch;
 
     auto* forwarding = chain.getForwardingManager();
     const bool wasSuspended = forwarding != nullptr && forwarding->getSuspendHostNotifications();
@@ -218,7 +218,7 @@ bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManager, const 
 }
 
 //==============================================================================
-bool EffectsChain::StateHandler::setState (juce::UndoManager* undoManager, const juce::XmlElement* element,
+bool EffectsChain::StateHandler::setState (juce::UndoManager* undoManagerToUse, const juce::XmlElement* element,
                                            const cmn::VersionNumber& version, bool synchronous,
                                            std::shared_ptr<RestoreWaiter> waiter)
 {
@@ -226,12 +226,12 @@ bool EffectsChain::StateHandler::setState (juce::UndoManager* undoManager, const
         return false;
 
     if (synchronous)
-        return restore (undoManager, *element, version, true);
+        return restore (undoManagerToUse, *element, version, true);
 
-    auto pending = [this, undoManager, version, state = std::make_shared<juce::XmlElement> (*element),
+    auto pending = [this, undoManagerToUse, version, state = std::make_shared<juce::XmlElement> (*element),
                     waiter = std::move (waiter)]
     {
-        const auto restored = restore (undoManager, *state, version, false);
+        const auto restored = restore (undoManagerToUse, *state, version, false);
         if (waiter != nullptr)
             waiter->signal();
         return restored;

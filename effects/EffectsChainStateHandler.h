@@ -15,9 +15,9 @@ public:
 
     std::unique_ptr<juce::XmlElement> createStateXml (bool presetForm) const;
     static bool isValidState (const juce::XmlElement* element);
-    bool restore (juce::UndoManager* undoManager, const juce::XmlElement& element,
+    bool restore (juce::UndoManager* undoManagerToUse, const juce::XmlElement& element,
                   const cmn::VersionNumber& version, bool keepTransaction);
-    bool setState (juce::UndoManager* undoManager, const juce::XmlElement* element,
+    bool setState (juce::UndoManager* undoManagerToUse, const juce::XmlElement* element,
                    const cmn::VersionNumber& version, bool synchronous, std::shared_ptr<RestoreWaiter> waiter);
 
 private:

@@ -148,12 +148,12 @@ private:
         const auto b0d = static_cast<double> (b0), b1d = static_cast<double> (b1), a1d = static_cast<double> (a1);
         const auto w0 = b0d * first + b1d * previousInput;
         const auto w1 = b0d * second + b1d * first;
-        const auto y0 = w0 - a1d * previousOutput;
-        const auto y1 = (w1 - a1d * w0) + (a1d * a1d) * previousOutput;
+        const auto out0 = w0 - a1d * previousOutput;
+        const auto out1 = (w1 - a1d * w0) + (a1d * a1d) * previousOutput;
         previousInput = second;
-        previousOutput = y1;
-        first = static_cast<float> (y0);
-        second = static_cast<float> (y1);
+        previousOutput = out1;
+        first = static_cast<float> (out0);
+        second = static_cast<float> (out1);
     }
 
     static constexpr float piFloat = 3.14159265358979f;

@@ -91,7 +91,7 @@ void filterRow (const float* in, float* out, const Taps& taps, int dstWidth, int
 
         if constexpr (fixedChannels > 0)
         {
-            float sum[fixedChannels] = {};
+            float sum[static_cast<size_t> (fixedChannels)] = {};
             for (int k = 0; k < n; ++k)
                 for (int c = 0; c < fixedChannels; ++c)
                     sum[c] += w[k] * p[k * fixedChannels + c];

@@ -92,7 +92,8 @@ void StndlPluginFrameWnd::parentHierarchyChanged()
 float StndlPluginFrameWnd::getEditorScale() const
 {
     auto* editor = client != nullptr ? client->getEditor() : nullptr;
-    const auto scale = editor != nullptr ? editor->getTransform().getScaleFactor() : 1.0f;
+    // The editor is only ever scaled, never turned: the determinant gives the scale squared.
+    const auto scale = editor != nullptr ? std::sqrt (std::abs (editor->getTransform().getDeterminant())) : 1.0f;
     return std::isfinite (scale) && scale > 0.0f ? scale : 1.0f;
 }
 

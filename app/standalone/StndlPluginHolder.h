@@ -36,7 +36,7 @@ public:
     class CallbackMaxSizeEnforcer : public juce::AudioIODeviceCallback
     {
     public:
-        explicit CallbackMaxSizeEnforcer (juce::AudioIODeviceCallback& inner) : inner (inner) {}
+        explicit CallbackMaxSizeEnforcer (juce::AudioIODeviceCallback& innerCallback) : inner (innerCallback) {}
 
         void audioDeviceAboutToStart (juce::AudioIODevice*) override;
         void audioDeviceIOCallbackWithContext (const float* const* inputs, int numIns, float* const* outputs, int numOuts,

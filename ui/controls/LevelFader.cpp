@@ -77,7 +77,7 @@ juce::Rectangle<int> LevelFader::VolumeSlider::getThumbBounds() const
 {
     const auto w = getThumbWidth();
     const auto centre = const_cast<VolumeSlider*> (this)->getPositionOfValue (getValue());
-    return { juce::roundToInt (centre - w * 0.5f), 0, w, getHeight() };
+    return { juce::roundToInt (centre - (float) w * 0.5f), 0, w, getHeight() };
 }
 
 void LevelFader::VolumeSlider::paint (juce::Graphics& g)
@@ -316,7 +316,7 @@ void LevelFader::resized()
         return;
 
     const auto t = slider->getThumbWidth();
-    const auto barArea = juce::Rectangle<float> ((float) area.getX() + t * 0.5f, (float) area.getY() + 3.0f,
+    const auto barArea = juce::Rectangle<float> ((float) area.getX() + (float) t * 0.5f, (float) area.getY() + 3.0f,
                                                  juce::jmax (0.0f, (float) (area.getWidth() - t)),
                                                  juce::jmax (0.0f, (float) (area.getHeight() - 6)));
 

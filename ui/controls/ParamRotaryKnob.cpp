@@ -28,9 +28,9 @@ juce::Font ParamRotaryKnob::KnobSlider::KnobSliderLookAndFeel::getLabelFont (juc
     return label.getFont();
 }
 
-juce::Label* ParamRotaryKnob::KnobSlider::KnobSliderLookAndFeel::createSliderTextBox (juce::Slider& slider)
+juce::Label* ParamRotaryKnob::KnobSlider::KnobSliderLookAndFeel::createSliderTextBox (juce::Slider& textBoxOwner)
 {
-    auto* label = LookWithCurrentTheme::createSliderTextBox (slider);
+    auto* label = LookWithCurrentTheme::createSliderTextBox (textBoxOwner);
     auto font = getFonts().getFont (0);
 
     if (owner.textBoxFontHeight > 0.0f)
@@ -48,13 +48,13 @@ juce::Label* ParamRotaryKnob::KnobSlider::KnobSliderLookAndFeel::createSliderTex
     return label;
 }
 
-juce::Slider::SliderLayout ParamRotaryKnob::KnobSlider::KnobSliderLookAndFeel::getSliderLayout (juce::Slider& slider)
+juce::Slider::SliderLayout ParamRotaryKnob::KnobSlider::KnobSliderLookAndFeel::getSliderLayout (juce::Slider& knob)
 {
-    const auto w = slider.getWidth();
-    const auto h = slider.getHeight();
-    const auto tbw = slider.getTextBoxWidth();
-    const auto tbh = slider.getTextBoxHeight();
-    const auto position = slider.getTextBoxPosition();
+    const auto w = knob.getWidth();
+    const auto h = knob.getHeight();
+    const auto tbw = knob.getTextBoxWidth();
+    const auto tbh = knob.getTextBoxHeight();
+    const auto position = knob.getTextBoxPosition();
     juce::Slider::SliderLayout layout;
 
     if (position == juce::Slider::NoTextBox)
@@ -94,8 +94,8 @@ juce::Slider::SliderLayout ParamRotaryKnob::KnobSlider::KnobSliderLookAndFeel::g
         }
     }
 
-    if (owner.sliderLayoutHook != nullptr && owner.slider.get() == &slider)
-        owner.sliderLayoutHook (slider, layout);
+    if (owner.sliderLayoutHook != nullptr && owner.slider.get() == &knob)
+        owner.sliderLayoutHook (knob, layout);
 
     return layout;
 }
@@ -249,9 +249,9 @@ ParamRotaryKnob::PopupDisplayComponent::PopupDisplayComponent (ParamRotaryKnob& 
     label.onTextChange = [this]
     {
         // A typed value is one gesture, as a drag is: the host and the undo history see one step.
-        auto& slider = *owner.slider;
-        const juce::Slider::ScopedDragNotification gesture (slider);
-        slider.setValue (slider.getValueFromText (label.getText()), juce::sendNotificationSync);
+        auto& knob = *owner.slider;
+        const juce::Slider::ScopedDragNotification gesture (knob);
+        knob.setValue (knob.getValueFromText (label.getText()), juce::sendNotificationSync);
     };
 
     label.onEditorShow = [this]

@@ -186,7 +186,7 @@ PropertiesPanel::EditableComponent<ValueType>::EditableComponent (const juce::St
 }
 
 template <typename ValueType>
-PropertiesPanel::EditableComponent<ValueType>::~EditableComponent() = default;
+PropertiesPanel::EditableComponent<ValueType>::EditableComponent::~EditableComponent() = default;
 
 template <typename ValueType>
 juce::String PropertiesPanel::EditableComponent<ValueType>::getAllowedCharacters()

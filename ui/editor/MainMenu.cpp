@@ -74,13 +74,13 @@ void PluginEditor::MainMenuHeader::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-PluginEditor::MainMenuContent::MainMenuList::MainMenuList (MainMenuContent& owner, juce::ListBoxModel& menuModel, int menuRowHeight)
+PluginEditor::MainMenuContent::MainMenuList::MainMenuList (MainMenuContent& owner, juce::ListBoxModel& menuModel, int rowHeight)
     : juce::ListBox ("MainMenuList", &menuModel),
       content (owner)
 {
     setWantsKeyboardFocus (false);
-    setRowHeight (juce::jmax (menuRowHeight, 1));
-    getViewport()->setSingleStepSizes (20, menuRowHeight);
+    setRowHeight (juce::jmax (rowHeight, 1));
+    getViewport()->setSingleStepSizes (20, rowHeight);
     // Hover is tracked over the rows, which are children of the list.
     addMouseListener (this, true);
     lookAndFeelChanged();

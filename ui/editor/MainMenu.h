@@ -35,7 +35,7 @@ public:
     class MainMenuList : public juce::ListBox
     {
     public:
-        MainMenuList (MainMenuContent& content, juce::ListBoxModel& menuModel, int menuRowHeight);
+        MainMenuList (MainMenuContent& content, juce::ListBoxModel& menuModel, int rowHeight);
         ~MainMenuList() override;
 
         /** The row under the mouse, or -1. */

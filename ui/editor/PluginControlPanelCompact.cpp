@@ -36,7 +36,7 @@ namespace
 }
 
 //==============================================================================
-PluginControlPanelCompact::LevelMeter::LevelBar::LevelBar (LevelMeter& owner) : meter (owner)
+PluginControlPanelCompact::LevelMeter::LevelBar::LevelBar (LevelMeter& meterToFollow) : meter (meterToFollow)
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);

@@ -38,7 +38,7 @@ public:
         class LevelBar : public juce::Component
         {
         public:
-            explicit LevelBar (LevelMeter& owner);
+            explicit LevelBar (LevelMeter& meterToFollow);
 
             /** The meter position shown, exp((dB - 6) x 0.05). */
             std::atomic<float> level { 0.0f };

@@ -253,8 +253,8 @@ void PluginEditor::updateControlPanelFramePosition()
     const auto& ui = pluginProcessor.getStateManager().getUIState();
     const auto x = ui.getDouble ("ctrl.x", 0.5f), y = ui.getDouble ("ctrl.y", 0.0f);
 
-    auto frame = controlPanelFrame->getBounds().withCentre ({ area.getX() + juce::roundToInt (area.getWidth() * x),
-                                                              area.getY() + juce::roundToInt (area.getHeight() * y) });
+    auto frame = controlPanelFrame->getBounds().withCentre ({ area.getX() + juce::roundToInt ((float) area.getWidth() * x),
+                                                              area.getY() + juce::roundToInt ((float) area.getHeight() * y) });
     frame.setX (juce::jmin (juce::jmax (frame.getX(), area.getX()), area.getRight() - frame.getWidth()));
     frame.setY (juce::jmin (juce::jmax (frame.getY(), area.getY()), area.getBottom() - frame.getHeight()));
     controlPanelFrame->setBounds (frame);

@@ -18,13 +18,13 @@ PluginSidePanel::DismissComponent::~DismissComponent()
 
 void PluginSidePanel::DismissComponent::update (bool force)
 {
-    auto* parent = getParentComponent();
-    if (parent == nullptr)
+    auto* covered = getParentComponent();
+    if (covered == nullptr)
         return;
 
-    const auto panelArea = panel.getBoundsInParent().getIntersection (parent->getLocalBounds());
+    const auto panelArea = panel.getBoundsInParent().getIntersection (covered->getLocalBounds());
     if (! panelArea.isEmpty() || force)
-        setBounds (parent->getLocalBounds());
+        setBounds (covered->getLocalBounds());
     else
         setBounds ({});
 }
