@@ -74,13 +74,13 @@ void PluginEditor::MainMenuHeader::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-PluginEditor::MainMenuContent::MainMenuList::MainMenuList (MainMenuContent& owner, juce::ListBoxModel& menuModel, int rowHeight)
+PluginEditor::MainMenuContent::MainMenuList::MainMenuList (MainMenuContent& owner, juce::ListBoxModel& menuModel, int rowHeightToUse)
     : juce::ListBox ("MainMenuList", &menuModel),
       content (owner)
 {
     setWantsKeyboardFocus (false);
-    setRowHeight (juce::jmax (rowHeight, 1));
-    getViewport()->setSingleStepSizes (20, rowHeight);
+    setRowHeight (juce::jmax (rowHeightToUse, 1));
+    getViewport()->setSingleStepSizes (20, rowHeightToUse);
     // Hover is tracked over the rows, which are children of the list.
     addMouseListener (this, true);
     lookAndFeelChanged();

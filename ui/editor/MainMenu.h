@@ -35,7 +35,7 @@ public:
     class MainMenuList : public juce::ListBox
     {
     public:
-        MainMenuList (MainMenuContent& content, juce::ListBoxModel& menuModel, int rowHeight);
+        MainMenuList (MainMenuContent& content, juce::ListBoxModel& menuModel, int rowHeightToUse);
         ~MainMenuList() override;
 
         /** The row under the mouse, or -1. */
