@@ -1,9 +1,13 @@
 #include "platform/SafeOpener.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +50,154 @@ juce::String findProgram (const juce::String& name)
     }
     return {};
 }
+
+void closeDescriptor (int fd)
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+// One thread for the whole process waits for the exit reports of the openers still running
+// (an opener may run as long as the browser it started). It is stopped and joined with the
+// library's other statics, so no thread of ours is left in a wait when a host unloads the
+// plug-in; reports still outstanding then are dropped.
+class ExitWatch
+{
+public:
+    static ExitWatch& getInstance()
+    {
+        static ExitWatch watch;
+        return watch;
+    }
+
+    ~ExitWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            quitting = true;
+        }
+        wake();
+        if (thread.joinable())
+            thread.join();
+
+        for (auto& w : watched)
+            closeDescriptor (w.fd);
+        closeDescriptor (wakeRead);
+        closeDescriptor (wakeWrite);
+    }
+
+    /** Takes over the reading end of a report pipe; false when it cannot be watched. */
+    bool add (int fd, SafeOpener::ExitHandler handler)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        if (quitting || wakeRead < 0)
+            return false;
+
+        if (! thread.joinable())
+            thread = std::thread ([this] { run(); });
+
+        watched.push_back ({ fd, std::move (handler) });
+        ++numWatched;
+        wake();
+        return true;
+    }
+
+    int getNumWatched() const noexcept { return numWatched.load(); }
+
+private:
+    struct Watched
+    {
+        int fd;
+        SafeOpener::ExitHandler handler;
+    };
+
+    ExitWatch()
+    {
+        int fds[2];
+        if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) == 0)
+        {
+            wakeRead = fds[0];
+            wakeWrite = fds[1];
+        }
+    }
+
+    void wake()
+    {
+        const char byte = 0;
+        [[maybe_unused]] auto written = ::write (wakeWrite, &byte, 1);
+    }
+
+    void run()
+    {
+        for (;;)
+        {
+            std::vector<pollfd> fds { { wakeRead, POLLIN, 0 } };
+            {
+                const std::lock_guard<std::mutex> sl (lock);
+                if (quitting)
+                    return;
+                for (auto& w : watched)
+                    fds.push_back ({ w.fd, POLLIN, 0 });
+            }
+
+            if (::poll (fds.data(), (nfds_t) fds.size(), -1) < 0)
+                continue; // EINTR
+
+            if (fds[0].revents != 0)
+            {
+                char bytes[64];
+                while (::read (wakeRead, bytes, sizeof (bytes)) > 0) {}
+            }
+
+            for (size_t i = 1; i < fds.size(); ++i)
+                if (fds[i].revents != 0)
+                    finish (fds[i].fd);
+        }
+    }
+
+    void finish (int fd)
+    {
+        int status = 0;
+        ssize_t got;
+        do
+            got = ::read (fd, &status, sizeof (status));
+        while (got < 0 && errno == EINTR);
+
+        SafeOpener::ExitHandler handler;
+        bool found = false;
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            for (auto it = watched.begin(); it != watched.end(); ++it)
+            {
+                if (it->fd == fd)
+                {
+                    handler = std::move (it->handler);
+                    watched.erase (it);
+                    found = true;
+                    break;
+                }
+            }
+            if (quitting)
+                handler = nullptr;
+        }
+        ::close (fd);
+        if (! found)
+            return;
+
+        // A reporter that was killed sends nothing: the opener's fate is unknown.
+        const auto exitStatus = got == (ssize_t) sizeof (status) && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        if (handler != nullptr)
+            handler (exitStatus);
+        --numWatched;
+    }
+
+    std::mutex lock;
+    std::vector<Watched> watched;
+    bool quitting = false;
+    std::atomic<int> numWatched { 0 };
+    int wakeRead = -1, wakeWrite = -1;
+    std::thread thread;
+};
 } // namespace
 
 juce::String SafeOpener::makeOpenableUrl (const juce::String& address)
@@ -86,7 +238,7 @@ juce::String SafeOpener::makeOpenableUrl (const juce::String& address)
     return result;
 }
 
-bool SafeOpener::openUrl (const juce::String& address)
+bool SafeOpener::openUrl (const juce::String& address, ExitHandler onExit)
 {
     auto url = makeOpenableUrl (address);
     if (url.isEmpty())
@@ -94,17 +246,17 @@ bool SafeOpener::openUrl (const juce::String& address)
         juce::Logger::writeToLog ("Not opened: \"" + address + "\" is not an http or https address");
         return false;
     }
-    return launch (url);
+    return launch (url, std::move (onExit));
 }
 
-bool SafeOpener::openFolder (const juce::File& folder)
+bool SafeOpener::openFolder (const juce::File& folder, ExitHandler onExit)
 {
     if (folder == juce::File() || ! folder.isDirectory())
     {
         juce::Logger::writeToLog ("Not opened: \"" + folder.getFullPathName() + "\" is not an existing folder");
         return false;
     }
-    return launch (folder.getFullPathName());
+    return launch (folder.getFullPathName(), std::move (onExit));
 }
 
 bool SafeOpener::openFile (const juce::File& file)
@@ -114,20 +266,20 @@ bool SafeOpener::openFile (const juce::File& file)
         juce::Logger::writeToLog ("Not opened: \"" + file.getFullPathName() + "\" is not an existing file");
         return false;
     }
-    return launch (file.getFullPathName());
+    return launch (file.getFullPathName(), {});
 }
 
-bool SafeOpener::launch (const juce::String& target)
+bool SafeOpener::launch (const juce::String& target, ExitHandler onExit)
 {
     const auto launcher = getLauncherSlot().get();
     const juce::StringArray argv { "xdg-open", target };
-    const bool started = launcher ? launcher (argv) : launchDetached (argv);
+    const bool started = launcher ? launcher (argv) : launchDetached (argv, std::move (onExit));
     if (! started)
         juce::Logger::writeToLog ("Could not start xdg-open for \"" + target + "\"");
     return started;
 }
 
-bool SafeOpener::launchDetached (const juce::StringArray& argv)
+bool SafeOpener::launchDetached (const juce::StringArray& argv, ExitHandler onExit)
 {
     if (argv.isEmpty() || argv[0].isEmpty())
         return false;
@@ -146,26 +298,34 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv)
         args.push_back (s.data());
     args.push_back (nullptr);
     const auto programPath = program.toStdString();
+    const bool reportExit = onExit != nullptr;
 
-    // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+    // The program's process reports a failed exec through this pipe; a successful exec closes it.
     int errorPipe[2];
     if (::pipe2 (errorPipe, O_CLOEXEC) != 0)
         return false;
+
+    // The reporter writes the program's wait status into this one when the program ends.
+    int exitPipe[2] = { -1, -1 };
+    if (reportExit && ::pipe2 (exitPipe, O_CLOEXEC) != 0)
+    {
+        ::close (errorPipe[0]);
+        ::close (errorPipe[1]);
+        return false;
+    }
     const int devNull = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
 
     const pid_t child = ::fork();
     if (child < 0)
     {
-        ::close (errorPipe[0]);
-        ::close (errorPipe[1]);
-        if (devNull >= 0)
-            ::close (devNull);
+        for (auto fd : { errorPipe[0], errorPipe[1], exitPipe[0], exitPipe[1], devNull })
+            closeDescriptor (fd);
         return false;
     }
 
     if (child == 0)
     {
-        // The middle child exits at once, so the program is adopted by init and never
+        // The middle child exits at once, so what it leaves is adopted by init and never
         // becomes a zombie of ours.
         const pid_t grandchild = ::fork();
         if (grandchild < 0)
@@ -182,19 +342,40 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv)
         }
         // The host's open files stay with the host.
         ::close_range (3, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execv (programPath.c_str(), args.data());
-        const int error = errno;
-        [[maybe_unused]] auto written = ::write (errorPipe[1], &error, sizeof (error));
-        ::_exit (127);
+
+        // With a report wanted, the grandchild stays as the reporter: it starts the program,
+        // waits for it and writes its status (the program inherits neither pipe end it holds).
+        const pid_t programProcess = reportExit ? ::fork() : 0;
+        if (programProcess == 0)
+        {
+            ::execv (programPath.c_str(), args.data());
+            const int error = errno;
+            [[maybe_unused]] auto written = ::write (errorPipe[1], &error, sizeof (error));
+            ::_exit (127);
+        }
+
+        if (programProcess < 0)
+        {
+            const int error = errno;
+            [[maybe_unused]] auto written = ::write (errorPipe[1], &error, sizeof (error));
+            ::_exit (1);
+        }
+
+        ::close (errorPipe[1]);
+        int programStatus = 0;
+        while (::waitpid (programProcess, &programStatus, 0) < 0 && errno == EINTR) {}
+        [[maybe_unused]] auto written = ::write (exitPipe[1], &programStatus, sizeof (programStatus));
+        ::_exit (0);
     }
 
     ::close (errorPipe[1]);
-    if (devNull >= 0)
-        ::close (devNull);
+    closeDescriptor (exitPipe[1]);
+    closeDescriptor (devNull);
 
     int status = 0;
     while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
 
+    // End of file once the program runs (and the reporter let go of its end).
     int execError = 0;
     ssize_t bytesRead;
     do
@@ -202,7 +383,10 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv)
     while (bytesRead < 0 && errno == EINTR);
     ::close (errorPipe[0]);
 
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0 && bytesRead == 0;
+    const bool started = WIFEXITED (status) && WEXITSTATUS (status) == 0 && bytesRead == 0;
+    if (reportExit && ! (started && ExitWatch::getInstance().add (exitPipe[0], std::move (onExit))))
+        closeDescriptor (exitPipe[0]);
+    return started;
 }
 
 Replaceable<SafeOpener::Launcher>& SafeOpener::getLauncherSlot()
@@ -210,6 +394,8 @@ Replaceable<SafeOpener::Launcher>& SafeOpener::getLauncherSlot()
     static Replaceable<Launcher> slot;
     return slot;
 }
+
+int SafeOpener::getNumWatchedOpeners() { return ExitWatch::getInstance().getNumWatched(); }
 
 void SafeOpener::setLauncher (Launcher launcher) { getLauncherSlot().exchange (std::move (launcher)); }
 } // namespace kvb

@@ -12,22 +12,31 @@ namespace kvb
     (the framework's browser and process launchers hand their text to /bin/sh on Linux).
 
     Only http and https addresses with a host, existing local folders and existing local
-    files are opened; anything else is refused and logged. */
+    files are opened; anything else is refused and logged.
+
+    xdg-open may start and still fail (exit status 3 when the desktop has no program for the
+    target): a caller that wants to know passes an ExitHandler, which one background thread
+    calls once the opener has ended. */
 class SafeOpener
 {
 public:
     /** Starts a program from an argument vector (argv[0] is the program); true when it started. */
     using Launcher = std::function<bool (const juce::StringArray& argv)>;
 
+    /** Told once, on a background thread, how a started opener ended: its exit status, or -1
+        when it did not exit by itself. Never called for an opener that did not start, nor
+        when the launcher is replaced, nor after the process began to shut the watch down. */
+    using ExitHandler = std::function<void (int exitStatus)>;
+
     /** Opens an http or https address in the default browser. What a shell reads specially
         ("$", "`", "(", ")", quotes, ";", "\\", "<", ">", "|", "*", "!", white space) and what is
         not allowed in an address (controls, non-ASCII, brackets outside the host) is
         percent-encoded; ":", "/", "?", "#", "&", "=" and "%" stay. The address goes out as one
-        argument. */
-    static bool openUrl (const juce::String& address);
+        argument. The handler, when given, hears how the opener ended. */
+    static bool openUrl (const juce::String& address, ExitHandler onExit = {});
 
-    /** Opens an existing local folder in the file browser. */
-    static bool openFolder (const juce::File& folder);
+    /** Opens an existing local folder in the file browser; the handler as for openUrl. */
+    static bool openFolder (const juce::File& folder, ExitHandler onExit = {});
 
     /** Opens an existing local file with its default application. */
     static bool openFile (const juce::File& file);
@@ -38,8 +47,13 @@ public:
 
     /** The default launcher: starts argv[0] (looked up in PATH when it has no "/") with
         the rest as its arguments, detached from this process (no zombie is left behind),
-        with standard input, output and error on /dev/null. True once the program runs. */
-    static bool launchDetached (const juce::StringArray& argv);
+        with standard input, output and error on /dev/null. True once the program runs. With a
+        handler, a small process of ours stays beside the program to report its exit status,
+        which the watch thread passes on. */
+    static bool launchDetached (const juce::StringArray& argv, ExitHandler onExit = {});
+
+    /** How many started openers are being watched whose handler has not yet returned. */
+    static int getNumWatchedOpeners();
 
     /** Replaces the launcher for the whole process; an empty one restores launchDetached. */
     static void setLauncher (Launcher launcher);
@@ -55,7 +69,7 @@ public:
     };
 
 private:
-    static bool launch (const juce::String& target);
+    static bool launch (const juce::String& target, ExitHandler onExit);
     static Replaceable<Launcher>& getLauncherSlot();
 };
 } // namespace kvb

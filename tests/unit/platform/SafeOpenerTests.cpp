@@ -4,6 +4,9 @@
 #include "tests/support/RecordingOpener.h"
 #include "support/MessagePump.h"
 
+#include <juce_events/juce_events.h>
+
+#include <atomic>
 #include <cerrno>
 #include <sys/wait.h>
 
@@ -165,4 +168,69 @@ TEST (SafeOpener, RealLauncherRunsNoShellAndLeavesNoZombie)
     EXPECT_FALSE (kvb::SafeOpener::launchDetached (juce::StringArray()));
 
     folder.deleteRecursively();
+}
+
+// With a handler, the launch still returns as soon as the program runs; how it ended comes
+// later, on the watch thread: its exit status, or -1 when a signal ended it. Nothing of ours is
+// left behind as a zombie.
+TEST (SafeOpener, TheOpenersEndIsReportedOffTheMessageThread)
+{
+    struct Case
+    {
+        const char* ending;
+        int reported;
+    };
+
+    for (const auto& c : { Case { "exit 3", 3 }, Case { "exit 0", 0 }, Case { "kill -KILL $$", -1 } })
+    {
+        SCOPED_TRACE (c.ending);
+        const auto folder = makeTempFolder ("kz_opener_exit");
+        const auto received = folder.getChildFile ("received.txt");
+        const auto go = folder.getChildFile ("go");
+        const auto standIn = folder.getChildFile ("stand-in");
+        // It writes down its argument, then waits to be let go before it ends.
+        ASSERT_TRUE (standIn.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > '" + received.getFullPathName() + ".tmp' && mv '"
+                                                  + received.getFullPathName() + ".tmp' '" + received.getFullPathName()
+                                                  + "'\nwhile [ ! -e '" + go.getFullPathName() + "' ]; do sleep 0.02; done\n"
+                                                  + c.ending + "\n",
+                                              false, false, "\n"));
+        ASSERT_TRUE (standIn.setExecutePermission (true));
+
+        std::atomic<int> reported { -2 };
+        std::atomic<bool> onMessageThread { true };
+        juce::WaitableEvent ended;
+        ASSERT_TRUE (kvb::SafeOpener::launchDetached ({ standIn.getFullPathName(), "https://korvane.example/a b" },
+                                                      [&] (int exitStatus)
+                                                      {
+                                                          onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                                                          reported = exitStatus;
+                                                          ended.signal();
+                                                      }));
+
+        for (int i = 0; i < 2000 && ! received.existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+        ASSERT_TRUE (received.existsAsFile());
+        EXPECT_EQ (received.loadFileAsString(), "https://korvane.example/a b");
+        EXPECT_EQ (reported.load(), -2) << "the program still runs";
+        EXPECT_EQ (kvb::SafeOpener::getNumWatchedOpeners(), 1);
+
+        ASSERT_TRUE (go.create());
+        ASSERT_TRUE (ended.wait (20000));
+        EXPECT_EQ (reported.load(), c.reported);
+        EXPECT_FALSE (onMessageThread.load());
+        for (int i = 0; i < 2000 && kvb::SafeOpener::getNumWatchedOpeners() != 0; ++i)
+            juce::Thread::sleep (10);
+        EXPECT_EQ (kvb::SafeOpener::getNumWatchedOpeners(), 0);
+
+        errno = 0;
+        EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ (errno, ECHILD);
+        folder.deleteRecursively();
+    }
+
+    // A program that cannot be started is never watched.
+    bool told = false;
+    EXPECT_FALSE (kvb::SafeOpener::launchDetached (juce::StringArray ("kz-no-such-program-anywhere"), [&] (int) { told = true; }));
+    EXPECT_EQ (kvb::SafeOpener::getNumWatchedOpeners(), 0);
+    EXPECT_FALSE (told);
 }
