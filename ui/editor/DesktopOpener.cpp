@@ -64,6 +64,31 @@ void showCopyableMessage (juce::Component& origin, const juce::String& text, con
                                 IconGlyphs::message, std::make_unique<CopyOnRequest> (toCopy)),
                             true, true, 0.5f);
 }
+
+// xdg-open can start and still find nothing to open with (it then exits 3): the same message,
+// once it has ended. Its exit is heard on the opener's watch thread and handed over here;
+// the message goes over the editor (or the origin) if that is still there.
+kvb::SafeOpener::ExitHandler tellWhenItFails (juce::Component& origin, const juce::String& target, const juce::String& text,
+                                              const juce::String& copyButtonText)
+{
+    auto* editor = dynamic_cast<PluginEditor*> (&origin);
+    if (editor == nullptr)
+        editor = origin.findParentComponentOfClass<PluginEditor>();
+    juce::Component::SafePointer<juce::Component> place (editor != nullptr ? static_cast<juce::Component*> (editor) : &origin);
+
+    return [place, target, text, copyButtonText] (int exitStatus)
+    {
+        if (exitStatus == 0)
+            return;
+
+        juce::MessageManager::callAsync ([place, target, text, copyButtonText, exitStatus]
+        {
+            juce::Logger::writeToLog ("xdg-open could not open \"" + target + "\" (exit status " + juce::String (exitStatus) + ")");
+            if (place != nullptr)
+                showCopyableMessage (*place, text, copyButtonText, target);
+        });
+    };
+}
 } // namespace
 
 juce::String DesktopOpener::getUrlMessage (const juce::String& address)
@@ -84,10 +109,11 @@ bool DesktopOpener::openUrl (juce::Component& origin, const juce::String& addres
     if (openable.isEmpty())
         return kvb::SafeOpener::openUrl (address); // refused and logged there
 
-    if (kvb::SafeOpener::openUrl (address))
+    const auto text = getUrlMessage (openable);
+    if (kvb::SafeOpener::openUrl (address, tellWhenItFails (origin, openable, text, "Copy Address")))
         return true;
 
-    showCopyableMessage (origin, getUrlMessage (openable), "Copy Address", openable);
+    showCopyableMessage (origin, text, "Copy Address", openable);
     return false;
 }
 
@@ -96,10 +122,12 @@ bool DesktopOpener::openFolder (juce::Component& origin, const juce::File& folde
     if (folder == juce::File() || ! folder.isDirectory())
         return kvb::SafeOpener::openFolder (folder); // refused and logged there
 
-    if (kvb::SafeOpener::openFolder (folder))
+    const auto path = folder.getFullPathName();
+    const auto text = getFolderMessage (folder);
+    if (kvb::SafeOpener::openFolder (folder, tellWhenItFails (origin, path, text, "Copy Path")))
         return true;
 
-    showCopyableMessage (origin, getFolderMessage (folder), "Copy Path", folder.getFullPathName());
+    showCopyableMessage (origin, text, "Copy Path", path);
     return false;
 }
 } // namespace cmn
