@@ -138,6 +138,16 @@ PresetSearchWindow::~PresetSearchWindow()
     setLookAndFeel (nullptr);
 }
 
+bool PresetSearchWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    if (auto* frame = getParentComponent())
+        frame->setVisible (false);
+    return true;
+}
+
 void PresetSearchWindow::refresh()
 {
     fillPresetSearchIndex (presetManager, index);

@@ -74,7 +74,8 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void lookAndFeelChanged() override;
 
-    using juce::Component::keyPressed;
+    /** Escape that the field or the list leaves alone closes the window (hides its frame). */
+    bool keyPressed (const juce::KeyPress&) override;
     using juce::Component::keyStateChanged;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override { return false; }
     bool keyStateChanged (bool, juce::Component*) override { return false; }

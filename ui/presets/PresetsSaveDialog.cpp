@@ -121,7 +121,8 @@ void PresetsSaveDialog::onOkClicked (const juce::File& oldFile)
     // The name and category become a file and a folder inside the presets folder.
     if (const auto problem = checkPresetNameAndCategory (name, category); problem.isNotEmpty())
     {
-        showMessage (problem);
+        const bool nameAtFault = checkPresetNameAndCategory (name, {}).isNotEmpty();
+        showMessage (problem, nameAtFault ? nameField : categoryField);
         return;
     }
 
@@ -140,7 +141,7 @@ void PresetsSaveDialog::onOkClicked (const juce::File& oldFile)
         frame->setVisible (false);
 }
 
-void PresetsSaveDialog::showMessage (const juce::String& text)
+void PresetsSaveDialog::showMessage (const juce::String& text, juce::TextEditor& fieldToMend)
 {
     auto* parent = getParentComponent();
     if (parent == nullptr)
@@ -148,6 +149,20 @@ void PresetsSaveDialog::showMessage (const juce::String& text)
 
     juce::Component* host = cmn::findParentEditor (parent);
     cmn::FullClientDialog::showMessageWithCallback (host != nullptr ? *host : *parent, text, nullptr, "Okay");
+
+    // However the message goes (its button, Return, its dismiss button), typing goes on in
+    // the field to mend, with the refused text selected so it can be typed over.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    if (auto* message = cmn::FullClientDialog::findInList (modal.getModalComponent (0)))
+        modal.attachCallback (message, juce::ModalCallbackFunction::create (
+                                           [field = juce::Component::SafePointer<juce::TextEditor> (&fieldToMend)] (int)
+                                           {
+                                               if (field != nullptr && field->isShowing())
+                                               {
+                                                   field->grabKeyboardFocus();
+                                                   field->selectAll();
+                                               }
+                                           }));
 }
 
 void PresetsSaveDialog::resized()

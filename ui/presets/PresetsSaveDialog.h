@@ -40,7 +40,8 @@ public:
     void setup (const kvb::Preset* existingPreset, const juce::File& oldFile);
 
     /** The OK button: trims the name, refuses an unusable name or category with a message
-        inside the editor, otherwise reports and closes. */
+        inside the editor (after which the keyboard focus is back in the field at fault),
+        otherwise reports and closes. */
     void onOkClicked (const juce::File& oldFile);
 
     /** Return presses OK and Escape Cancel, wherever the focus is inside the dialog. */
@@ -63,7 +64,7 @@ public:
     void styleEditor (juce::TextEditor& field);
 
 private:
-    void showMessage (const juce::String& text);
+    void showMessage (const juce::String& text, juce::TextEditor& fieldToMend);
     void pressOk();
 
     bool newPreset = true;
