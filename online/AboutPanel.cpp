@@ -35,7 +35,7 @@ AboutPanel::LicensePanel::LicensePanel()
     editor.setMultiLine (true, true);
     editor.setFont (juce::Font (15.0f, juce::Font::plain));
     editor.setLineSpacing (1.1f);
-    editor.setText (loadAgreementText(), false);
+    editor.setText (reflowParagraphs (loadAgreementText()), false);
     addAndMakeVisible (editor);
 }
 
@@ -50,6 +50,61 @@ juce::String AboutPanel::LicensePanel::loadAgreementText()
 
     return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize())
         .replace ("%(PRODUCT)%", "'" + adapter.getProductName() + "'");
+}
+
+juce::String AboutPanel::LicensePanel::reflowParagraphs (const juce::String& text)
+{
+    const auto startsListItem = [] (const juce::String& line)
+    {
+        if (line.startsWith ("- ") || line.startsWith ("* ") || line.startsWith (juce::String::fromUTF8 ("\xe2\x80\xa2 ")))
+            return true;
+        const auto digits = line.initialSectionContainingOnly ("0123456789");
+        return digits.isNotEmpty() && (line.substring (digits.length()).startsWith (") ") || line.substring (digits.length()).startsWith (". "));
+    };
+    const auto isHeading = [] (const juce::String& line)
+    {
+        return line.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ") && line.toUpperCase() == line && ! line.containsAnyOf (".,;:!?");
+    };
+
+    juce::StringArray paragraphs, lines;
+    juce::String current;
+    int linesRead = 0; // of the paragraph
+    const auto endLine = [&]
+    {
+        if (current.isNotEmpty())
+            lines.add (current);
+        current.clear();
+    };
+    const auto endParagraph = [&]
+    {
+        endLine();
+        if (! lines.isEmpty())
+            paragraphs.add (lines.joinIntoString ("\n"));
+        lines.clear();
+        linesRead = 0;
+    };
+
+    for (auto line : juce::StringArray::fromLines (text))
+    {
+        line = line.trim();
+        if (line.isEmpty())
+        {
+            endParagraph();
+            continue;
+        }
+
+        if (++linesRead == 1)
+            current = line;
+        else if (startsListItem (line) || (linesRead == 2 && isHeading (current)))
+        {
+            endLine();
+            current = line;
+        }
+        else
+            current << ' ' << line;
+    }
+    endParagraph();
+    return paragraphs.joinIntoString ("\n\n");
 }
 
 void AboutPanel::LicensePanel::resized()

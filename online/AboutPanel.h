@@ -32,6 +32,12 @@ public:
         /** The agreement's text with every "%(PRODUCT)%" replaced by the product name in quotes. */
         static juce::String loadAgreementText();
 
+        /** The text with the line breaks inside its paragraphs taken out, so the view wraps
+            them to its width. Blank lines between paragraphs stay, and so do the breaks
+            before a list item ("1)", "2.", "-", "*") and after a heading line (capitals only,
+            without punctuation) that opens a paragraph. */
+        static juce::String reflowParagraphs (const juce::String& text);
+
     private:
         juce::TextEditor editor;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LicensePanel)

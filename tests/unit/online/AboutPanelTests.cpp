@@ -95,12 +95,58 @@ TEST (AboutPanel, LicenceTextNamesTheProductEverywhereAndCannotBeEdited)
 
     About page;
     auto& editor = page.getLicensePanel().getEditor();
-    EXPECT_EQ (editor.getText(), text);
+    EXPECT_EQ (editor.getText(), About::LicensePanel::reflowParagraphs (text));
     EXPECT_TRUE (editor.isReadOnly());
     EXPECT_TRUE (editor.isMultiLine());
     EXPECT_FLOAT_EQ (editor.getLineSpacing(), 1.1f);
     editor.keyPressed (juce::KeyPress ('x', {}, 'x'));
-    EXPECT_EQ (editor.getText(), text);
+    EXPECT_EQ (editor.getText(), About::LicensePanel::reflowParagraphs (text));
+}
+
+// A licence's hard line breaks go; its paragraphs, headings and list items stay apart.
+TEST (AboutPanel, LicenceParagraphsAreReflowed)
+{
+    struct Case
+    {
+        const char* text;
+        const char* reflowed;
+    };
+    const Case cases[] = {
+        { "Modified Version refers to any derivative made by adding to,\ndeleting, or substituting in part\n",
+          "Modified Version refers to any derivative made by adding to, deleting, or substituting in part" },
+        { "One\r\ntwo.\r\n\r\nThree\nfour.", "One two.\n\nThree four." },
+        { "First.\n\n\n\nSecond.\n", "First.\n\nSecond." },
+        // A heading keeps its own line, even over a paragraph in capitals.
+        { "PREAMBLE\nThe goals of the Open Font License (OFL) are to stimulate worldwide\ndevelopment",
+          "PREAMBLE\nThe goals of the Open Font License (OFL) are to stimulate worldwide development" },
+        { "DISCLAIMER\nTHE FONT SOFTWARE IS PROVIDED AS IS, WITHOUT WARRANTY OF ANY KIND,\nEXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO ANY WARRANTIES OF\nMERCHANTABILITY",
+          "DISCLAIMER\nTHE FONT SOFTWARE IS PROVIDED AS IS, WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO ANY WARRANTIES OF MERCHANTABILITY" },
+        // List items start their own lines; their indented continuations join them.
+        { "conditions:\n1) Neither the Font Software nor any of its individual components,\n   in Original or Modified Versions.\n2) Original\n   Versions.",
+          "conditions:\n1) Neither the Font Software nor any of its individual components, in Original or Modified Versions.\n2) Original Versions." },
+        { "Items:\n- one\n- two\n  more\n* three\n3. four", "Items:\n- one\n- two more\n* three\n3. four" },
+        // A line that only starts with a number is no list item.
+        { "Copyright 2016-2022 The\n2016 Authors", "Copyright 2016-2022 The 2016 Authors" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (About::LicensePanel::reflowParagraphs (c.text), c.reflowed) << c.text;
+
+    // The product's own text: no line of a paragraph is cut where the file had its break, and
+    // it takes fewer lines in the view.
+    const auto raw = About::LicensePanel::loadAgreementText();
+    const auto reflowed = About::LicensePanel::reflowParagraphs (raw);
+    EXPECT_TRUE (reflowed.contains ("Modified Version refers to any derivative made by adding to, deleting, or substituting in part or in "
+                                    "whole any of the components of the Original Version, by changing formats or by porting the Font "
+                                    "Software to a new environment."));
+    EXPECT_EQ (juce::StringArray::fromTokens (reflowed, "\n", {}).indexOf ("components as distributed by the Copyright Holder(s)."), -1);
+    EXPECT_EQ (reflowed.removeCharacters (" \n"), raw.removeCharacters (" \r\n"));
+
+    About page;
+    auto& view = page.getLicensePanel().getEditor();
+    const auto reflowedHeight = view.getTextHeight();
+    view.setText (raw, false);
+    EXPECT_LT (reflowedHeight, view.getTextHeight());
 }
 
 TEST (AboutPanel, ButtonsOpenTheMakersPagesAndSwapTheLicenceView)
