@@ -76,6 +76,9 @@ void PropertiesSearchPanel::updateResults()
     results.clear();
 
     const auto query = editor.getText().toLowerCase();
+    // An empty results panel after a search says why.
+    results.messageWhenEmpty = query.isEmpty() ? juce::String ("(nothing selected)") : juce::String ("No settings match");
+    results.repaint();
     if (query.isEmpty())
         return;
 

@@ -17,7 +17,8 @@ public:
     explicit PropertiesSearchPanel (juce::Array<PropertiesPanel*>& panelsToSearch);
     ~PropertiesSearchPanel() override;
 
-    /** Rebuilds the results from the current search text. */
+    /** Rebuilds the results from the current search text; a search that finds nothing
+        says "No settings match". */
     void updateResults();
 
     SearchEditor& getSearchEditor() noexcept { return editor; }

@@ -2,6 +2,7 @@
 #include "app/settings/SettingsDialog.h"
 #include "app/settings/StandaloneAudioSettingsPanel.h"
 #include "support/MouseEvents.h"
+#include "support/PeerInput.h"
 #include "ui/controls/CallbackComboProperty.h"
 #include "ui/controls/PropertiesSearchPanel.h"
 #include "ui/editor/FullClientDialog.h"
@@ -272,6 +273,23 @@ TEST_F (SettingsSearchTest, LeavingTheSearchRebuildsThePagesAndClearsTheText)
     EXPECT_TRUE (search().getSearchEditor().getText().isEmpty());
     EXPECT_EQ (search().getResultsPanel().getNumSections(), 0);
     EXPECT_EQ (dialog->getChildren().getLast(), &dialog->getSearchButton()) << "the search button stays above the overlay";
+}
+
+// Typed in the search field as a user types: a search that finds nothing says so.
+TEST_F (SettingsSearchTest, ASearchThatFindsNothingSaysSo)
+{
+    ASSERT_TRUE (kztest::clickThroughPeer (dialog->getSearchButton()));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return search().getSearchEditor().hasKeyboardFocus (false); }, 10000));
+
+    kztest::typeThroughPeer (*dialog, "rat");
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return search().getResultsPanel().getNumSections() == 1; }, 10000));
+    kztest::typeThroughPeer (*dialog, "tle");
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return search().getResultsPanel().getNumSections() == 0; }, 10000));
+
+    auto& results = search().getResultsPanel();
+    EXPECT_EQ (search().getSearchEditor().getText(), "rattle");
+    EXPECT_EQ (results.messageWhenEmpty, "No settings match");
+    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (*dialog), "settings-search-no-match.png"));
 }
 
 TEST (PropertiesSearch, EachMatchingSourceSectionGivesOneResultsSectionInPageOrder)
