@@ -56,9 +56,18 @@ xprop -root -f _KZ_WM_ATOMS 32a -set _KZ_WM_ATOMS "WM_PROTOCOLS,WM_TAKE_FOCUS,WM
 
 # A JACK server of our own name, so a server the user runs is left alone.
 export JACK_DEFAULT_SERVER="kz_test_$$"
+# No client starts a server of its own when it finds none.
+export JACK_NO_START_SERVER=1
 jackd --no-realtime -d dummy -r 44100 -p 512 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 20 >/dev/null || fail "the JACK server did not start"
+jackd_pid=$!
+pids+=("$jackd_pid")
+# On a busy machine jack_wait can fail, even crash, when it connects while the server is still
+# starting: it asks again until the server answers, ends, or 20 s have passed.
+jack_deadline=$((SECONDS + 20))
+until jack_wait -w -t 5 >/dev/null 2>&1; do
+    { kill -0 "$jackd_pid" 2>/dev/null && [ "$SECONDS" -lt "$jack_deadline" ]; } || fail "the JACK server did not start"
+    sleep 0.2
+done
 
 #-------------------------------------------------------------------------------------------------
 now_ms() { date +%s%3N; }
