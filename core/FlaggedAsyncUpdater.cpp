@@ -3,18 +3,47 @@
 #include <algorithm>
 #include <vector>
 
+namespace
+{
+// The message thread as the shared poll last saw it (it can change in a plug-in).
+std::atomic<juce::Thread::ThreadID> knownMessageThread { nullptr };
+
+void noteMessageThread() noexcept
+{
+    knownMessageThread.store (juce::Thread::getCurrentThreadId());
+}
+} // namespace
+
 //==============================================================================
 /** One 10 ms timer for all updaters of the process; it lives while any updater is started.
     Registration takes a lock (message thread or a host's construction thread); raising a
-    flag only stores two atomics, so the audio thread never meets the lock. */
+    flag only stores two atomics, so the audio thread never meets the lock.
+
+    It ends on the message thread: stopping a timer does not wait for a callback already
+    running there, and the last updater may go on a host's thread while it runs. */
 class FlaggedAsyncUpdater::SharedPoll : private juce::Timer
 {
 public:
-    SharedPoll() { startTimer (10); }
-    ~SharedPoll() override { stopTimer(); }
+    SharedPoll()
+    {
+        ++numAlive;
+        startTimer (10);
+    }
 
-    static std::shared_ptr<SharedPoll> getInstance() { return holder().lockOrCreate(); }
+    ~SharedPoll() override
+    {
+        stopTimer();
+        --numAlive;
+    }
+
+    static std::shared_ptr<SharedPoll> getInstance()
+    {
+        return holder().lockOrCreate ([] { return std::shared_ptr<SharedPoll> (new SharedPoll(), endOnMessageThread); });
+    }
+
     static std::shared_ptr<SharedPoll> getInstanceIfAlive() { return holder().lockIfAlive(); }
+
+    static inline std::atomic<int> numAlive { 0 };
 
     void add (FlaggedAsyncUpdater& updater)
     {
@@ -43,6 +72,26 @@ public:
     void raise() noexcept { anyRaised.store (true); }
 
 private:
+    /** Deletes the poll here when this is the message thread, else in a message to it. A
+        message that never runs (the message manager went first) deletes it with itself;
+        then no callback can be running. */
+    static void endOnMessageThread (SharedPoll* poll)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            delete poll;
+            return;
+        }
+
+        struct Ending : public juce::MessageManager::MessageBase
+        {
+            explicit Ending (SharedPoll* p) : ending (p) {}
+            void messageCallback() override { ending.reset(); }
+            std::unique_ptr<SharedPoll> ending;
+        };
+        (new Ending (poll))->post();
+    }
+
     static kvb::SharedInstanceHolder<SharedPoll>& holder()
     {
         static kvb::SharedInstanceHolder<SharedPoll> instance;
@@ -51,6 +100,7 @@ private:
 
     void timerCallback() override
     {
+        noteMessageThread();
         if (! anyRaised.load() || ! anyRaised.exchange (false))
             return;
 
@@ -71,7 +121,15 @@ private:
 FlaggedAsyncUpdater::FlaggedAsyncUpdater()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        noteMessageThread();
         startUpdates();
+    }
+}
+
+bool FlaggedAsyncUpdater::isMessageThread() noexcept
+{
+    return juce::Thread::getCurrentThreadId() == knownMessageThread.load();
 }
 
 FlaggedAsyncUpdater::~FlaggedAsyncUpdater()
@@ -91,7 +149,7 @@ void FlaggedAsyncUpdater::startUpdates()
 
 void FlaggedAsyncUpdater::triggerUpdate() noexcept
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (isMessageThread())
     {
         triggerAsyncUpdate();
         return;
@@ -114,4 +172,9 @@ int FlaggedAsyncUpdater::getNumPolledUpdaters()
 {
     auto p = SharedPoll::getInstanceIfAlive();
     return p != nullptr ? p->size() : 0;
+}
+
+int FlaggedAsyncUpdater::getNumSharedPolls()
+{
+    return SharedPoll::numAlive.load();
 }

@@ -29,11 +29,21 @@ public:
         update, because posting the update message locks the queue and may allocate. */
     void triggerUpdate() noexcept;
 
+    /** Whether the calling thread is the message thread, for code that the audio thread runs
+        too: it never locks, unlike JUCE 7.0.5's MessageManager::existsAndIsCurrentThread().
+        A thread that has just become the message thread (a plug-in's editor joined the host's
+        loop) is taken for another one until the shared poll has run there, so a caller then
+        takes its other-thread path, which must work on the message thread as well. */
+    static bool isMessageThread() noexcept;
+
     /** Drops a pending update and leaves the shared poll; for destructors of subclasses. */
     void cancelUpdate();
 
     /** The number of updaters the shared poll serves right now; for tests. */
     static int getNumPolledUpdaters();
+
+    /** The number of shared polls that exist, one the message thread has still to end included; for tests. */
+    static int getNumSharedPolls();
 
 protected:
     /** Starts turning flags raised off the message thread into the update; any thread, more than once too. */

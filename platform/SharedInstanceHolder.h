@@ -15,10 +15,17 @@ public:
     /** The live object, or a new one when none is alive. */
     std::shared_ptr<ObjectType> lockOrCreate()
     {
+        return lockOrCreate ([] { return std::make_shared<ObjectType>(); });
+    }
+
+    /** As lockOrCreate(), with a function that makes the new object (one that needs a deleter of its own). */
+    template <typename Create>
+    std::shared_ptr<ObjectType> lockOrCreate (Create&& create)
+    {
         const SpinLock::ScopedLock sl (lock);
         if (auto live = instance.lock())
             return live;
-        auto created = std::make_shared<ObjectType>();
+        std::shared_ptr<ObjectType> created = create();
         instance = created;
         return created;
     }

@@ -112,3 +112,40 @@ TEST (FlaggedAsyncUpdater, CancelledFlagIsNotDelivered)
     kztest::runMessageLoopFor (60);
     EXPECT_EQ (u.updates.load(), 0);
 }
+
+// A host builds and deletes the last updater on a thread of its own (a processor whose editor
+// never opened) while the message thread runs the shared poll's timer. Stopping a timer does not
+// wait for a callback that is running, so the poll must end on the message thread; a poll freed
+// under a running callback shows as a race under ThreadSanitizer.
+TEST (FlaggedAsyncUpdaterThreads, ThePollEndsOnTheMessageThreadWhenAHostThreadDropsTheLastUpdater)
+{
+    ASSERT_EQ (FlaggedAsyncUpdater::getNumPolledUpdaters(), 0);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return FlaggedAsyncUpdater::getNumSharedPolls() == 0; }, 20000));
+
+    auto hostBuildsAndDrops = []
+    {
+        auto updater = std::make_unique<CountingUpdater>();
+        updater->startUpdatesForTest();
+        updater->triggerUpdate();
+        updater.reset();
+    };
+
+    std::thread (hostBuildsAndDrops).join();
+    EXPECT_EQ (FlaggedAsyncUpdater::getNumSharedPolls(), 1) << "the poll ended on the host's thread";
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([] { return FlaggedAsyncUpdater::getNumSharedPolls() == 0; }, 20000));
+
+    // The same while the message thread serves the poll's timer.
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 200; ++round)
+        {
+            hostBuildsAndDrops();
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+        done = true;
+    });
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 30000));
+    host.join();
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([] { return FlaggedAsyncUpdater::getNumSharedPolls() == 0; }, 20000));
+}
