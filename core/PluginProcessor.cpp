@@ -55,7 +55,7 @@ private:
     void parameterGestureChanged (int, bool gestureIsStarting) override
     {
         auto* presets = processor.getPresetManager();
-        if (presets == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+        if (presets == nullptr || ! FlaggedAsyncUpdater::isMessageThread())
             return;
 
         // The trees record parameter changes on a timer: what is still pending belongs to the
@@ -158,6 +158,10 @@ PluginProcessor::~PluginProcessor()
         editorBeingDeleted (editor);
         delete editor;
     }
+    // Its film strips leave the process-wide strip cache, which only the message thread changes:
+    // another instance's editor may be adding to it now. A host may delete us on its own thread.
+    if (editorKeepsake != nullptr && ! juce::MessageManager::existsAndIsLockedByCurrentThread())
+        juce::MessageManager::callAsync ([keepsake = std::move (editorKeepsake)]() mutable { keepsake.reset(); });
     editorKeepsake.reset();
     for (auto& entry : smoothing)
         parameters.removeParameterListener (entry.first, this);

@@ -9,6 +9,8 @@
 #include "core/ZembrikProcessor.h"
 #include "effects/InputProcessor.h"
 #include "support/MessagePump.h"
+#include "ui/editor/EditorImageKeeper.h"
+#include "ui/look/ControlImageStrip.h"
 
 #include <atomic>
 #include <thread>
@@ -160,4 +162,35 @@ TEST (ProcessorThreads, StateSavesOnAHostThreadSeeWholeGraphsWhilePresetsLoadAnd
     EXPECT_GT (saves, 0);
     for (const auto& graph : seen)
         EXPECT_TRUE (graph == defaultGraph || graph == otherGraph) << "a save saw a graph in the middle of an edit: " << graph;
+}
+
+// A host deletes a processor whose editor was open once, on the host's own thread, while another
+// instance's editor builds its film strips on the message thread. The strips the first editor
+// left with its processor leave the process-wide strip cache on the message thread.
+TEST (ProcessorThreads, AnEditorsStripsLeaveTheSharedCacheOnTheMessageThreadWhenAHostThreadDeletesTheProcessor)
+{
+    constexpr int knob = 5;
+    auto processor = std::make_unique<ZembrikProcessor>();
+    cmn::EditorImageKeeper::of (*processor).keepStrip (knob);
+    ASSERT_EQ (cmn::ImageStripCache::getReferenceCount (knob), 1);
+
+    std::atomic<bool> deleted { false };
+    std::thread host ([&]
+    {
+        processor.reset();
+        deleted = true;
+    });
+
+    // The other editor, as long as the host takes (its strips come and go).
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+    while (! deleted.load() && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        const cmn::ControlImageStrip another (knob);
+    }
+    host.join();
+    ASSERT_TRUE (deleted.load());
+
+    EXPECT_EQ (cmn::ImageStripCache::getReferenceCount (knob), 1) << "the host's thread changed the strip cache";
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return cmn::ImageStripCache::getReferenceCount (knob) == 0; }, 20000));
+    EXPECT_FALSE (cmn::ImageStripCache::contains (knob));
 }
