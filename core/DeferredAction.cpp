@@ -2,8 +2,8 @@
 
 namespace kvb
 {
-DeferredAction::DeferredAction (std::size_t capacity)
-    : queue (capacity), consumerToken (queue)
+DeferredAction::DeferredAction (std::size_t capacity, Action requestedAction)
+    : queue (capacity), consumerToken (queue), requested (std::move (requestedAction))
 {
     startUpdates();
 }
@@ -20,8 +20,18 @@ bool DeferredAction::post (Action action)
     return queued;
 }
 
+void DeferredAction::request() noexcept
+{
+    requestPending.store (true);
+    triggerUpdate();
+}
+
 void DeferredAction::drain()
 {
+    // Cleared before the run: a request made while it runs is served by the next update.
+    if (requestPending.exchange (false) && requested)
+        requested();
+
     Action action;
     while (queue.try_dequeue (consumerToken, action))
     {

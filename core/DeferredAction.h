@@ -9,9 +9,12 @@
 
 namespace kvb
 {
-/** Carries callables from any thread (the audio thread included) to the message thread,
-    without locks; the updaters' shared poll drains the queue. A callable's captures live inline in
-    the queue element, so posting does not allocate once the thread's producer exists. */
+/** Carries work from other threads to the message thread, without locks; the updaters' shared
+    poll drains it. Two ways in:
+    - request() asks for the one action given at construction; it only raises flags, so the
+      audio thread uses it (requests made before the action ran are served by one run);
+    - post() queues any callable, its captures inline in the queue element. The queue may
+      allocate (a thread's first post, a full block), so the audio thread never posts. */
 class DeferredAction : private FlaggedAsyncUpdater
 {
 public:
@@ -82,15 +85,20 @@ public:
         const Ops* ops = nullptr;
     };
 
-    /** Creates the queue with room for the given number of actions; any thread. */
-    explicit DeferredAction (std::size_t capacity);
+    /** Creates the queue with room for the given number of actions, and keeps the action that
+        request() runs (none when empty); any thread. */
+    explicit DeferredAction (std::size_t capacity, Action requestedAction = {});
     ~DeferredAction() override;
 
-    /** Queues the action from any thread; false when the queue could not take it
-        (the action is then destroyed without running). */
+    /** Queues the action from any thread but the audio thread; false when the queue could not
+        take it (the action is then destroyed without running). */
     bool post (Action action);
 
-    /** Runs everything queued so far on the calling (message) thread. */
+    /** Asks for the action given at construction to run on the message thread; any thread, the
+        audio thread included: never allocates, locks or posts a message. */
+    void request() noexcept;
+
+    /** Runs a pending request and everything queued so far on the calling (message) thread. */
     void drain();
 
 private:
@@ -98,6 +106,8 @@ private:
 
     moodycamel::ConcurrentQueue<Action> queue;
     moodycamel::ConsumerToken consumerToken;
+    Action requested;
+    std::atomic<bool> requestPending { false };
 
     JUCE_DECLARE_NON_COPYABLE (DeferredAction)
 };

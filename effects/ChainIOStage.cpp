@@ -25,7 +25,8 @@ void ChainIOStage::createParameters (juce::AudioProcessorValueTreeState::Paramet
 
 ChainIOStage::ChainIOStage (juce::AudioProcessorValueTreeState& mainTree, LatencyCallback callback)
     : latencyCallback (std::move (callback)),
-      oversampling (mainTree, "os")
+      oversampling (mainTree, "os"),
+      latencyReports (256, [this] { latencyCallback (oversampling.getLatencySamples()); })
 {
     inModeValue = mainTree.getRawParameterValue (cmn::ParamIds::inMode);
     bypassParam = mainTree.getParameter (cmn::ParamIds::bypass);
@@ -74,13 +75,13 @@ void ChainIOStage::prepare (double sampleRate, int blockSize)
 
 void ChainIOStage::reportLatency()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (FlaggedAsyncUpdater::isMessageThread())
     {
         latencyCallback (oversampling.getLatencySamples());
         return;
     }
     // Runs on the message thread; reads the latency current at that moment.
-    latencyReports.post ([this] { latencyCallback (oversampling.getLatencySamples()); });
+    latencyReports.request();
 }
 
 void ChainIOStage::applyInputMode (const juce::AudioBuffer<float>& host) noexcept

@@ -80,7 +80,7 @@ private:
     DryWetMixer mixer;
     int maxBlockSize = 0; // the stage buffer shrinks to each block, its storage stays this long
     bool prepared = false;
-    kvb::DeferredAction latencyReports { 256 };
+    kvb::DeferredAction latencyReports; // reports the latency when the audio thread asks
 
     JUCE_DECLARE_NON_COPYABLE (ChainIOStage)
 };

@@ -542,10 +542,10 @@ void EffectsChain::listenTo (EffectBase& node, bool shouldListen)
 
 void EffectsChain::parameterChanged (const juce::String&, float)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (FlaggedAsyncUpdater::isMessageThread())
         markPresetDirty();
     else
-        deferred.post ([this] { markPresetDirty(); });
+        deferred.request(); // the audio thread under automation: a flag, no queue
 }
 
 void EffectsChain::markPresetDirty()

@@ -168,7 +168,7 @@ private:
     std::unique_ptr<kvb::PresetManager>& presetManager;
     ChainEditCallbacks* editCallbacks = nullptr;
     std::unique_ptr<kvb::ForwardingParametersManager>* forwardingManager = nullptr;
-    kvb::DeferredAction deferred { 32 };
+    kvb::DeferredAction deferred { 32, [this] { markPresetDirty(); } };
     std::unique_ptr<StateHandler> stateHandler;
     juce::MidiBuffer oversampledMidi, emptyMidi;
     std::atomic<double> tempo { 0.0 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include "core/DeferredAction.h"
+#include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
+
+#include <thread>
 
 TEST (DeferredAction, RunsPostedActionsInOrderOnTheMessageThread)
 {
@@ -37,4 +40,31 @@ TEST (DeferredAction, QueuedActionsAreDestroyedWithoutRunningWithTheirOwner)
     }
     EXPECT_FALSE (ran);
     EXPECT_EQ (alive.use_count(), 1);
+}
+
+// The audio thread's way in: requests from threads that never used the object before allocate
+// nothing, and the requests made before the action ran are served by one run on the message thread.
+TEST (DeferredAction, RequestsFromNewThreadsAllocateNothingAndRunTheActionOnceOnTheMessageThread)
+{
+    std::atomic<int> runs { 0 };
+    kvb::DeferredAction deferred (4, [&runs]
+    {
+        EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+        ++runs;
+    });
+
+    std::size_t allocations = 0;
+    for (int thread = 0; thread < 3; ++thread)
+        std::thread ([&]
+        {
+            const kztest::AllocationCounter counter;
+            for (int i = 0; i < 1000; ++i)
+                deferred.request();
+            allocations += counter.count();
+        }).join();
+    EXPECT_EQ (allocations, 0u);
+
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return runs.load() > 0; }, 20000));
+    kztest::runMessageLoopPastTimers (10);
+    EXPECT_EQ (runs.load(), 1);
 }

@@ -346,6 +346,49 @@ TEST (EffectsChain, NodeParameterChangesMarkThePresetDirty)
     f.presets->removeListener (&counter);
 }
 
+// A host may run the plug-in on a pool of audio threads, so a block may come on a thread that
+// never ran it before. What the audio thread hands to the message thread there (automation of a
+// node marks the preset dirty, an oversampling change reports the latency) allocates nothing,
+// however many hand-offs come before the message thread runs.
+TEST (EffectsChain, AudioThreadHandOffsAllocateNothingOnAThreadNewToThePlugIn)
+{
+    ChainFixture f;
+    f.latencies.ensureStorageAllocated (64);
+    f.presets = std::make_unique<kvb::PresetManager> (f.main.tree);
+    auto* node = f.add (std::make_unique<AddNode>());
+    ASSERT_TRUE (f.connect (&f.chain.getInputNode(), node));
+    ASSERT_TRUE (f.connect (node, &f.chain.getOutputNode()));
+    auto* onOff = node->getParameters().getParameter ("on_off");
+    auto* factor = f.main.tree.getParameter (osFactor);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        f.presets->setDirty (false);
+        f.latencies.clear();
+        std::size_t allocations = 0;
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> block (2, 64);
+            juce::MidiBuffer midi;
+            const kztest::AllocationCounter counter;
+            for (int i = 0; i < 300; ++i)
+            {
+                // As a host's wrapper applies automation inside its process call.
+                onOff->setValueNotifyingHost (i % 2 == 0 ? 0.0f : 1.0f);
+                factor->setValueNotifyingHost (factor->convertTo0to1 ((float) (i % 3)));
+                block.clear();
+                f.chain.process (block, midi);
+            }
+            allocations = counter.count();
+        });
+        audio.join();
+
+        EXPECT_EQ (allocations, 0u) << "round " << round;
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return f.presets->isDirty() && ! f.latencies.isEmpty(); }, 20000))
+            << "round " << round;
+    }
+}
+
 TEST (EffectsChain, NoAllocationWhileProcessingAtAnySetting)
 {
     for (int blockSize : { 32, 512 })
