@@ -18,7 +18,7 @@ struct RendererRegistry::Entry
 {
     std::atomic<juce::Component*> component { nullptr }; // null once the entry has left
     IRenderer* renderer = nullptr;
-    std::unique_ptr<Watcher> watcher;      // message thread
+    std::unique_ptr<Watcher> watcher;      // the thread that may delete the component
 
     // Guarded by the render lock.
     bool wanted = false;
@@ -60,7 +60,7 @@ private:
 
     void refresh()
     {
-        if (entry.component.load() != nullptr) // not when it left from another thread
+        if (entry.component.load() != nullptr) // not once it has left
             registry.refresh (entry);
     }
 
@@ -104,8 +104,6 @@ RendererRegistry::~RendererRegistry()
         auto* self = this;
         e->renderer->registry.compare_exchange_strong (self, nullptr);
     }
-    for (auto& e : leftOffThread)
-        e->watcher.reset();
 }
 
 //==============================================================================
@@ -159,11 +157,12 @@ void RendererRegistry::rendererGone (IRenderer* renderer)
 
 void RendererRegistry::unregister (const std::shared_ptr<Entry>& e, bool rendererAlive)
 {
-    // The component listeners belong to the message thread; another thread leaves the watcher
-    // to it (the watcher ignores an entry that has left).
+    // The watcher leaves the components' listener lists on this thread, before the call returns:
+    // a thread without the message lock that removes a renderer deletes its components next, and
+    // their destructors call the listeners on that thread. Left to the message thread, the
+    // watcher could be deleted there while one of its callbacks runs here.
     const auto onMessageThread = juce::MessageManager::existsAndIsLockedByCurrentThread();
-    if (onMessageThread)
-        e->watcher.reset();
+    e->watcher.reset();
 
     auto* self = this;
     e->renderer->registry.compare_exchange_strong (self, nullptr);
@@ -190,8 +189,6 @@ void RendererRegistry::unregister (const std::shared_ptr<Entry>& e, bool rendere
         e->alive = false;
         e->component = nullptr;
         entries.erase (std::remove (entries.begin(), entries.end(), e), entries.end());
-        if (! onMessageThread)
-            leftOffThread.push_back (e);
     }
 
     if (onMessageThread)
@@ -202,13 +199,6 @@ void RendererRegistry::unregister (const std::shared_ptr<Entry>& e, bool rendere
 
 void RendererRegistry::handleAsyncUpdate()
 {
-    std::vector<std::shared_ptr<Entry>> left;
-    {
-        const juce::ScopedLock sl (registryLock);
-        std::swap (left, leftOffThread);
-    }
-    for (auto& e : left)
-        e->watcher.reset();
     publishWanted();
 }
 

@@ -39,9 +39,10 @@ public:
     /** Registers a component that is also an IRenderer; anything else, and a second
         registration, is ignored. */
     void addRenderer (juce::Component* component);
-    /** Unregisters; when it returns the renderer is detached and is never called again. Any
-        thread may call this (a host may delete an editor on its own thread without the message
-        manager's lock): the registry stops watching the component on the message thread later. */
+    /** Unregisters; when it returns the renderer is detached and is never called again, and the
+        registry no longer watches the component. Any thread may call this (a host may delete an
+        editor on its own thread without the message manager's lock); off the message thread
+        the caller must be the only user of the components then, as such a host is. */
     void removeRenderer (juce::Component* component);
 
     bool isRegistered (const juce::Component* component) const;
@@ -92,7 +93,6 @@ private:
     juce::CriticalSection registryLock; // guards the entries array; taken before the render lock
     juce::CriticalSection renderLock;   // guards the wanted flags and placements
     juce::CriticalSection passLock;     // held by a pass while it calls into renderers
-    std::vector<std::shared_ptr<Entry>> leftOffThread; // watchers the message thread still has to drop (registry lock)
     std::atomic<bool> anyWanted { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RendererRegistry)

@@ -479,12 +479,42 @@ TEST (RenderManagerThreads, RemovalFromAThreadWithoutTheMessageLockHandsOff)
         ASSERT_TRUE (waitFor ([&] { return r.renderThread.frames.load() >= until; }));
         EXPECT_EQ (calls.frames.load(), framesWhenReturned) << round << ": no frame after the removal";
 
-        // The message thread drops its watch later; the component may go first.
+        // The component may go before the message thread has published the change.
         if (round % 2 == 0)
             renderer.reset();
         EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! r.registry.isAnyRendererWanted(); }));
         kztest::runMessageLoopFor (20);
         renderer.reset();
         EXPECT_EQ (calls.detached.load(), 1) << round;
+    }
+}
+
+// A host thread removes a renderer and then deletes it, as a host deletes an editor on its own
+// thread, while the message thread runs its loop. The deletion calls the component's listeners
+// on the host's thread: the registry's watch must be gone with the removal, not be dropped by the
+// message thread meanwhile (ThreadSanitizer reports the overlap).
+TEST (RenderManagerThreads, RemovedAndDeletedOnAHostThreadWhileTheMessageLoopRuns)
+{
+    ThreadedRegistry r;
+
+    for (int round = 0; round < 10; ++round)
+    {
+        RendererCalls calls;
+        auto renderer = r.addUnregisteredRenderer (calls);
+        ASSERT_TRUE (waitFor ([&] { return calls.frames.load() > 2; })) << round;
+
+        std::atomic<bool> done { false };
+        std::thread host ([&]
+        {
+            r.registry.removeRenderer (renderer.get());
+            renderer.reset();
+            done = true;
+        });
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 20000)) << round;
+        host.join();
+
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! r.registry.isAnyRendererWanted(); }, 20000)) << round;
+        EXPECT_EQ (calls.detached.load(), 1) << round;
+        EXPECT_EQ (r.registry.getNumRegistered(), 0) << round;
     }
 }
