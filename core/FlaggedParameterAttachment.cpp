@@ -27,7 +27,7 @@ void FlaggedParameterAttachment::parameterValueChanged (int, float newValue)
 {
     lastValue.store (newValue);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (isMessageThread())
     {
         cancelPendingUpdate();
         handleAsyncUpdate();

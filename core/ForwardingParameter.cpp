@@ -23,7 +23,7 @@ ForwardingParameter::ForwardingAttachment::~ForwardingAttachment()
 void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalisedValue)
 {
     pendingValue.store (normalisedValue);
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (isMessageThread())
     {
         cancelPendingUpdate();
         handleAsyncUpdate();

@@ -1,50 +1,62 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/AudioThreadWatch.h"
+#include "support/CodeSymbols.h"
 #include "support/MessagePump.h"
 #include "host/LoadedPlugin.h"
 
 #include <array>
+#include <functional>
+#include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
-// What the host's audio thread does inside the built plug-in while the editor is open and the
-// host automates every parameter: no lock, no posted message, no allocation.
+// What the host's audio thread does inside the built plug-in while the host automates every
+// parameter, with the editor closed and open: it takes none but the framework's own locks, named
+// below, posts no message and allocates nothing. The same harness, run against a processor that
+// breaks each rule on purpose, shows that each breach is caught.
 namespace
 {
-/** What the audio thread did inside the plug-in's process calls during one phase of the test. */
+using kztest::AudioThreadWatch;
+
+/** What the audio thread did inside the process calls of one phase of a test. */
 struct PhaseRecord
 {
     int calls = 0;
-    std::size_t allocations = 0, locks = 0, writes = 0;
-    std::array<const void*, kztest::AudioThreadWatch::maxMutexes> mutexes {};
-    int numMutexes = 0;
+    std::size_t allocations = 0, locks = 0, writes = 0, locksBeyondSites = 0;
+    std::vector<AudioThreadWatch::LockSite> sites;
 
-    void add (const kztest::AudioThreadWatch& watch)
+    void add (std::size_t allocationsOfCall, std::size_t locksOfCall, std::size_t writesOfCall, const AudioThreadWatch& watch)
     {
         ++calls;
-        allocations += watch.allocations();
-        locks += watch.locks();
-        writes += watch.writes();
-        for (int i = 0; i < watch.numLockedMutexes(); ++i)
-            if (! hasMutex (watch.lockedMutex (i)) && numMutexes < (int) mutexes.size())
-                mutexes[(size_t) numMutexes++] = watch.lockedMutex (i);
-    }
-
-    bool hasMutex (const void* m) const
-    {
-        return std::find (mutexes.begin(), mutexes.begin() + numMutexes, m) != mutexes.begin() + numMutexes;
+        allocations += allocationsOfCall;
+        locks += locksOfCall;
+        writes += writesOfCall;
+        locksBeyondSites += watch.locksBeyondSites();
+        for (int i = 0; i < watch.numLockSites(); ++i)
+        {
+            const auto& site = watch.lockSite (i);
+            auto known = std::find_if (sites.begin(), sites.end(), [&] (const auto& s) { return s.sameStack (site); });
+            if (known != sites.end())
+                known->count += site.count;
+            else
+                sites.push_back (site);
+        }
     }
 };
 
-/** Runs the plug-in's block function on a thread of its own, a block every 2 ms, watching each
-    process call for what the plug-in does (the host's own locks are left out). Phases are
+/** Runs a processor's block function on a thread of its own, a block every 2 ms, watching each
+    process call. Before each block of an automated phase every parameter moves, through the
+    given function (a host queues the value for the plug-in's next process call). Phases are
     numbered from 0; each records into its own record. */
 class WatchedAudioThread
 {
 public:
     static constexpr int numPhases = 4;
+    using Automate = std::function<void (juce::AudioProcessorParameter&, float)>;
 
-    WatchedAudioThread (juce::AudioPluginInstance& p) : plugin (p)
+    WatchedAudioThread (juce::AudioProcessor& p, Automate a) : processor (p), automate (std::move (a))
     {
         thread = std::thread ([this] { run(); });
     }
@@ -56,9 +68,9 @@ public:
     }
 
     /** Runs one phase until it has seen the given number of process calls and returns its record. */
-    PhaseRecord runPhase (int index, bool automate, int calls)
+    PhaseRecord runPhase (int index, bool automateParameters, int calls)
     {
-        automating.store (automate);
+        automating.store (automateParameters);
         phase.store (index);
         const auto done = kztest::runMessageLoopUntil ([&] { return finishedCalls[(size_t) index].load() >= calls; }, 30000);
         phase.store (-1);
@@ -73,7 +85,7 @@ private:
     {
         juce::AudioBuffer<float> block (2, 512);
         juce::MidiBuffer midi;
-        const auto& parameters = plugin.getParameters();
+        const auto& parameters = processor.getParameters();
         int offset = 0;
 
         for (int n = 0; ! stop.load(); ++n)
@@ -81,11 +93,9 @@ private:
             const auto p = phase.load();
             seenPhase.store (p);
 
-            // Every parameter moves before each block, as a host's automation lanes; the host
-            // hands the values to the plug-in inside the next process call.
             if (p >= 0 && automating.load())
                 for (int i = 0; i < parameters.size(); ++i)
-                    parameters[i]->setValueNotifyingHost ((float) std::fmod (0.37 * n + 0.11 * i, 1.0));
+                    automate (*parameters[i], (float) std::fmod (0.37 * n + 0.11 * i, 1.0));
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 512; ++i)
@@ -94,14 +104,16 @@ private:
 
             if (p >= 0)
             {
-                kztest::AudioThreadWatch watch (kztest::AudioThreadWatch::Locks::outsideThisProgram);
-                plugin.processBlock (block, midi);
-                records[(size_t) p].add (watch);
+                const AudioThreadWatch watch (AudioThreadWatch::Sites::record);
+                processor.processBlock (block, midi);
+                // Read before the record grows: its own allocations are not the process call's.
+                const auto allocations = watch.allocations(), locks = watch.locks(), writes = watch.writes();
+                records[(size_t) p].add (allocations, locks, writes, watch);
                 finishedCalls[(size_t) p].fetch_add (1);
             }
             else
             {
-                plugin.processBlock (block, midi);
+                processor.processBlock (block, midi);
             }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -109,7 +121,8 @@ private:
         seenPhase.store (-1);
     }
 
-    juce::AudioPluginInstance& plugin;
+    juce::AudioProcessor& processor;
+    Automate automate;
     std::atomic<bool> stop { false }, automating { false };
     std::atomic<int> phase { -1 }, seenPhase { -1 };
     std::array<std::atomic<int>, numPhases> finishedCalls {};
@@ -117,11 +130,147 @@ private:
     std::thread thread;
 };
 
+//==============================================================================
+/** The framework's own locks on the audio thread, known by the function that takes them. With
+    JUCE 7.0.5 they cannot go: the VST3 wrapper holds the processor's callback lock around every
+    block, and its parameter dispatch locks each automated parameter's listener list, the
+    processor's listener list and the parameter tree's adapter list on the thread that sets it.
+    The framework's VST3 hosting in this test host locks its MIDI event lists in each block. */
+struct FrameworkLock
+{
+    const char* taker; // the demangled name of the function that locks starts so (after a return type)
+    const char* what;
+    int perCall;             // at most this many times in each process call,
+    bool perParameterChange; // or, when set, at most twice for each parameter change the host hands over
+};
+
+const FrameworkLock frameworkLocks[] {
+    { "juce::JuceVST3Component::processAudio<", "the VST3 wrapper's callback lock", 1, false },
+    { "juce::JuceVST3Component::process(", "the VST3 wrapper's callback lock", 1, false },
+    { "juce::AudioProcessorParameter::sendValueChangedMessageToListeners(", "a parameter's listener lock", 0, true },
+    { "juce::AudioProcessor::getListenerLocked(", "the processor's listener lock", 0, true },
+    { "juce::AudioProcessorValueTreeState::ParameterAdapter::parameterValueChanged(", "a parameter tree's listener lock", 0, true },
+    { "juce::VST3PluginInstance::processAudio<", "the test host's MIDI event lists", 3, false },
+    { "juce::MidiEventList::", "the test host's MIDI event lists", 3, false },
+};
+
+bool isTakenBy (const juce::String& function, const char* takerPrefix)
+{
+    return function.startsWith (takerPrefix) || function.contains (juce::String (" ") + takerPrefix);
+}
+
+/** Frames between the lock call and the code that asked for it: the watch's own, and the
+    framework's lock types and listener lists, which lock for their caller. */
+bool isLockMachinery (const juce::String& function)
+{
+    for (auto* prefix : { "pthread_mutex_lock", "(anonymous namespace)::noteSite(", "juce::CriticalSection::enter(",
+                          "juce::GenericScopedLock<", "std::mutex::lock(", "std::lock_guard<", "std::unique_lock<",
+                          "__gthread_mutex_lock", "juce::ListenerList<" })
+        if (function.startsWith (prefix))
+            return true;
+    return false;
+}
+
+/** The function that asked for a lock, and the stack above it for a report. */
+std::pair<juce::String, juce::String> takerOf (const AudioThreadWatch::LockSite& site)
+{
+    juce::String taker, stack;
+    for (int i = 0; i < site.numFrames; ++i)
+    {
+        const auto function = kztest::functionAt (site.frames[i]);
+        if (taker.isEmpty() && isLockMachinery (function))
+            continue;
+        if (taker.isEmpty())
+            taker = function;
+        else if (stack.length() < 600)
+            stack << "\n      called from " << function;
+    }
+    return { taker, stack };
+}
+
+/** What the audio thread may do in one phase besides its work. */
+struct Allowance
+{
+    std::size_t allocationsPerCall = 0; // the framework's own (see the test)
+    int parameterChangesPerCall = 0;    // changes the host hands over in each process call
+};
+
+/** Every breach of the audio thread's rules in a phase, described; none is allowed. */
+std::vector<juce::String> breachesOf (const PhaseRecord& r, const Allowance& allowance)
+{
+    std::vector<juce::String> breaches;
+
+    if (r.allocations > allowance.allocationsPerCall * (std::size_t) r.calls)
+        breaches.push_back (juce::String ((int) r.allocations) + " allocations in " + juce::String (r.calls)
+                            + " process calls, of which " + juce::String ((int) (allowance.allocationsPerCall * (std::size_t) r.calls))
+                            + " are the framework's own");
+    if (r.writes > 0)
+        breaches.push_back (juce::String ((int) r.writes) + " writes: a message posted (or a line logged)");
+
+    if (! AudioThreadWatch::watchesLocksAndWrites())
+        return breaches;
+
+    if (r.locksBeyondSites > 0)
+        breaches.push_back (juce::String ((int) r.locksBeyondSites) + " locks from more call stacks than the watch tells apart");
+
+    // Each framework lock at most as often as its cause: a block, or a parameter change (a
+    // change may reach a parameter through another: twice the changes bound it).
+    std::map<juce::String, std::size_t> byWhat;
+    for (const auto& site : r.sites)
+    {
+        const auto [taker, stack] = takerOf (site);
+        const FrameworkLock* known = nullptr;
+        for (const auto& lock : frameworkLocks)
+            if (isTakenBy (taker, lock.taker))
+                known = &lock;
+
+        if (known == nullptr || (known->perParameterChange && allowance.parameterChangesPerCall == 0))
+        {
+            breaches.push_back (juce::String ((int) site.count) + " locks taken by " + taker + stack);
+            continue;
+        }
+        byWhat[known->what] += site.count;
+    }
+
+    std::map<juce::String, bool> checked;
+    for (const auto& lock : frameworkLocks)
+    {
+        if (std::exchange (checked[lock.what], true))
+            continue;
+        const auto limit = (std::size_t) r.calls * (lock.perParameterChange ? 2 * (std::size_t) allowance.parameterChangesPerCall
+                                                                            : (std::size_t) lock.perCall);
+        const auto taken = byWhat[lock.what];
+        if (taken > limit)
+            breaches.push_back (juce::String (lock.what) + " taken " + juce::String ((int) taken) + " times in "
+                                + juce::String (r.calls) + " process calls (at most " + juce::String ((int) limit) + ")");
+    }
+    return breaches;
+}
+
 juce::String describe (const PhaseRecord& r)
 {
     return juce::String (r.calls) + " process calls: " + juce::String ((int) r.allocations) + " allocations, "
-           + juce::String ((int) r.locks) + " mutex locks of " + juce::String (r.numMutexes) + " mutexes, "
+           + juce::String ((int) r.locks) + " mutex locks from " + juce::String ((int) r.sites.size()) + " call stacks, "
            + juce::String ((int) r.writes) + " writes";
+}
+
+juce::String listed (const std::vector<juce::String>& breaches)
+{
+    juce::String text;
+    for (const auto& b : breaches)
+        text << "\n  " << b;
+    return text;
+}
+
+/** How often the phase's call stacks locked what: the callback lock's count is the proof that
+    the hook reaches into the loaded plug-in. */
+std::size_t countTakenBy (const PhaseRecord& r, const char* takerPrefix)
+{
+    std::size_t n = 0;
+    for (const auto& site : r.sites)
+        if (isTakenBy (takerOf (site).first, takerPrefix))
+            n += site.count;
+    return n;
 }
 
 /** The plug-in tells this window-less host about a new latency from its own message thread, and
@@ -136,49 +285,140 @@ struct LatencyRestartFilter : juce::Logger
             std::cerr << m << std::endl;
     }
 };
+
+//==============================================================================
+/** Product code that breaks one rule of the audio thread: its parameter listener takes a lock,
+    allocates or posts a message. Its block applies the values the host queued, as a plug-in
+    wrapper does inside the process call, so the listener runs on the audio thread. */
+class MisbehavingProcessor : public juce::AudioProcessor,
+                             private juce::AudioProcessorValueTreeState::Listener,
+                             private juce::AsyncUpdater
+{
+public:
+    enum class Breach { lock, allocate, post };
+
+    explicit MisbehavingProcessor (Breach b)
+        : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo()).withOutput ("Out", juce::AudioChannelSet::stereo())),
+          breach (b)
+    {
+        for (auto* p : getParameters())
+            tree.addParameterListener (dynamic_cast<juce::RangedAudioParameter&> (*p).paramID, this);
+        for (auto& v : queued)
+            v.store (-1.0f);
+    }
+
+    ~MisbehavingProcessor() override
+    {
+        cancelPendingUpdate();
+        for (auto* p : getParameters())
+            tree.removeParameterListener (dynamic_cast<juce::RangedAudioParameter&> (*p).paramID, this);
+    }
+
+    /** The host's side: queues a value for the next block. */
+    void queue (juce::AudioProcessorParameter& p, float value) { queued[(size_t) p.getParameterIndex()].store (value); }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        const auto& parameters = getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            const auto value = queued[(size_t) i].exchange (-1.0f);
+            if (value >= 0.0f && value != parameters[i]->getValue())
+                parameters[i]->setValueNotifyingHost (value);
+        }
+        buffer.applyGain (tree.getRawParameterValue ("gain")->load());
+    }
+
+    const juce::String getName() const override { return "Misbehaving"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout l;
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f));
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "tone", 1 }, "Tone", 0.0f, 1.0f, 0.5f));
+        return l;
+    }
+
+    void parameterChanged (const juce::String&, float newValue) override
+    {
+        switch (breach)
+        {
+            case Breach::lock:
+            {
+                const juce::ScopedLock sl (lock);
+                last = newValue;
+                break;
+            }
+            case Breach::allocate:
+                kept = std::make_unique<float[]> (64);
+                kept[0] = newValue;
+                break;
+            case Breach::post:
+                triggerAsyncUpdate();
+                break;
+        }
+    }
+
+    void handleAsyncUpdate() override {}
+
+    const Breach breach;
+    juce::AudioProcessorValueTreeState tree { *this, nullptr, "Parameters", layout() };
+    std::array<std::atomic<float>, 2> queued;
+    juce::CriticalSection lock;
+    float last = 0.0f;
+    std::unique_ptr<float[]> kept;
+};
 } // namespace
 
-// With JUCE 7.0.5 some locks and one allocation are the framework's own and cannot go:
-// - the VST3 wrapper holds the processor's callback lock around every block, and copies a
-//   channel mapping (8 bytes) in every process call until the build patches that line;
-// - its parameter dispatch locks each automated parameter's listener list (and the parameter
-//   tree's adapter list) on the thread that sets it.
-// So: a block without automation may lock one mutex, once, and allocate at most the wrapper's
-// copy; the mutexes that automation locks with the editor closed are the dispatch's; and with
-// the editor open, automation may lock no other mutex, post nothing and allocate no more.
-// One-time set-up of the audio thread (the loader's storage for the framework's thread-local
-// flag, the deferred-action queue's producer for this thread) happens before the watch starts.
-TEST (Vst3HostAudioThread, WithTheEditorOpenAutomationOfEveryParameterLocksPostsAndAllocatesNothingMore)
+// The plug-in settles first (it restores its default preset, and the audio thread meets every
+// parameter once); then blocks without automation, with automation and the editor closed, and with
+// automation and the editor open. Allowed: the framework locks named above, and allocations only
+// if the wrapper makes one in every call (JUCE 7.0.5 copies a channel mapping there; the build
+// patches that line). One-time set-up of the audio thread happens before the watch starts.
+TEST (Vst3HostAudioThread, AutomationWithTheEditorClosedAndOpenTakesOnlyTheFrameworksLocksAndPostsAndAllocatesNothing)
 {
     LatencyRestartFilter filter; // oversampling changes report a latency
     auto plugin = kztest::loadPlugin (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
+    const bool seesLocks = AudioThreadWatch::watchesLocksAndWrites();
 
-    WatchedAudioThread audio (*plugin);
-
-    // The plug-in settles first: it restores its default preset, and the audio thread meets
-    // every parameter once.
+    WatchedAudioThread audio (*plugin, [] (juce::AudioProcessorParameter& p, float v) { p.setValueNotifyingHost (v); });
     audio.runPhase (0, true, 50);
     kztest::runMessageLoopFor (100);
-    const bool seesLocks = kztest::AudioThreadWatch::watchesLocksAndWrites();
 
     const auto bare = audio.runPhase (1, false, 100);
     SCOPED_TRACE ("without automation: " + describe (bare));
-    if (seesLocks)
-    {
-        EXPECT_LE (bare.numMutexes, 1) << "the block locks more than the wrapper's callback lock";
-        EXPECT_LE (bare.locks, (std::size_t) bare.calls);
-    }
-    EXPECT_EQ (bare.writes, 0u);
-    EXPECT_TRUE (bare.allocations == 0 || bare.allocations == (std::size_t) bare.calls)
+    ASSERT_TRUE (bare.allocations == 0 || bare.allocations == (std::size_t) bare.calls)
         << "more than the wrapper's own allocation in each process call";
-    const auto allocationsPerCall = bare.allocations / (std::size_t) juce::jmax (1, bare.calls);
+    const Allowance blocksOnly { bare.allocations / (std::size_t) juce::jmax (1, bare.calls), 0 };
+    EXPECT_EQ (listed (breachesOf (bare, blocksOnly)), juce::String());
+    if (seesLocks)
+        EXPECT_EQ (countTakenBy (bare, "juce::JuceVST3Component::"), (std::size_t) bare.calls)
+            << "the hook does not see the wrapper's callback lock inside the plug-in";
 
+    const Allowance automated { blocksOnly.allocationsPerCall, plugin->getParameters().size() };
     const auto closed = audio.runPhase (2, true, 200);
     SCOPED_TRACE ("automated, editor closed: " + describe (closed));
-    EXPECT_EQ (closed.allocations, allocationsPerCall * (std::size_t) closed.calls);
-    EXPECT_EQ (closed.writes, 0u);
+    EXPECT_EQ (listed (breachesOf (closed, automated)), juce::String());
+    if (seesLocks)
+        EXPECT_GT (countTakenBy (closed, "juce::AudioProcessorParameter::sendValueChangedMessageToListeners("), 0u)
+            << "the hook does not see the parameter dispatch's locks";
 
     kztest::HostWindow host (*plugin);
     ASSERT_NE (host.editor, nullptr);
@@ -187,14 +427,51 @@ TEST (Vst3HostAudioThread, WithTheEditorOpenAutomationOfEveryParameterLocksPosts
 
     const auto open = audio.runPhase (3, true, 200);
     SCOPED_TRACE ("automated, editor open: " + describe (open));
-    EXPECT_EQ (open.allocations, allocationsPerCall * (std::size_t) open.calls);
-    EXPECT_EQ (open.writes, 0u) << "a message posted from the audio thread";
-    for (int i = 0; i < open.numMutexes; ++i)
-        EXPECT_TRUE (closed.hasMutex (open.mutexes[(size_t) i]) || bare.hasMutex (open.mutexes[(size_t) i]))
-            << "the audio thread locked a mutex the editor brought: " << open.mutexes[(size_t) i];
-    if (seesLocks)
-        EXPECT_GT (closed.numMutexes, bare.numMutexes) << "the hook sees the framework's own parameter locks";
+    EXPECT_EQ (listed (breachesOf (open, automated)), juce::String());
 
     host.close();
     kztest::runMessageLoopFor (50);
+}
+
+// The positive controls: the same harness and check against a processor whose parameter listener
+// breaks one rule on the audio thread. Blocks without automation pass; automated ones are caught,
+// and the report names the breach. (The sanitizer runtimes own the lock and write functions, so
+// there only the allocation is watched.)
+TEST (Vst3HostAudioThread, TheCheckCatchesALockAnAllocationAndAPostedMessageOnTheAudioThread)
+{
+    struct Case
+    {
+        MisbehavingProcessor::Breach breach;
+        const char* reported;
+    };
+    const Case cases[] {
+        { MisbehavingProcessor::Breach::lock, "locks taken by non-virtual thunk to (anonymous namespace)::MisbehavingProcessor::parameterChanged(" },
+        { MisbehavingProcessor::Breach::allocate, " allocations in " },
+        { MisbehavingProcessor::Breach::post, "a message posted" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.breach != MisbehavingProcessor::Breach::allocate && ! AudioThreadWatch::watchesLocksAndWrites())
+            continue;
+        SCOPED_TRACE (c.reported);
+
+        MisbehavingProcessor processor (c.breach);
+        processor.prepareToPlay (48000.0, 512);
+        {
+            WatchedAudioThread audio (processor, [&] (juce::AudioProcessorParameter& p, float v) { processor.queue (p, v); });
+            const auto bare = audio.runPhase (0, false, 20);
+            const Allowance blocksOnly { 0, 0 };
+            EXPECT_EQ (listed (breachesOf (bare, blocksOnly)), juce::String()) << describe (bare);
+
+            // What each breach names first: the taker of a lock, a count.
+            const auto automatedPhase = audio.runPhase (1, true, 20);
+            const auto breaches = breachesOf (automatedPhase, { 0, processor.getParameters().size() });
+            juce::String heads;
+            for (const auto& b : breaches)
+                heads << b.upToFirstOccurrenceOf ("\n", false, false) << "\n";
+            EXPECT_TRUE (heads.contains (c.reported)) << describe (automatedPhase) << ":" << listed (breaches);
+        }
+        kztest::dispatchPendingMessages();
+    }
 }

@@ -24,10 +24,11 @@ namespace
 // Initial-exec TLS of the executable: reading it never allocates.
 __thread std::size_t allocations = 0;
 __thread int counting = 0;
+__thread int paused = 0;
 
 inline void noteAllocation()
 {
-    if (counting > 0)
+    if (counting > 0 && paused == 0)
         ++allocations;
 }
 } // namespace
@@ -97,5 +98,7 @@ namespace kztest
 {
 AllocationCounter::AllocationCounter() : start (allocations) { ++counting; }
 AllocationCounter::~AllocationCounter() { --counting; }
+AllocationCounter::Uncounted::Uncounted() noexcept { ++paused; }
+AllocationCounter::Uncounted::~Uncounted() { --paused; }
 std::size_t AllocationCounter::count() const { return allocations - start; }
 } // namespace kztest

@@ -15,6 +15,13 @@ public:
     /** Allocations made on this thread since construction. */
     std::size_t count() const;
 
+    /** While one lives, allocations on this thread are not counted (a watch's own bookkeeping). */
+    struct Uncounted
+    {
+        Uncounted() noexcept;
+        ~Uncounted();
+    };
+
 private:
     std::size_t start;
 };

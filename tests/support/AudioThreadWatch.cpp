@@ -1,6 +1,7 @@
 // No system header that declares pthread_mutex_lock or write may come in here: the hooks below
 // define them with plain parameter types.
 #include "support/AudioThreadWatch.h"
+#include <execinfo.h>
 
 namespace
 {
@@ -10,17 +11,11 @@ __thread std::size_t lockCount = 0;
 __thread std::size_t writeCount = 0;
 __thread const void* mutexes[kztest::AudioThreadWatch::maxMutexes];
 __thread int numMutexes = 0;
-__thread bool onlyOutside = false;
-
-// The test program's own code, as the default linker script marks it.
-extern "C" char __executable_start;
-extern "C" char etext;
-
-[[maybe_unused]] bool isInThisProgram (const void* address) noexcept
-{
-    const auto* a = static_cast<const char*> (address);
-    return a >= &__executable_start && a < &etext;
-}
+__thread bool recordSites = false;
+__thread int inHook = 0; // the stack walk may lock and allocate itself
+__thread kztest::AudioThreadWatch::LockSite sites[kztest::AudioThreadWatch::maxLockSites];
+__thread int numSites = 0;
+__thread std::size_t locksBeyond = 0;
 
 [[maybe_unused]] void noteLock (const void* mutex) noexcept
 {
@@ -30,6 +25,33 @@ extern "C" char etext;
             return;
     if (numMutexes < kztest::AudioThreadWatch::maxMutexes)
         mutexes[numMutexes++] = mutex;
+}
+
+[[maybe_unused]] __attribute__ ((noinline)) void noteSite (const void* mutex) noexcept
+{
+    using Site = kztest::AudioThreadWatch::LockSite;
+    const kztest::AllocationCounter::Uncounted uncounted;
+    Site site {};
+    void* frames[Site::maxFrames];
+    site.numFrames = backtrace (frames, Site::maxFrames);
+    for (int i = 0; i < site.numFrames; ++i)
+        site.frames[i] = frames[i];
+
+    for (int i = 0; i < numSites; ++i)
+        if (sites[i].sameStack (site))
+        {
+            ++sites[i].count;
+            return;
+        }
+
+    if (numSites == kztest::AudioThreadWatch::maxLockSites)
+    {
+        ++locksBeyond;
+        return;
+    }
+    site.mutex = mutex;
+    site.count = 1;
+    sites[numSites++] = site;
 }
 } // namespace
 
@@ -58,8 +80,14 @@ extern "C" long __write (int, const void*, std::size_t);
 
 extern "C" int pthread_mutex_lock (void* mutex)
 {
-    if (watching > 0 && ! (onlyOutside && isInThisProgram (__builtin_return_address (0))))
+    if (watching > 0 && inHook == 0)
+    {
+        ++inHook;
         noteLock (mutex);
+        if (recordSites)
+            noteSite (mutex);
+        --inHook;
+    }
     return kzLibcMutexLock (mutex);
 }
 
@@ -73,12 +101,26 @@ extern "C" long write (int fd, const void* data, std::size_t size)
 
 namespace kztest
 {
-AudioThreadWatch::AudioThreadWatch (Locks which)
+AudioThreadWatch::AudioThreadWatch (Sites sitesToKeep)
 {
-    onlyOutside = which == Locks::outsideThisProgram;
+    if (sitesToKeep == Sites::record)
+    {
+        // The first stack walk of the process loads the unwinder: not inside a watch.
+        const AllocationCounter::Uncounted uncounted;
+        static const bool unwinderLoaded = []
+        {
+            void* frame[1];
+            return backtrace (frame, 1) > 0;
+        }();
+        (void) unwinderLoaded;
+    }
+
+    recordSites = sitesToKeep == Sites::record;
     lockCount = 0;
     writeCount = 0;
     numMutexes = 0;
+    numSites = 0;
+    locksBeyond = 0;
     ++watching;
 }
 
@@ -90,4 +132,17 @@ std::size_t AudioThreadWatch::locks() const noexcept { return lockCount; }
 std::size_t AudioThreadWatch::writes() const noexcept { return writeCount; }
 int AudioThreadWatch::numLockedMutexes() const noexcept { return numMutexes; }
 const void* AudioThreadWatch::lockedMutex (int index) const noexcept { return index >= 0 && index < numMutexes ? mutexes[index] : nullptr; }
+int AudioThreadWatch::numLockSites() const noexcept { return numSites; }
+const AudioThreadWatch::LockSite& AudioThreadWatch::lockSite (int index) const noexcept { return sites[index]; }
+std::size_t AudioThreadWatch::locksBeyondSites() const noexcept { return locksBeyond; }
+
+bool AudioThreadWatch::LockSite::sameStack (const LockSite& other) const noexcept
+{
+    if (numFrames != other.numFrames)
+        return false;
+    for (int i = 0; i < numFrames; ++i)
+        if (frames[i] != other.frames[i])
+            return false;
+    return true;
+}
 } // namespace kztest

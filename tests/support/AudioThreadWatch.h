@@ -18,11 +18,10 @@ namespace kztest
 class AudioThreadWatch
 {
 public:
-    /** Which mutex locks count: all of them, or only those taken by code outside the test
-        program itself (the plug-ins it loads), which leaves out a test host's own locks. */
-    enum class Locks { all, outsideThisProgram };
+    /** Whether each lock's call stack is kept (see LockSite): for a check that names who may lock. */
+    enum class Sites { ignore, record };
 
-    explicit AudioThreadWatch (Locks which = Locks::all);
+    explicit AudioThreadWatch (Sites sites = Sites::ignore);
     ~AudioThreadWatch();
 
     /** False in sanitizer builds, where locks() and writes() stay 0. */
@@ -37,6 +36,26 @@ public:
     static constexpr int maxMutexes = 64;
     int numLockedMutexes() const noexcept;
     const void* lockedMutex (int index) const noexcept;
+
+    /** A distinct call stack that locked a mutex: the return addresses from the lock call
+        outwards (the watch's own frames first; see CodeSymbols to name them). */
+    struct LockSite
+    {
+        static constexpr int maxFrames = 12;
+        const void* frames[maxFrames];
+        int numFrames;
+        const void* mutex; // the first one locked from here
+        std::size_t count;
+
+        bool sameStack (const LockSite& other) const noexcept;
+    };
+
+    /** With Sites::record: the distinct stacks that locked, in the order first seen; locks from
+        stacks beyond the first maxLockSites are counted in locksBeyondSites(). */
+    static constexpr int maxLockSites = 96;
+    int numLockSites() const noexcept;
+    const LockSite& lockSite (int index) const noexcept;
+    std::size_t locksBeyondSites() const noexcept;
 
 private:
     AllocationCounter allocationCounter;
