@@ -6,16 +6,19 @@ StndlPluginClientWnd::StndlPluginClientWnd (StndlPluginFrameWnd& ownerToUse, juc
     : owner (ownerToUse),
       editor (editorToHold)
 {
+    // This component takes the editor's shown size, never the other way round: sized to the
+    // editor's own units first, a scaled editor would be stretched to fill them.
+    const juce::ScopedValueSetter<bool> preventing (preventResizingEditor, true);
+
     if (auto* e = editor.getComponent())
     {
         e->addComponentListener (this);
-        setSize (e->getWidth(), e->getHeight());
         addAndMakeVisible (e);
         e->setAlwaysOnTop (true);
     }
 
-    const juce::ScopedValueSetter<bool> preventing (preventResizingEditor, true);
-    setSize (getSizeToContainEditor().getWidth(), getSizeToContainEditor().getHeight());
+    const auto shown = getSizeToContainEditor();
+    setSize (shown.getWidth(), shown.getHeight());
 }
 
 StndlPluginClientWnd::~StndlPluginClientWnd()
@@ -52,8 +55,12 @@ void StndlPluginClientWnd::resized()
         return;
 
     const auto newPosition = juce::Point<float>().transformedBy (e->getTransform().inverted());
+    // A scaled editor's shown size is rounded up: taken back into the editor's units, the size
+    // it already fills would make it a pixel larger, and the window with it.
+    const auto shown = getSizeToContainEditor();
+    const auto alreadyFilled = shown.getWidth() == getWidth() && shown.getHeight() == getHeight();
 
-    if (preventResizingEditor)
+    if (preventResizingEditor || alreadyFilled)
         e->setTopLeftPosition (newPosition.roundToInt());
     else
         // In the editor's own units: an editor with a view scale must not grow by it.
