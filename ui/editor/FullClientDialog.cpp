@@ -12,6 +12,8 @@ namespace cmn
 namespace
 {
     constexpr int frameMargin = 20;
+    // The least room around a content, over both sides of the parent.
+    constexpr int roomMargin = 50;
 }
 
 //==============================================================================
@@ -134,15 +136,6 @@ FullClientDialog::FullClientDialog (juce::Component& parentToCover, const juce::
         addAndMakeVisible (*dismissButton);
     }
 
-    const auto neededWidth = content->getWidth() + 50, neededHeight = content->getHeight() + 50;
-    if (parentToCover.getWidth() < neededWidth || parentToCover.getHeight() < neededHeight)
-    {
-        savedParentWidth = parentToCover.getWidth();
-        savedParentHeight = parentToCover.getHeight();
-        parentToCover.setBounds (parentToCover.getX(), parentToCover.getY(),
-                                 juce::jmax (savedParentWidth, neededWidth), juce::jmax (savedParentHeight, neededHeight));
-    }
-
     addAndMakeVisible (*content);
     setBounds (parentToCover.getLocalBounds());
     placeContent();
@@ -162,26 +155,6 @@ FullClientDialog::~FullClientDialog()
     if (auto* p = getParentComponent())
         p->removeChildComponent (this);
 
-    if (parent != nullptr && savedParentWidth > 0 && savedParentHeight > 0)
-    {
-        FullClientDialog* remaining = nullptr;
-        for (auto* child : parent->getChildren())
-            if (auto* other = dynamic_cast<FullClientDialog*> (child); other != nullptr && other != this)
-                remaining = other;
-
-        if (remaining != nullptr)
-        {
-            // The last dialog to close restores the size from before the first enlargement.
-            auto pass = [] (int own, int mine) { return own > 0 ? juce::jmin (own, mine) : mine; };
-            remaining->savedParentWidth = pass (remaining->savedParentWidth, savedParentWidth);
-            remaining->savedParentHeight = pass (remaining->savedParentHeight, savedParentHeight);
-        }
-        else
-        {
-            parent->setBounds (parent->getX(), parent->getY(), savedParentWidth, savedParentHeight);
-        }
-    }
-
     dismissButton.reset();
     content.reset();
 }
@@ -197,7 +170,18 @@ void FullClientDialog::placeContent()
     if (content == nullptr)
         return;
 
-    auto bounds = getLocalBounds().withSizeKeepingCentre (content->getWidth(), content->getHeight());
+    // The parent keeps its size, whatever the content asks (a larger editor would change the
+    // window under the user's hands): a content without room is made smaller and scrolls its
+    // own rows.
+    const auto area = getLocalBounds();
+    auto width = content->getWidth(), height = content->getHeight();
+    if (! area.isEmpty())
+    {
+        width = juce::jmin (width, juce::jmax (1, area.getWidth() - roomMargin));
+        height = juce::jmin (height, juce::jmax (1, area.getHeight() - roomMargin));
+    }
+
+    auto bounds = area.withSizeKeepingCentre (width, height);
     content->setBounds (bounds.withPosition (juce::jmax (bounds.getX(), frameMargin), juce::jmax (bounds.getY(), frameMargin)));
 }
 

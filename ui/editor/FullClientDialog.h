@@ -15,8 +15,9 @@ class KvLook;
 
 /** Shows one component modally inside its parent (normally the editor) instead of in a
     window of its own: the dialog covers the parent, dims it, draws a rounded shadowed panel
-    around the content, lets the user move the content by its margin, can offer a "Dismiss"
-    button and grows the parent while the content needs more room. The framework's modal
+    around the content, lets the user move the content by its margin and can offer a "Dismiss"
+    button. The parent keeps its size: a content larger than the parent less 50 px is made
+    that small and scrolls its own rows. The framework's modal
     component manager holds it while it is open. Message thread only.
 
     The framework's modality is process-wide, but a dialog belongs to its parent's window:
@@ -120,7 +121,6 @@ private:
     bool dragging = false;
     juce::ComponentDragger dragger;
     juce::ComponentBoundsConstrainer constrainer;
-    int savedParentWidth = -1, savedParentHeight = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullClientDialog)
 };

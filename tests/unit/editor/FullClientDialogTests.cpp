@@ -84,41 +84,40 @@ TEST_F (FullClientDialogTest, NullContentShowsNothing)
     EXPECT_EQ (parent.getNumChildComponents(), 0);
 }
 
-// The parent grows only where it is smaller than content + 50, and gets its size back.
-TEST_F (FullClientDialogTest, GrowsTheParentAndRestoresIt)
+// The parent keeps its size; a content larger than the parent less 50 px is made that small
+// (it scrolls its own rows), centred, at least 20 px from the dialog's left and top edges.
+TEST_F (FullClientDialogTest, KeepsTheParentAndFitsTheContentInside)
 {
-    struct Case { int w, h; juce::Point<int> grown; };
+    struct Case { int w, h; juce::Point<int> shown; };
     const Case cases[] = {
-        { 400, 500, { 1024, 600 } },
-        { 700, 600, { 1024, 650 } },
-        { 1000, 500, { 1050, 600 } },
-        { 1000, 580, { 1050, 630 } },
-        { 974, 550, { 1024, 600 } },
+        { 400, 500, { 400, 500 } },
+        { 700, 600, { 700, 550 } },
+        { 1000, 500, { 974, 500 } },
+        { 1000, 580, { 974, 550 } },
+        { 974, 550, { 974, 550 } },
+        { 2000, 2000, { 974, 550 } },
     };
 
     for (const auto& c : cases)
     {
         auto dialog = FullClientDialog::show (parent, "t", content (c.w, c.h), true, true, 0.5f);
         ASSERT_NE (dialog, nullptr);
-        EXPECT_EQ (parent.getWidth(), c.grown.x) << c.w << " x " << c.h;
-        EXPECT_EQ (parent.getHeight(), c.grown.y) << c.w << " x " << c.h;
+        EXPECT_EQ (parent.getBounds(), juce::Rectangle<int> (0, 0, 1024, 600)) << c.w << " x " << c.h;
         EXPECT_EQ (dialog->getBounds(), parent.getLocalBounds());
 
-        // Centred, at least 20 px from the dialog's left and top edges.
         const auto area = dialog->getContent()->getBounds();
-        EXPECT_EQ (area.getX(), juce::jmax ((c.grown.x - c.w) / 2, 20));
-        EXPECT_EQ (area.getY(), juce::jmax ((c.grown.y - c.h) / 2, 20));
+        EXPECT_EQ (area, juce::Rectangle<int> (juce::jmax ((1024 - c.shown.x) / 2, 20), juce::jmax ((600 - c.shown.y) / 2, 20),
+                                               c.shown.x, c.shown.y)) << c.w << " x " << c.h;
 
         FullClientDialog::closeAsync (dialog);
         EXPECT_TRUE (closes (dialog));
-        EXPECT_EQ (parent.getWidth(), 1024);
-        EXPECT_EQ (parent.getHeight(), 600);
+        EXPECT_EQ (parent.getBounds(), juce::Rectangle<int> (0, 0, 1024, 600));
     }
 }
 
-// Stacked dialogs: only the first dims; the last one to close restores the size from before
-// the first enlargement, whichever closes first.
-TEST_F (FullClientDialogTest, StackedDialogsPassTheSavedSizeOn)
+// Stacked dialogs: only the first dims, the parent keeps its size throughout, and the one left
+// open stays modal, whichever closes first.
+TEST_F (FullClientDialogTest, StackedDialogsLeaveTheParentAlone)
 {
     for (const auto firstClosesFirst : { true, false })
     {
@@ -126,31 +125,21 @@ TEST_F (FullClientDialogTest, StackedDialogsPassTheSavedSizeOn)
         auto second = FullClientDialog::show (parent, "2", content (700, 700), true, false, 0.5f);
         EXPECT_FLOAT_EQ (first->getDimAlpha(), 0.5f);
         EXPECT_FLOAT_EQ (second->getDimAlpha(), 0.0f);
-        EXPECT_EQ (parent.getHeight(), 750);
+        EXPECT_EQ (parent.getHeight(), 600);
+        EXPECT_EQ (second->getContent()->getHeight(), 550);
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), second.getComponent());
 
         auto& closing = firstClosesFirst ? first : second;
         auto& staying = firstClosesFirst ? second : first;
         FullClientDialog::closeAsync (closing);
         EXPECT_TRUE (closes (closing));
-        EXPECT_EQ (parent.getHeight(), 750) << "the parent keeps its size while a dialog is open";
+        EXPECT_EQ (parent.getHeight(), 600);
         EXPECT_TRUE (staying->isCurrentlyModal());
 
         FullClientDialog::closeAsync (staying);
         EXPECT_TRUE (closes (staying));
-        EXPECT_EQ (parent.getHeight(), 600);
+        EXPECT_EQ (parent.getBounds(), juce::Rectangle<int> (0, 0, 1024, 600));
     }
-
-    // A remaining dialog that never enlarged the parent takes the size over as well.
-    auto small = FullClientDialog::show (parent, "small", content (300, 200), true, false, 0.5f);
-    auto large = FullClientDialog::show (parent, "large", content (700, 600), true, false, 0.5f);
-    EXPECT_EQ (parent.getHeight(), 650);
-    FullClientDialog::closeAsync (large);
-    EXPECT_TRUE (closes (large));
-    EXPECT_EQ (parent.getHeight(), 650);
-    FullClientDialog::closeAsync (small);
-    EXPECT_TRUE (closes (small));
-    EXPECT_EQ (parent.getHeight(), 600);
 }
 
 // An outside click and Escape close a closable dialog only after its first 2000 ms.
