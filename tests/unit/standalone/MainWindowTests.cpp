@@ -28,6 +28,8 @@ namespace xserver
 {
     /** The window's size on the X server. */
     juce::Point<int> readSize (juce::ComponentPeer&);
+    /** The window's place on the screen and its size, on the X server. */
+    juce::Rectangle<int> readBounds (juce::ComponentPeer&);
     /** Resizes the window from outside, as a window manager does when the user drags its frame. */
     void resizeFromOutside (juce::ComponentPeer&, int width, int height);
 }
@@ -84,6 +86,55 @@ struct MainWindowTest : ::testing::Test
     PluginEditor* editor = nullptr;
 };
 } // namespace
+
+// A start at a saved view scale opens the window at the editor's shown size, as a change of
+// scale at run time gives it (no band under the editor): the scale chosen in the last run (the
+// program's saved state) and, on a first start, the one of the shared settings.
+TEST_F (MainWindowTest, StartsAtTheSizeOfTheEditorAtTheSavedScale)
+{
+    auto settings = SettingsFile::getInstance();
+    const auto restart = [this]
+    {
+        window.reset();
+        holder.reset();
+        holder = std::make_unique<StndlPluginHolder> (&properties, false, juce::String(), juce::Array<StndlPluginHolder::PluginInOuts>());
+        window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+        window->setVisible (true);
+        editor = dynamic_cast<PluginEditor*> (window->getClient()->getEditor());
+    };
+
+    struct Case { float scale; bool firstStart; };
+    const Case cases[] = { { 0.75f, false }, { 1.5f, false }, { 0.75f, true }, { 1.25f, true }, { 1.0f, false } };
+    for (const auto& c : cases)
+    {
+        const auto context = juce::String (c.scale) + (c.firstStart ? " from the shared settings" : " chosen in the last run");
+        if (c.firstStart)
+        {
+            window.reset();
+            holder.reset();
+            properties.clear();
+            settings->setProperty ("view_scale", c.scale);
+        }
+        else
+        {
+            ASSERT_NE (editor, nullptr);
+            ASSERT_TRUE (showAtScale (c.scale)) << context;
+        }
+
+        restart();
+        ASSERT_NE (editor, nullptr);
+        ASSERT_FLOAT_EQ (editor->getViewScaleFactor(), c.scale) << context;
+
+        const auto size = shownSize (c.scale);
+        auto* peer = window->getPeer();
+        ASSERT_NE (peer, nullptr);
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return xserver::readSize (*peer) == size; }))
+            << context << ": on the server " << xserver::readSize (*peer).toString();
+        EXPECT_EQ (juce::Point<int> (window->getWidth(), window->getHeight()), size) << context;
+        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 869, 510)) << context;
+        EXPECT_EQ (window->getLocalArea (editor, editor->getLocalBounds()).getBottom(), size.y) << context;
+    }
+}
 
 // A window near the work area's bottom-right corner that grows with the scale moves so that
 // all of it, its close button too, stays inside.
@@ -167,8 +218,9 @@ TEST_F (MainWindowTest, TitleBarButtonsFollowTheScale)
     }
 }
 
-// Every dialog of the editor fits inside it at every scale: in the editor, in the window and
-// on the screen. The Settings dialog at 100 % is kept as a picture.
+// Every dialog of the editor fits inside it at every scale, and opening or closing one leaves
+// the window's size and place alone (here and on the X server). The Settings dialog, larger
+// than the room the editor gives it, scrolls its rows; at 100 % it is kept as a picture.
 TEST_F (MainWindowTest, EveryDialogFitsInsideTheEditorAtEveryScale)
 {
     ASSERT_NE (editor, nullptr);
@@ -208,13 +260,16 @@ TEST_F (MainWindowTest, EveryDialogFitsInsideTheEditorAtEveryScale)
         for (const auto& c : cases)
         {
             const auto context = juce::String (c.name) + " at " + juce::String (scale);
+            auto* peer = window->getPeer();
+            const auto before = window->getBounds();
+            const auto onServerBefore = xserver::readBounds (*peer);
             juce::Component::SafePointer<FullClientDialog> dialog (FullClientDialog::show (*editor, "t", c.make(), true, true, 0.5f));
             ASSERT_NE (dialog, nullptr) << context;
-            auto* peer = window->getPeer();
-            const auto shownInWindow = [&] { return window->getLocalArea (editor, editor->getLocalBounds()); };
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return window->getLocalBounds() == shownInWindow()
-                                                                   && xserver::readSize (*peer) == juce::Point<int> (window->getWidth(), window->getHeight()); }))
-                << context << ": window " << window->getBounds().toString() << ", editor " << shownInWindow().toString();
+            // Whatever the window would do, it has done once the posted relayouts have run.
+            ASSERT_TRUE (kztest::dispatchPendingMessages()) << context;
+            EXPECT_EQ (window->getBounds(), before) << context;
+            EXPECT_EQ (xserver::readBounds (*peer), onServerBefore) << context;
+            EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 869, 510)) << context;
 
             auto* content = dialog->getContent();
             const auto inEditor = editor->getLocalArea (content, content->getLocalBounds());
@@ -274,6 +329,19 @@ namespace xserver
         unsigned int w = 0, h = 0, border = 0, depth = 0;
         XGetGeometry (x.display, windowOf (peer), &root, &wx, &wy, &w, &h, &border, &depth);
         return { (int) w, (int) h };
+    }
+
+    juce::Rectangle<int> readBounds (juce::ComponentPeer& peer)
+    {
+        Connection x;
+        if (x.display == nullptr)
+            return {};
+        ::Window root, child;
+        int wx = 0, wy = 0, sx = 0, sy = 0;
+        unsigned int w = 0, h = 0, border = 0, depth = 0;
+        XGetGeometry (x.display, windowOf (peer), &root, &wx, &wy, &w, &h, &border, &depth);
+        XTranslateCoordinates (x.display, windowOf (peer), root, 0, 0, &sx, &sy, &child);
+        return { sx, sy, (int) w, (int) h };
     }
 
     void resizeFromOutside (juce::ComponentPeer& peer, int width, int height)
