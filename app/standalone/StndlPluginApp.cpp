@@ -4,6 +4,7 @@
 #include "app/standalone/StndlPluginFrameWnd.h"
 #include "app/standalone/StndlPluginHolder.h"
 #include "core/AppAdapterImpl.h"
+#include "platform/InstanceActivation.h"
 #include "platform/QuitSignals.h"
 #include "platform/UserInstanceLock.h"
 
@@ -53,27 +54,65 @@ bool StndlPluginApp::initialiseApp()
         return false;
 
     // One instance per configuration folder: its properties file and logs are written by one program only.
-    instanceLock = std::make_unique<kvb::UserInstanceLock> (getApplicationName(),
-                                                            makePropertiesOptions().getDefaultFile().getParentDirectory());
+    const auto configFolder = makePropertiesOptions().getDefaultFile().getParentDirectory();
+    const auto instanceName = kvb::UserInstanceLock::makeLockName (getApplicationName(), configFolder);
+    instanceLock = std::make_unique<kvb::UserInstanceLock> (getApplicationName(), configFolder);
     if (! instanceLock->isHeld())
     {
-        std::printf ("%s is already running.\n", getApplicationName().toRawUTF8());
+        std::printf ("%s\n", getAlreadyRunningText().toRawUTF8());
         std::fflush (stdout);
-        return false;
+
+        // Started from a launcher, a line on a terminal nobody sees is no answer: the running
+        // window comes forward, or, when it cannot be told, this start says so in a window.
+        if (kvb::InstanceActivation::requestActivation (instanceName, activationTimeoutMs))
+            return false;
+
+        instanceLock = nullptr;
+        showsAlreadyRunning = true;
+        return juce::JUCEApplicationBase::initialiseApp();
     }
 
+    activation = std::make_unique<kvb::InstanceActivation> (instanceName, [this] { bringMainWindowToFront(); });
     return juce::JUCEApplicationBase::initialiseApp();
+}
+
+juce::String StndlPluginApp::getAlreadyRunningText()
+{
+    return AppAdapterImpl::getInstance().getProductName() + " is already running.";
+}
+
+void StndlPluginApp::bringMainWindowToFront()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    if (mainWindow->isMinimised())
+        mainWindow->setMinimised (false);
+    mainWindow->toFront (true);
+}
+
+void StndlPluginApp::showAlreadyRunningMessage()
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, getApplicationName(), getAlreadyRunningText(),
+                                            "Okay", nullptr,
+                                            juce::ModalCallbackFunction::create ([] (int) { juce::JUCEApplicationBase::quit(); }));
 }
 
 void StndlPluginApp::initialise (const juce::String&)
 {
-    juce::LookAndFeel::getDefaultLookAndFeel().setColour (juce::ResizableWindow::backgroundColourId, juce::Colours::transparentBlack);
-
     quitSignals = std::make_unique<kvb::QuitSignals> ([]
     {
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->systemRequestedQuit();
     });
+
+    if (showsAlreadyRunning)
+    {
+        showAlreadyRunningMessage();
+        return;
+    }
+
+    juce::LookAndFeel::getDefaultLookAndFeel().setColour (juce::ResizableWindow::backgroundColourId, juce::Colours::transparentBlack);
 
     holder = std::make_unique<StndlPluginHolder> (appProperties.getUserSettings(), false, juce::String(),
                                                   juce::Array<StndlPluginHolder::PluginInOuts>());
@@ -157,5 +196,6 @@ void StndlPluginApp::shutdown()
                       makePropertiesOptions().getDefaultFile().getFullPathName().toRawUTF8());
 
     quitSignals = nullptr;
+    activation = nullptr;
 }
 } // namespace cmn

@@ -6,6 +6,7 @@
 
 namespace kvb
 {
+class InstanceActivation;
 class QuitSignals;
 class UserInstanceLock;
 }
@@ -17,8 +18,9 @@ class StndlPluginHolder;
 
 /** The standalone program: it fixes the program's identity, keeps its own properties file
     ("Korvane-Zembrik.settings" beside the shared settings file), lets one instance run per
-    user and configuration folder, builds the audio host and the main window at start and tears them down in a fixed
-    order, saving the processor state, the device set-up and the window position. SIGINT and
+    user and configuration folder (a second start brings the running window to the front),
+    builds the audio host and the main window at start and tears them down in a fixed order,
+    saving the processor state, the device set-up and the window position. SIGINT and
     SIGTERM end it through the same quit as the window's close button. */
 class StndlPluginApp : public juce::JUCEApplication
 {
@@ -37,9 +39,16 @@ public:
     void systemRequestedQuit() override;
 
     /** Starts only when the adapter is ready and no other instance of this user runs on the
-        same configuration folder; a second instance prints one line and ends (exit code 0)
-        without a window. */
+        same configuration folder. A second instance prints one line and asks the running one
+        to bring its window to the front; once it answered, the second ends (exit code 0)
+        without a window, else it shows the line in a message window and ends when that closes. */
     bool initialiseApp() override;
+
+    /** "Korvane-Zembrik is already running." */
+    static juce::String getAlreadyRunningText();
+
+    /** How long a second start waits for the running instance's answer. */
+    static constexpr int activationTimeoutMs = 10000;
 
     /** The main window's first bounds: the saved position kept inside the display's work
         area, or centred on the primary display when none is saved. */
@@ -62,11 +71,15 @@ public:
 
 private:
     void storeWindowPosition();
+    void bringMainWindowToFront();
+    void showAlreadyRunningMessage();
 
     std::unique_ptr<StndlPluginHolder> holder;
     juce::ApplicationProperties appProperties;
     std::unique_ptr<StndlPluginFrameWnd> mainWindow;
     std::unique_ptr<kvb::UserInstanceLock> instanceLock;
+    std::unique_ptr<kvb::InstanceActivation> activation;
+    bool showsAlreadyRunning = false;
     std::unique_ptr<kvb::QuitSignals> quitSignals;
 
     JUCE_DECLARE_NON_COPYABLE (StndlPluginApp)
