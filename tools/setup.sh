@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, running and testing need (the program opens
-# web links and folders through xdg-open; the standalone program's test runs a JACK server and
-# reads its window with the X utilities), and what the
+# web links and folders through xdg-open; the standalone program's tests run a JACK server, read
+# its window with the X utilities and meet it under a window manager, openbox), and what the
 # asset generators under tools/ need. With --sanitizers also what the sanitizer builds and
 # the fuzzers need (tools/run-sanitizers.sh, tools/run-fuzz.sh): GCC brings its own
 # sanitizers; libFuzzer comes with clang's runtime, and llvm's symbolizer names the frames
@@ -13,7 +13,7 @@ packages=(
     juce-modules-source libjack-jackd2-dev libconcurrentqueue-dev libspdlog-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
-    jackd2 xdg-utils x11-utils libpng-dev
+    jackd2 xdg-utils x11-utils libpng-dev libxtst-dev openbox
     fonts-inter python3 python3-pil python3-fonttools python3-numpy
 )
 

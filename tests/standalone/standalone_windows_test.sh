@@ -1,0 +1,263 @@
+#!/usr/bin/env bash
+# The standalone program's window as a user meets it under a window manager (openbox), on a
+# private X server, with a JACK server on its dummy driver (so the program opens a device and
+# shows no notice) and HOME in a temporary folder:
+#   1. a first start with 0.75 in the shared settings, and the next start with 75 % chosen in
+#      that run: the window is the editor's size at 75 %, with no band under the status strip;
+#   2. Settings opened with the mouse from the main menu at 100 % and 150 %: the window keeps its
+#      size and place while the dialog is open and after Escape closes it; the dialog lies
+#      inside the window and the status strip stays at the window's bottom;
+#   3. a second start while the first window is minimised: it prints its line, ends with 0 and
+#      the first window comes back to the front, active; with the first program stopped (it
+#      cannot answer), the second start shows its line in a window of its own.
+# Pictures: standalone-75-percent.png, standalone-settings-open.png, standalone-already-running.png.
+# Usage: standalone_windows_test.sh <program> <kz_x_control> <kz_grab_window> <pictures folder>
+set -euo pipefail
+
+app="$1"; control="$2"; grab="$3"; pictures="$4"
+python=/usr/bin/python3
+name="Korvane-Zembrik"
+
+work="$(mktemp -d /tmp/kz_windows.XXXXXX)"
+pids=()
+cleanup()
+{
+    for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.out "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done; exit 1; }
+note() { echo "-- $*"; }
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DOCUMENTS_DIR="$work/home/Documents"
+mkdir -p "$HOME" "$pictures"
+folder="$XDG_CONFIG_HOME/Korvane"
+shared="$folder/${name}_plugin.config"
+state="$folder/$name.settings"
+
+#-------------------------------------------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
+pids+=($!)
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+openbox --sm-disable >"$work/openbox.out" 2>"$work/openbox.err" &
+pids+=($!)
+for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+
+export JACK_DEFAULT_SERVER="kz_windows_$$"
+jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 >"$work/jackd.out" 2>&1 &
+pids+=($!)
+jack_wait -w -t 10 >/dev/null || fail "the JACK server did not start"
+
+#-------------------------------------------------------------------------------------------------
+# The managed windows titled with the program's name (ids of the clients, not of openbox's frames).
+client_windows()
+{
+    local id
+    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr ',' ' '); do
+        xprop -id "$id" WM_NAME 2>/dev/null | grep -q "= \"$name\"$" && echo "$id"
+    done
+    return 0
+}
+
+# "WxH+X+Y" of a window on the screen, as the X server has it.
+geometry()
+{
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+                             /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
+}
+
+start_app()   # $1: run name; sets app_pid and window (the first managed window of the program)
+{
+    "$app" >"$work/$1.out" 2>"$work/$1.err" &
+    app_pid=$!
+    pids+=("$app_pid")
+    window=""
+    for _ in $(seq 400); do
+        window="$(client_windows | head -n1)"
+        [ -n "$window" ] && xwininfo -id "$window" | grep -q "IsViewable" && break
+        kill -0 "$app_pid" 2>/dev/null || fail "$1: the program ended at start"
+        sleep 0.05
+    done
+    [ -n "$window" ] || fail "$1: no window titled $name appeared"
+}
+
+stop_app()
+{
+    kill -INT "$app_pid"
+    local rc=0
+    for _ in $(seq 400); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+    wait "$app_pid" || rc=$?
+    [ "$rc" -eq 0 ] || fail "the program ended with $rc after SIGINT"
+}
+
+# Writes the view scale into the shared settings file, as the toolbar's menu stores it.
+set_shared_scale()
+{
+    "$python" - "$shared" "$1" <<'PY'
+import re, sys
+path, scale = sys.argv[1], sys.argv[2]
+text = open(path, encoding="utf-8").read()
+text, n = re.subn(r'view_scale="[^"]*"', 'view_scale="%s"' % scale, text)
+assert n == 1, "no view_scale in the shared settings"
+open(path, "w", encoding="utf-8", newline="").write(text)
+PY
+}
+
+# Prints "r g b" of the pixel of a PNG.
+pixel() { "$python" -c "from PIL import Image; print(*Image.open('$1').convert('RGB').getpixel(($2, $3)))"; }
+
+# The share of distinct colours in a row band of a PNG: an empty band has one colour.
+band_colours() { "$python" -c "
+from PIL import Image
+im = Image.open('$1').convert('RGB')
+print(len(set(im.getpixel((x, y)) for x in range(im.width) for y in range($2, $3))))"; }
+
+expected_size() { "$python" -c "import math; w, h = '$1'.split('x'); print('%dx%d' % (math.ceil(int(w) * $2), math.ceil(int(h) * $2)))"; }
+
+#-------------------------------------------------------------------------------------------------
+note "first start at 100 %"
+start_app first
+size100="$(geometry "$window" | cut -d+ -f1)"
+"$grab" "$window" "$work/100.png" || fail "the window could not be grabbed"
+stop_app
+[ -f "$shared" ] || fail "the shared settings file was not written"
+
+note "a first start of the program with 0.75 in the shared settings"
+set_shared_scale 0.75
+rm -f "$state"
+start_app shared75
+want="$(expected_size "$size100" 0.75)"
+got="$(geometry "$window")"
+[ "${got%%+*}" = "$want" ] || fail "at 75 % from the shared settings the window is ${got%%+*}, not $want (100 %: $size100)"
+"$grab" "$window" "$pictures/standalone-75-percent.png" || fail "the window could not be grabbed"
+# The status strip, not an empty band, fills the bottom rows.
+colours="$(band_colours "$pictures/standalone-75-percent.png" "$(( ${want#*x} - 12 ))" "$(( ${want#*x} - 2 ))")"
+[ "$colours" -gt 3 ] || fail "the window's bottom rows are an empty band ($colours colours)"
+stop_app
+
+note "the next start, 75 % chosen in the last run"
+start_app state75
+got="$(geometry "$window")"
+[ "${got%%+*}" = "$want" ] || fail "at 75 % from the last run the window is ${got%%+*}, not $want"
+stop_app
+
+#-------------------------------------------------------------------------------------------------
+at() { "$python" -c "print(int($1 * $2))"; }   # a point in the editor's units at the scale
+
+# The sum of the channels of a window's pixel, grabbed now.
+brightness()   # $1: x, $2: y
+{
+    "$grab" "$window" "$work/now.png" || return 1
+    "$python" -c "from PIL import Image; print(sum(Image.open('$work/now.png').convert('RGB').getpixel(($1, $2))))"
+}
+
+# Waits until the window's pixel is darker than $3 or, with $4 = brighter, lighter than it.
+wait_for_pixel()   # $1: x, $2: y, $3: level, $4: darker|brighter, $5: what
+{
+    local value
+    for _ in $(seq 200); do
+        value="$(brightness "$1" "$2")" || value=""
+        if [ -n "$value" ]; then
+            if [ "$4" = darker ] && [ "$value" -lt "$3" ]; then return 0; fi
+            if [ "$4" = brighter ] && [ "$value" -gt "$3" ]; then return 0; fi
+        fi
+        sleep 0.1
+    done
+    fail "$5 (pixel $1,$2 at $value, waited for $4 than $3)"
+}
+
+for scale in 1.0 1.5; do
+    note "Settings opened with the mouse at $scale"
+    set_shared_scale "$scale"
+    rm -f "$state"
+    start_app "settings$scale"
+    want="$(expected_size "$size100" "$scale")"
+    before="$(geometry "$window")"
+    [ "${before%%+*}" = "$want" ] || fail "at $scale the window is ${before%%+*}, not $want"
+    read -r wx wy <<<"$(cut -d+ -f2-3 <<<"$before" | tr + ' ')"
+    height="${want#*x}"
+
+    # The main-menu button at the toolbar's left; the menu slides in from the left, "Settings..."
+    # its first row under the menu's 64 px header.
+    lit="$(brightness "$(at 60 "$scale")" "$(at 83 "$scale")")"
+    "$control" click "$(( wx + $(at 16 "$scale") ))" "$(( wy + $(at 16 "$scale") ))"
+    wait_for_pixel "$(at 60 "$scale")" "$(at 83 "$scale")" "$lit" brighter "the main menu did not open"
+    # Left alone by the dialog's veil: the status strip's left end at the window's bottom.
+    strip="$(brightness 3 "$(( height - 4 ))")"
+    "$control" click "$(( wx + $(at 60 "$scale") ))" "$(( wy + $(at 83 "$scale") ))"
+    wait_for_pixel 3 "$(( height - 4 ))" "$(( strip * 3 / 4 ))" darker "the Settings dialog did not open"
+    [ "$scale" = 1.0 ] && cp "$work/now.png" "$pictures/standalone-settings-open.png"
+    open="$(geometry "$window")"
+    [ "$open" = "$before" ] || fail "at $scale opening Settings made the window $open (it was $before)"
+    # The dialog's card ends above the window's bottom edge, where the veiled status strip shows.
+    "$python" - "$work/now.png" <<'PY' || fail "at $scale the dialog does not lie inside the window"
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+bottom = [im.getpixel((x, im.height - 4)) for x in range(im.width)]
+sys.exit(0 if len(set(bottom)) > 3 else 1)
+PY
+
+    # Escape closes the dialog once it takes outside input (2 s after it opened).
+    for _ in $(seq 60); do
+        "$control" key Escape
+        [ "$(brightness 3 "$(( height - 4 ))")" -ge "$strip" ] && break
+        sleep 0.5
+    done
+    [ "$(brightness 3 "$(( height - 4 ))")" -ge "$strip" ] || fail "Escape did not close the Settings dialog"
+    after="$(geometry "$window")"
+    [ "$after" = "$before" ] || fail "at $scale the window is $after after Settings closed (it was $before)"
+    note "window $before with Settings open and after"
+    stop_app
+done
+
+#-------------------------------------------------------------------------------------------------
+note "a second start while the first window is minimised"
+start_app running
+first_window="$window"
+"$control" iconify "$first_window"
+for _ in $(seq 200); do xprop -id "$first_window" WM_STATE | grep -q "Iconic" && break; sleep 0.05; done
+xprop -id "$first_window" WM_STATE | grep -q "Iconic" || fail "the window was not minimised"
+
+second_rc=0
+timeout 60 "$app" >"$work/second.out" 2>"$work/second.err" || second_rc=$?
+[ "$second_rc" -eq 0 ] || fail "the second start ended with $second_rc"
+[ "$(cat "$work/second.out")" = "$name is already running." ] || fail "the second start printed: $(cat "$work/second.out")"
+for _ in $(seq 400); do
+    xprop -id "$first_window" WM_STATE | grep -q "Normal" \
+        && xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$first_window")" && break
+    sleep 0.05
+done
+xprop -id "$first_window" WM_STATE | grep -q "Normal" || fail "the running window stayed minimised after a second start"
+xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$first_window")" || fail "the running window is not the active one: $(xprop -root _NET_ACTIVE_WINDOW)"
+[ "$(client_windows | wc -l)" -eq 1 ] || fail "the second start left a window"
+
+note "a second start while the first program cannot answer"
+kill -STOP "$app_pid"
+"$app" >"$work/unanswered.out" 2>"$work/unanswered.err" &
+second_pid=$!
+pids+=("$second_pid")
+message=""
+for _ in $(seq 600); do
+    message="$(client_windows | grep -v "^$first_window$" | head -n1 || true)"
+    [ -n "$message" ] && xwininfo -id "$message" | grep -q "IsViewable" && break
+    kill -0 "$second_pid" 2>/dev/null || fail "the second start ended without a window"
+    sleep 0.05
+done
+[ -n "$message" ] || fail "the second start showed no window while the first could not answer"
+"$grab" "$message" "$pictures/standalone-already-running.png" || fail "the message window could not be grabbed"
+msize="$(geometry "$message" | cut -d+ -f1)"
+[ "$msize" != "$size100" ] || fail "the second start opened a program window, not a message"
+kill -INT "$second_pid"
+second_rc=0
+wait "$second_pid" || second_rc=$?
+[ "$second_rc" -eq 0 ] || fail "the message window's program ended with $second_rc"
+kill -CONT "$app_pid"
+stop_app
+note "message window $msize"
