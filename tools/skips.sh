@@ -6,9 +6,12 @@
 # Expected skips, each with its reason; none in CI (CI=true), where every test must run:
 #  - StandaloneHostTest.AStartWithoutAudioDeviceTellsTheUserInTheEditor: a desktop has a sound
 #    card, so there is no start without an audio device to see (a CI machine has none).
+#  - InstanceActivation.AnotherUsersRequestIsTurnedAway, for a user who is not root: the test
+#    becomes another user, which needs root (CI runs as root).
 kz_expected_skips() {
     [ "${CI:-}" = true ] && return 0
     echo "StandaloneHostTest.AStartWithoutAudioDeviceTellsTheUserInTheEditor"
+    [ "$(id -u)" -eq 0 ] || echo "InstanceActivation.AnotherUsersRequestIsTurnedAway"
 }
 
 check_skips() {

@@ -58,7 +58,7 @@ std::string outcomeOf (int fd)
 TEST (InstanceActivation, ARequestOfThisUserIsAnsweredOnTheMessageThread)
 {
     const auto name = uniqueName();
-    EXPECT_FALSE (InstanceActivation::requestActivation (name, 20000)) << "nothing listens yet";
+    EXPECT_FALSE (InstanceActivation::requestActivation (name, kztest::waitTimeoutMs)) << "nothing listens yet";
 
     std::atomic<int> calls { 0 };
     std::atomic<bool> onMessageThread { true };
@@ -72,7 +72,7 @@ TEST (InstanceActivation, ARequestOfThisUserIsAnsweredOnTheMessageThread)
     for (int round = 1; round <= 2; ++round)
     {
         std::atomic<int> result { -1 };
-        std::thread second ([&] { result = InstanceActivation::requestActivation (name, 20000) ? 1 : 0; });
+        std::thread second ([&] { result = InstanceActivation::requestActivation (name, kztest::waitTimeoutMs) ? 1 : 0; });
         EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return result.load() >= 0; }, 30000)) << round;
         second.join();
         EXPECT_EQ (result.load(), 1) << round;
@@ -117,12 +117,12 @@ TEST (InstanceActivation, AnythingButTheRequestIsClosedUnanswered)
         {
             ::shutdown (fd, SHUT_WR);
             // The listener sees the end; nothing comes back, and nothing was called.
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return outcomeOf (fd) == "closed"; }, 20000)) << c.what;
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return outcomeOf (fd) == "closed"; }, kztest::waitTimeoutMs)) << c.what;
         }
         else
         {
             std::string outcome;
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { outcome = outcomeOf (fd); return ! outcome.empty(); }, 20000)) << c.what;
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { outcome = outcomeOf (fd); return ! outcome.empty(); }, kztest::waitTimeoutMs)) << c.what;
             EXPECT_EQ (outcome, "closed") << c.what;
         }
         EXPECT_EQ (calls, 0) << c.what;
@@ -130,9 +130,9 @@ TEST (InstanceActivation, AnythingButTheRequestIsClosedUnanswered)
     }
 
     // The oldest silent callers were let go; a real request still gets through.
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return outcomeOf (silent.front()) == "closed"; }, 20000));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return outcomeOf (silent.front()) == "closed"; }, kztest::waitTimeoutMs));
     std::atomic<int> result { -1 };
-    std::thread second ([&] { result = InstanceActivation::requestActivation (name, 20000) ? 1 : 0; });
+    std::thread second ([&] { result = InstanceActivation::requestActivation (name, kztest::waitTimeoutMs) ? 1 : 0; });
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return result.load() >= 0; }, 30000));
     second.join();
     EXPECT_EQ (result.load(), 1);
@@ -167,7 +167,7 @@ TEST (InstanceActivation, AnotherUsersRequestIsTurnedAway)
         if (::send (fd, InstanceActivation::request, sizeof (InstanceActivation::request) - 1, MSG_NOSIGNAL) <= 0)
             ::_exit (0); // already closed
         pollfd entry { fd, POLLIN, 0 };
-        if (::poll (&entry, 1, 20000) != 1)
+        if (::poll (&entry, 1, kztest::waitTimeoutMs) != 1)
             ::_exit (5);
         char buffer[16];
         ::_exit (::recv (fd, buffer, sizeof (buffer), 0) > 0 ? 1 : 0);
