@@ -545,6 +545,8 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int size)
 {
+    // Preset, parameters and graph change in one quiet spell, not in three.
+    const zbd::EffectsChain::ScopedQuiet quiet (*chain);
     stateManager->setStateInformation (data, size);
 }
 } // namespace cmn

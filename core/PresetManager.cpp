@@ -21,6 +21,7 @@ public:
 
     bool perform() override
     {
+        const auto quiet = manager.holdAudioQuiet();
         previousDirty = manager.isDirty();
         manager.setCurrentPreset (foundOr (loadedUid, loadedRecord));
 
@@ -43,6 +44,7 @@ public:
 
     bool undo() override
     {
+        const auto quiet = manager.holdAudioQuiet();
         manager.setCurrentPreset (foundOr (previousUid, previousRecord));
         manager.dirty = previousDirty;
         manager.notifyDirtyStateChanged();

@@ -55,6 +55,10 @@ public:
 
     virtual Preset createPresetFromFile (const juce::File& file) { return Preset::loadFromFile (file); }
 
+    /** Keeps the audio quiet while the returned object lives: a load, a switch and their undo
+        change the sound under it; nothing in the base. */
+    virtual std::shared_ptr<void> holdAudioQuiet() { return nullptr; }
+
     /** Shows what the user must know about a failed preset operation; nothing in the base. */
     virtual void showPresetMessage (const juce::String& title, const juce::String& text, juce::Component* component);
 

@@ -28,6 +28,7 @@ public:
     void rescanPresetsFolder (const juce::File& folder) override;
     std::unique_ptr<juce::XmlElement> getState() override;
     void setState (const juce::XmlElement* element, juce::UndoManager* undoManager) override;
+    std::shared_ptr<void> holdAudioQuiet() override { return chain.holdAudioQuiet(); }
 
     /** Shows the title and text in the editor's message box with the button "Okay";
         nothing without a component. */

@@ -10,6 +10,8 @@ AddOrRemoveConnection::AddOrRemoveConnection (EffectsChain& chainToEdit, const C
 
 bool AddOrRemoveConnection::apply (bool add, bool presetDirtyAfterwards)
 {
+    // A connection made or broken under a running sound cuts it: the change is made faded out.
+    const EffectsChain::ScopedQuiet quiet (chain);
     if (! (add ? chain.addConnection (connection) : chain.removeConnection (connection)))
         return false;
     if (! presetWasDirty)

@@ -36,6 +36,8 @@ bool AddOrRemoveEffect::takeOutOfChain()
 
 bool AddOrRemoveEffect::apply (bool add, bool presetDirtyAfterwards)
 {
+    // See AddOrRemoveConnection::apply.
+    const EffectsChain::ScopedQuiet quiet (chain);
     if (! (add ? putIntoChain() : takeOutOfChain()))
         return false;
     if (! presetWasDirty)

@@ -64,6 +64,17 @@ void BigMuffDrive::prepare (double newSampleRate, int maxBlockSize)
 
 void BigMuffDrive::runWarmUp() noexcept
 {
+    // Every stage starts at its resting point and the warm-up only confirms it: a rest that
+    // the warm-up had to reach by charging the coupling networks takes longer than it lasts
+    // at high rates, and the rest of the charging was played as a thump.
+    MuffClipStage::Controls controls;
+    controls.symmetric = true;
+    controls.d = smoothing.getCurrentValue();
+    const auto rest = static_cast<float> (MuffClipStage::restingOutput (controls));
+    for (size_t s = 0; s < stages.size(); ++s)
+        stages[s].settle (controls, s == 0 ? 0.0f : rest);
+    path.settle (rest);
+
     NodeHelpers::warmUp (warmUpBuffer, blockSize, [this] (juce::AudioBuffer<float>& b) { runBlock (b); });
 }
 

@@ -122,13 +122,16 @@ void ChainIOStage::applyInputMode (const juce::AudioBuffer<float>& host) noexcep
     stageBuffer.copyFrom (1, 0, stageBuffer, 0, 0, n);
 }
 
-juce::dsp::AudioBlock<float> ChainIOStage::processInput (const juce::AudioBuffer<float>& host, bool& oversamplerChanged,
-                                                         const InputCallback& inputCallback)
+bool ChainIOStage::switchOversampler()
 {
-    oversamplerChanged = oversampling.update();
-    if (oversamplerChanged)
-        reportLatency();
+    if (! oversampling.update())
+        return false;
+    reportLatency();
+    return true;
+}
 
+juce::dsp::AudioBlock<float> ChainIOStage::processInput (const juce::AudioBuffer<float>& host, const InputCallback& inputCallback)
+{
     jassert (host.getNumSamples() <= maxBlockSize || ! prepared);
     applyInputMode (host);
 

@@ -34,10 +34,15 @@ public:
     void prepare (double sampleRate, int blockSize);
 
     /** Input mode, input level, dry copy and upsampling of one host block (at most the
-        prepared block size). Returns the block the graph runs on: one channel unless the
-        mode is "Stereo". Sets oversamplerChanged when another oversampler was selected. */
-    juce::dsp::AudioBlock<float> processInput (const juce::AudioBuffer<float>& host, bool& oversamplerChanged,
-                                               const InputCallback& inputCallback);
+        prepared block size) with the oversampler in use. Returns the block the graph runs
+        on: one channel unless the mode is "Stereo". */
+    juce::dsp::AudioBlock<float> processInput (const juce::AudioBuffer<float>& host, const InputCallback& inputCallback);
+
+    /** True when the settings name another oversampler than the one in use. */
+    bool isOversamplerChangePending() const noexcept { return oversampling.isChangePending(); }
+    /** Takes the oversampler the settings name into use (reset first) and reports its
+        latency; true when it is another one than before. Audio thread, between blocks. */
+    bool switchOversampler();
 
     /** Downsamples the graph's result, mixes it with the delayed dry copy, applies the
         output level and writes the host block. */

@@ -8,6 +8,12 @@
 
 namespace zbd
 {
+namespace
+{
+    // A change waits at most this long for the sound to fade out.
+    constexpr juce::uint32 maxQuietWaitMs = 500;
+}
+
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
                             std::unique_ptr<kvb::PresetManager>& presetManagerSlot,
                             LatencyCallback latencyCallback,
@@ -52,6 +58,10 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
     bypassDelay.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
 
     stage.prepare (sampleRate, blockSize);
+    fade.prepare (sampleRate);
+    lastOutputSilent = true;
+    // Blocks stopped for longer than a few of their lengths: nothing plays that a change could cut.
+    stallMs.store (20 + 3 * (int) std::ceil (1000.0 * blockSize / sampleRate));
 
     oversampledMidi.clear();
     oversampledMidi.ensureSize (256);
@@ -93,6 +103,69 @@ void EffectsChain::prepareEffects()
         effects.getUnchecked (i)->prepareNode (rate, block);
 }
 
+void EffectsChain::switchOversampler()
+{
+    const auto factor = stage.getOversamplingFactor();
+    if (stage.switchOversampler() && stage.getOversamplingFactor() != factor)
+        prepareEffects();
+}
+
+void EffectsChain::updateFade (juce::uint32 generation)
+{
+    const auto quietWanted = quietRequests.load() > 0;
+    const auto switchWanted = stage.isOversamplerChangePending();
+
+    // The old oversampler and nodes play on while the sound fades out; the switch, which
+    // restarts them, happens in silence.
+    if (! fade.isSilent())
+    {
+        // After a silent block there is nothing to cut: the switch need not wait for a fade.
+        if (switchWanted && ! quietWanted && lastOutputSilent)
+            switchOversampler();
+        else if (quietWanted || switchWanted)
+            fade.fadeOut();
+        return;
+    }
+
+    if (switchWanted)
+        switchOversampler();
+
+    if (quietWanted)
+        silentGeneration.store (generation);
+    else
+        fade.fadeIn();
+}
+
+//==============================================================================
+EffectsChain::ScopedQuiet::ScopedQuiet (EffectsChain& chainToQuieten) : chain (chainToQuieten)
+{
+    if (chain.quietRequests.fetch_add (1) == 0)
+        chain.quietGeneration.fetch_add (1);
+    chain.waitUntilQuiet();
+}
+
+EffectsChain::ScopedQuiet::~ScopedQuiet()
+{
+    chain.quietRequests.fetch_sub (1);
+}
+
+void EffectsChain::waitUntilQuiet() const
+{
+    // The thread that runs the blocks would wait for itself.
+    if (audioThread.load() == juce::Thread::getCurrentThreadId())
+        return;
+
+    const auto generation = quietGeneration.load();
+    const auto started = juce::Time::getMillisecondCounter();
+    while ((juce::int32) (silentGeneration.load() - generation) < 0)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now - lastBlockMs.load() > (juce::uint32) stallMs.load() || now - started > maxQuietWaitMs)
+            return;
+        juce::Thread::sleep (1);
+    }
+}
+
 void EffectsChain::reset() noexcept
 {
     stage.reset();
@@ -103,9 +176,20 @@ void EffectsChain::reset() noexcept
 //==============================================================================
 void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
 {
+    audioThread.store (juce::Thread::getCurrentThreadId());
+    lastBlockMs.store (juce::Time::getMillisecondCounter());
+
     // An empty block has nothing to run; the oversamplers and blocks assert on one.
-    if (host.getNumSamples() == 0 || ! graphLock.tryLock())
+    if (host.getNumSamples() == 0)
         return;
+
+    if (! graphLock.tryLock())
+    {
+        // Faded out for a change: a block that cannot run stays silent.
+        if (fade.isSilent())
+            host.clear();
+        return;
+    }
 
     if (stage.isPrepared())
     {
@@ -131,12 +215,11 @@ void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& mi
 
 void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
 {
-    const bool bypassed = stage.isBypassed();
+    const auto generation = quietGeneration.load();
+    updateFade (generation);
 
-    bool oversamplerChanged = false;
-    auto block = stage.processInput (host, oversamplerChanged, inputCallback);
-    if (oversamplerChanged)
-        prepareEffects();
+    const bool bypassed = stage.isBypassed();
+    auto block = stage.processInput (host, inputCallback);
 
     delayForBypass (host, bypassed);
 
@@ -208,6 +291,11 @@ void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffe
         for (int ch = 0; ch < chans; ++ch)
             host.copyFrom (ch, 0, bypassCopy, ch, 0, host.getNumSamples());
     }
+
+    fade.apply (host);
+    if (fade.isSilent() && quietRequests.load() > 0)
+        silentGeneration.store (generation);
+    lastOutputSilent = host.getMagnitude (0, host.getNumSamples()) == 0.0f;
 }
 
 void EffectsChain::delayForBypass (const juce::AudioBuffer<float>& host, bool bypassed) noexcept

@@ -8,6 +8,7 @@
 #include "effects/IChainState.h"
 #include "effects/InputProcessor.h"
 #include "effects/OutputProcessor.h"
+#include "effects/SwitchFade.h"
 #include "platform/Signal.h"
 #include "platform/SpinLock.h"
 
@@ -52,6 +53,22 @@ public:
 
     /** Prepares the stage and every node for this rate and at most this many samples. */
     void prepare (double sampleRate, int blockSize);
+
+    /** Keeps the chain's output faded out while it lives, so that a change of the graph or
+        of the preset made on another thread while audio runs is not heard as a click. The
+        constructor waits (briefly, with a bound) until the audio thread has faded the sound
+        out, or returns at once when no blocks are running; the sound fades back in once the
+        last one is gone. Any thread but the one running the blocks; they may nest. */
+    class ScopedQuiet
+    {
+    public:
+        explicit ScopedQuiet (EffectsChain& chainToQuieten);
+        ~ScopedQuiet();
+
+    private:
+        EffectsChain& chain;
+        JUCE_DECLARE_NON_COPYABLE (ScopedQuiet)
+    };
 
     /** Prepares the fixed nodes and every effect node at the current oversampled rate. */
     void prepareEffects();
@@ -100,6 +117,8 @@ public:
     bool setState (juce::UndoManager* undoManager, const juce::XmlElement* element,
                    cmn::VersionNumber version, bool synchronous, juce::Component* component,
                    std::shared_ptr<RestoreWaiter> waiter) override;
+    /** A ScopedQuiet on this chain. */
+    std::shared_ptr<void> holdAudioQuiet() override { return std::make_shared<ScopedQuiet> (*this); }
 
     //==============================================================================
     /** The current preset's dirty flag; true when there is no preset manager. */
@@ -142,6 +161,9 @@ private:
     void markPresetDirty();
 
     void processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback);
+    void updateFade (juce::uint32 generation);
+    void switchOversampler();
+    void waitUntilQuiet() const;
     void processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached);
     int prepareNodeForAllFactors (EffectBase& node);
     int currentFactor() const noexcept;
@@ -172,6 +194,17 @@ private:
     std::unique_ptr<StateHandler> stateHandler;
     juce::MidiBuffer oversampledMidi, emptyMidi;
     std::atomic<double> tempo { 0.0 };
+
+    // A switch of oversampler, or a change while a ScopedQuiet lives, fades the output out
+    // first and back in afterwards. Generations count the quiet spells; the audio thread
+    // publishes the one it has gone silent for.
+    SwitchFade fade;
+    bool lastOutputSilent = true; // audio thread
+    std::atomic<int> quietRequests { 0 };
+    std::atomic<juce::uint32> quietGeneration { 0 }, silentGeneration { 0 };
+    std::atomic<juce::uint32> lastBlockMs { 0 };
+    std::atomic<int> stallMs { 50 };
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsChain)
 };

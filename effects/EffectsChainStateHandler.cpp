@@ -135,6 +135,9 @@ bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManagerToUse, c
     juce::UndoManager scratch;
     auto& um = undoManagerToUse != nullptr ? *undoManagerToUse : scratch;
 
+    // The whole rebuild is made faded out, not each of its edits on its own.
+    const ScopedQuiet quiet (chain);
+
     auto* forwarding = chain.getForwardingManager();
     const bool wasSuspended = forwarding != nullptr && forwarding->getSuspendHostNotifications();
     if (forwarding != nullptr)

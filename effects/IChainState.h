@@ -59,5 +59,9 @@ public:
     virtual bool setState (juce::UndoManager* undoManager, const juce::XmlElement* element,
                            cmn::VersionNumber version, bool synchronous, juce::Component* component,
                            std::shared_ptr<RestoreWaiter> waiter) = 0;
+
+    /** Keeps the audio output faded out while the returned object lives, so that a change of
+        the sound made meanwhile is not heard as a click; nothing by default. */
+    virtual std::shared_ptr<void> holdAudioQuiet() { return nullptr; }
 };
 } // namespace zbd

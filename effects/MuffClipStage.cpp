@@ -505,6 +505,41 @@ void MuffClipStage::reset() noexcept
     }
 }
 
+double MuffClipStage::restingOutput (const Controls& controls) noexcept
+{
+    // F(v) = a (e^(kp v) - e^(-kn v)) + (k gLeak - 1) v - 0.7 = 0 with v = y - 0.7: the solve's law
+    // once the capacitor carries no current; F falls steadily, so Newton's steps find its root.
+    using C = Circuit<double>;
+    const auto kp = controls.symmetric ? 1.0 / thermalVoltage : (double) controls.kp;
+    const auto kn = controls.symmetric ? 1.0 / thermalVoltage : (double) controls.kn;
+    const auto linear = C::kCurrent * C::gLeak - 1.0;
+    double v = 0.0;
+
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto ep = std::exp (std::clamp (kp * v, -80.0, 80.0));
+        const auto en = std::exp (std::clamp (-kn * v, -80.0, 80.0));
+        const auto f = C::aDiode * (ep - en) + linear * v - C::vBias;
+        const auto slope = C::aDiode * (kp * ep + kn * en) + linear;
+        v -= f / slope;
+    }
+
+    return v + C::vBias;
+}
+
+void MuffClipStage::settle (const Controls& controls, float inputAtRest) noexcept
+{
+    const auto y = restingOutput (controls);
+    const auto cap = static_cast<double> (controls.d) * (y - Circuit<double>::vBias);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        yPrev[ch] = y;
+        c[ch] = cap;
+        coupling[ch].setHistory (inputAtRest, 0.0);
+    }
+}
+
 bool MuffClipStage::resetIfNotFinite() noexcept
 {
     for (int ch = 0; ch < 2; ++ch)

@@ -45,6 +45,16 @@ public:
     void prepare (double sampleRate) noexcept;
     /** Clears the coupling filters and the output and capacitor histories. */
     void reset() noexcept;
+
+    /** The output of a stage at rest under the given law: no input, and no current through
+        the capacitor. The same for every rate and every capacitor. */
+    static double restingOutput (const Controls& controls) noexcept;
+
+    /** Puts the stage at rest under the law, with its coupling network charged to a steady
+        input of inputAtRest (the resting output of the stage before it in a cascade). From
+        cleared histories the coupling networks would charge for tens of milliseconds, which
+        a warm-up at a high rate does not cover and the next stages amplify into a thump. */
+    void settle (const Controls& controls, float inputAtRest) noexcept;
     /** Clears the state if any part of it is not finite (after non-finite input); true when it did. */
     bool resetIfNotFinite() noexcept;
 

@@ -59,6 +59,15 @@ void MuffClipper::prepare (double newSampleRate, int maxBlockSize)
 
     stage.prepare (sampleRate);
 
+    // From its resting point, as the drive's stages (see BigMuffDrive::runWarmUp).
+    MuffClipStage::Controls controls;
+    controls.symmetric = false;
+    controls.kp = clip1.getCurrentValue();
+    controls.kn = clip2.getCurrentValue();
+    controls.d = smoothing.getCurrentValue();
+    stage.settle (controls, 0.0f);
+    path.settle (static_cast<float> (MuffClipStage::restingOutput (controls)));
+
     // Keeps its storage when the block shrinks, so a later prepare on the audio thread does not allocate.
     warmUpBuffer.setSize (2, juce::jmax (0, maxBlockSize), false, false, true);
     NodeHelpers::warmUp (warmUpBuffer, maxBlockSize, [this] (juce::AudioBuffer<float>& b) { process (b); });

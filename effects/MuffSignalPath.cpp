@@ -105,6 +105,15 @@ void MuffSignalPath::processBack (float* const* channels, int numChannels, int n
     NodeHelpers::applyGain (outputGain, block);
 }
 
+void MuffSignalPath::settle (float clipperOutputAtRest) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        preFilters[ch].reset();
+        highPasses[ch].setHistory (clipperOutputAtRest, 0.0);
+    }
+}
+
 void MuffSignalPath::resetIfNotFinite() noexcept
 {
     for (int ch = 0; ch < 2; ++ch)

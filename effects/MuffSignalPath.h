@@ -38,6 +38,9 @@ public:
     void processBack (float* const* channels, int numChannels, int numSamples, float polarity) noexcept;
     /** Clears filter states that non-finite input has spoiled. */
     void resetIfNotFinite() noexcept;
+    /** Puts the filters at rest for silence in front and a steady clipper output of
+        clipperOutputAtRest behind, which the high-pass then already holds back. */
+    void settle (float clipperOutputAtRest) noexcept;
 
     /** The pre-filter cutoff in Hz reached so far. */
     float getCutoff() const noexcept { return cutoff.current; }

@@ -37,6 +37,9 @@ public:
         before (the newly selected one is reset first, so no stale history is played). */
     bool update() noexcept;
 
+    /** True when the settings name another oversampler than the one in use. */
+    bool isChangePending() const noexcept { return computeIndex() != currentIndex.load (std::memory_order_relaxed); }
+
     /** Index the settings name: mode * number of factor choices + factor. */
     int computeIndex() const noexcept;
 

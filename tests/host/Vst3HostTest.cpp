@@ -11,6 +11,7 @@ namespace
 {
 using kztest::loadPlugin;
 using kztest::findParameter;
+using kztest::LatencyRestartFilter;
 
 /** An empty graph is silent when fully wet; all dry, the input passes. */
 void playDryOnly (juce::AudioPluginInstance& plugin)
@@ -18,23 +19,6 @@ void playDryOnly (juce::AudioPluginInstance& plugin)
     if (auto* mix = findParameter (plugin, "Dry/Wet Proportion"))
         mix->setValueNotifyingHost (0.0f);
 }
-
-/** This window-less host gives the plug-in no run loop, so the plug-in tells it about a new
-    latency from the plug-in's own message thread, and the framework's host side asserts on
-    that thread. Those assertions are collected here; any other message still fails the test. */
-struct LatencyRestartFilter : juce::Logger
-{
-    LatencyRestartFilter() { juce::Logger::setCurrentLogger (this); }
-    ~LatencyRestartFilter() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& m) override
-    {
-        if (m.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
-            ++restartsFromAnotherThread;
-        else
-            std::cerr << m << std::endl;
-    }
-    std::atomic<int> restartsFromAnotherThread { 0 };
-};
 
 /** A string plucked at sample 0 and played from the given sample on; silence for a negative start. */
 void fillPluck (juce::AudioBuffer<float>& b, double sampleRate, int start)

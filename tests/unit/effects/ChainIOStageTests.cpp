@@ -258,7 +258,7 @@ TEST (ChainIOStage, OfflineRenderingUsesTheRenderSettings)
     {
         f.main.setNonRealtime (s.offline);
         f.main.setIndex (osRenderSame, s.same);
-        runSignal (f, 1, 64);
+        runSignal (f, 10, 64); // the switch waits until the sound has faded out
         EXPECT_EQ (f.chain.getStage().getOversamplingFactor(), s.factor);
         EXPECT_EQ (f.latencies.getLast(), s.latency) << "reported on the message thread at once";
     }
@@ -275,11 +275,18 @@ TEST (ChainIOStage, NewlySelectedOversamplerStartsWithoutHistory)
 
         runSignal (f, 4, 64); // history in the 2x oversampler
         f.main.setIndex (osFactor, 2);
-        runSignal (f, 4, 64);
+        runSignal (f, 10, 64); // the switch waits until the sound has faded out
+        ASSERT_EQ (f.chain.getStage().getOversamplingFactor(), 4);
 
-        // Back to 2x with silence: nothing of the old signal may come out.
+        // Back to 2x with silence: once it is in use again, nothing of the old signal may come out.
         f.main.setIndex (osFactor, 1);
         juce::AudioBuffer<float> silence (2, 64);
+        for (int b = 0; b < 10 && f.chain.getStage().getOversamplingFactor() != 2; ++b)
+        {
+            silence.clear();
+            f.process (silence);
+        }
+        ASSERT_EQ (f.chain.getStage().getOversamplingFactor(), 2);
         silence.clear();
         f.process (silence);
         EXPECT_EQ (silence.getMagnitude (0, 64), 0.0f) << "mode " << mode;

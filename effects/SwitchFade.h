@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace zbd
+{
+/** A gain on the chain's output that takes the sound away and brings it back over a few
+    milliseconds, so that a change which cannot be made under a running sound (another
+    oversampler, a graph being rebuilt) is made in silence instead of being heard as a click.
+    Used on the audio thread only; it never allocates. */
+class SwitchFade
+{
+public:
+    /** Length of each ramp. */
+    static constexpr double rampSeconds = 0.01;
+
+    /** Sets the ramps for the rate; the sound plays at full gain. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Starts taking the sound away; it keeps going or stays gone when it already does. */
+    void fadeOut() noexcept { target = 0.0f; }
+    /** Starts bringing the sound back. */
+    void fadeIn() noexcept { target = 1.0f; }
+
+    /** True once the sound is gone and stays gone. */
+    bool isSilent() const noexcept { return gain == 0.0f && target == 0.0f; }
+
+    /** Applies the gain to the buffer's samples, moving it on by their number. */
+    void apply (juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    float gain = 1.0f, target = 1.0f, step = 1.0f / 480.0f;
+};
+} // namespace zbd

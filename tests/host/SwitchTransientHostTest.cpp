@@ -1,0 +1,482 @@
+#include "core/StateBlob.h"
+#include "host/LoadedPlugin.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+// What a guitarist hears through the PA when the oversampling, the preset or the host's
+// playback set-up changes: with nothing played, nothing; with a steady note, the old sound
+// giving way to the new one without a click. Driven through the built VST3 as a DAW drives it.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int period = 96;                        // the test tone's period in samples: 500 Hz
+constexpr float silenceLimit = 3.1622777e-5f;     // -90 dBFS
+constexpr int numFactors = 5;                     // "Off", "2x", "4x", "8x", "16x"
+
+// Every ordered pair of different factors once, one after another.
+const int factorWalk[] = { 0, 1, 0, 2, 0, 3, 0, 4, 1, 2, 1, 3, 1, 4, 2, 3, 2, 4, 3, 4, 0 };
+
+float dbfs (float level) { return 20.0f * std::log10 (juce::jmax (level, 1.0e-12f)); }
+
+const char* factorName (int index)
+{
+    static const char* names[] = { "Off", "2x", "4x", "8x", "16x" };
+    return names[index];
+}
+
+//==============================================================================
+// The plug-in state the host keeps for the instance, as the document inside it.
+std::unique_ptr<juce::XmlElement> readDocument (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+    return juce::parseXML (kvb::readStateText (component.getData(), component.getSize()));
+}
+
+juce::MemoryBlock hostStateOf (const juce::XmlElement& document)
+{
+    juce::MemoryBlock blob;
+    kvb::writeStateBlob (document, blob);
+
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (head, hostState);
+    return hostState;
+}
+
+void setNodeParameter (juce::XmlElement& chain, const juce::String& uid, const juce::String& id, double value)
+{
+    for (auto* fx : chain.getChildWithTagNameIterator ("effect"))
+        if (fx->getStringAttribute ("uid") == uid)
+            if (auto* params = fx->getChildByName ("Parameters"))
+                for (auto* p : params->getChildWithTagNameIterator ("PARAM"))
+                    if (p->getStringAttribute ("id") == id)
+                        p->setAttribute ("value", value);
+}
+
+/** The document with the oversampling factor the host restores along with it. */
+std::unique_ptr<juce::XmlElement> withFactor (const juce::XmlElement& document, int factor)
+{
+    auto copy = std::make_unique<juce::XmlElement> (document);
+    if (auto* params = copy->getChildByName ("Parameters"))
+        for (auto* p : params->getChildWithTagNameIterator ("PARAM"))
+            if (p->getStringAttribute ("id") == "os_factor")
+                p->setAttribute ("value", factor);
+    return copy;
+}
+
+/** The instance's state with its preset (and graph) replaced by a wall of fuzz: the drive's
+    four stages at full sustain behind a clean boost, as a user preset of a guitarist. */
+juce::MemoryBlock fuzzWallState (const juce::XmlElement& defaultDocument, int factor = 0)
+{
+    auto document = std::make_unique<juce::XmlElement> (defaultDocument);
+    auto* presetState = document->getChildByName ("Preset_State");
+    auto* preset = presetState != nullptr ? presetState->getChildByName ("Preset") : nullptr;
+    auto* presetChain = preset != nullptr ? preset->getChildByName ("effect_chain") : nullptr;
+    if (presetChain == nullptr)
+        return {};
+
+    const juce::String drive ("B3611F91-7CE6-484D-A065-B1A6A030CDF4"), boost ("2014CA72-561A-4B6C-8063-1AE49A46906F");
+    setNodeParameter (*presetChain, drive, "sustain", 1.0);
+    setNodeParameter (*presetChain, drive, "n_stages", 3.0);
+    setNodeParameter (*presetChain, drive, "level", 0.9);
+    setNodeParameter (*presetChain, boost, "gain", 12.0);
+    preset->setAttribute ("uid", "{0F0F0F0F-1234-4321-ABCD-FA22FA22FA22}");
+    preset->setAttribute ("name", "Fuzz Wall");
+    preset->setAttribute ("vendor", "User");
+    presetState->setAttribute ("preset_dirty", 0);
+
+    // The graph the host restores after the preset is the preset's.
+    document->removeChildElement (document->getChildByName ("effect_chain"), true);
+    document->addChildElement (new juce::XmlElement (*presetChain));
+    return hostStateOf (*withFactor (*document, factor));
+}
+
+//==============================================================================
+/** What the plug-in played, left channel. */
+struct Recording
+{
+    std::vector<float> samples;
+
+    float peakFrom (size_t start, size_t end) const
+    {
+        float peak = 0.0f;
+        for (auto i = start; i < juce::jmin (end, samples.size()); ++i)
+            peak = juce::jmax (peak, std::abs (samples[i]));
+        return peak;
+    }
+
+    /** The largest change from one period of the tone to the next, from start to end: a steady
+        note repeats itself, a fade changes it a little every period, a click or a thump at once. */
+    float largestPeriodChange (size_t start, size_t end) const
+    {
+        float largest = 0.0f;
+        for (auto i = juce::jmax (start, (size_t) period); i < juce::jmin (end, samples.size()); ++i)
+            largest = juce::jmax (largest, std::abs (samples[i] - samples[i - period]));
+        return largest;
+    }
+
+    /** Written for listening: build/listening/<name>.wav. */
+    void write (const juce::String& name) const
+    {
+        const auto folder = juce::File (KZ_LISTENING_FOLDER);
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".wav");
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        if (stream == nullptr)
+            return;
+        if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0)))
+        {
+            stream.release();
+            const float* channels[] = { samples.data() };
+            writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+        }
+    }
+};
+
+/** Plays blocks through the plug-in on the calling thread, as the host's audio thread does,
+    with the tone or silence on both inputs, and records the output. */
+struct Player
+{
+    Player (juce::AudioPluginInstance& p, bool withTone, double sampleRate = rate, int samplesPerBlock = blockSize)
+        : plugin (p), tone (withTone), playRate (sampleRate), buffer (2, samplesPerBlock)
+    {
+        recording.samples.reserve ((size_t) (sampleRate * 60.0));
+    }
+
+    void play (double seconds)
+    {
+        const auto blocks = (int) std::ceil (seconds * playRate / buffer.getNumSamples());
+        for (int b = 0; b < blocks; ++b)
+            playBlock();
+    }
+
+    void playBlock()
+    {
+        const auto n = buffer.getNumSamples();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, tone ? 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) ((position + i) % period) / period)
+                                              : 0.0f);
+        plugin.processBlock (buffer, midi);
+        for (int i = 0; i < n; ++i)
+            recording.samples.push_back (buffer.getSample (0, i));
+        position += n;
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const bool tone;
+    const double playRate;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    long long position = 0;
+    Recording recording;
+};
+
+/** The player on a thread of its own, a block every millisecond or so, while the test thread
+    acts as the host's other threads do. */
+struct AudioThread
+{
+    AudioThread (juce::AudioPluginInstance& p, bool withTone) : player (p, withTone)
+    {
+        thread = std::thread ([this]
+        {
+            while (! stop.load())
+            {
+                player.playBlock();
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+    }
+
+    ~AudioThread() { finish(); }
+
+    /** Waits until the thread has played this many more blocks. */
+    bool playFor (int numBlocks)
+    {
+        const auto target = blocks.load() + numBlocks;
+        return kztest::runMessageLoopUntil ([&] { return blocks.load() >= target; }, 30000);
+    }
+
+    /** Stops the thread; the recording is complete afterwards. */
+    void finish()
+    {
+        stop.store (true);
+        if (thread.joinable())
+            thread.join();
+    }
+
+    Player player;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
+/** A host-side choice parameter moved as automation moves it: the value reaches the plug-in
+    with its next block. */
+void automateChoice (juce::AudioProcessorParameter& parameter, int index, int numChoices)
+{
+    parameter.setValue ((float) index / (float) (numChoices - 1));
+}
+
+struct Instance
+{
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::AudioProcessorParameter* factor = nullptr;
+    juce::AudioProcessorParameter* mode = nullptr;
+    std::unique_ptr<juce::XmlElement> defaultDocument;
+};
+
+/** A loaded instance with its default preset restored, prepared for 48 kHz and 256 samples. */
+Instance loadInstance()
+{
+    Instance instance;
+    instance.plugin = kztest::loadPlugin (rate, blockSize);
+    if (instance.plugin == nullptr)
+        return instance;
+    instance.factor = kztest::findParameter (*instance.plugin, "Oversampling Factor");
+    instance.mode = kztest::findParameter (*instance.plugin, "Oversampling Mode");
+
+    // The default preset is in place once the state names it.
+    kztest::runMessageLoopUntil ([&]
+    {
+        auto document = readDocument (*instance.plugin);
+        if (document == nullptr || document->getChildByName ("Preset_State") == nullptr)
+            return false;
+        auto* chain = document->getChildByName ("effect_chain");
+        if (chain == nullptr || chain->getNumChildElements() < 3)
+            return false;
+        instance.defaultDocument = std::move (document);
+        return true;
+    }, 20000);
+    return instance;
+}
+} // namespace
+
+//==============================================================================
+// Every factor to every other, in both modes, and each mode to the other at every factor,
+// with the default preset and a wall of fuzz: silence in stays silent, from the first block
+// after the host's prepare on.
+TEST (Vst3HostSwitching, SilenceStaysSilentAcrossOversamplingChanges)
+{
+    kztest::LatencyRestartFilter filter; // the oversampling latency reaches the host
+    auto instance = loadInstance();
+    ASSERT_NE (instance.plugin, nullptr);
+    ASSERT_TRUE (instance.factor != nullptr && instance.mode != nullptr);
+    ASSERT_NE (instance.defaultDocument, nullptr);
+    auto& plugin = *instance.plugin;
+
+    const auto fuzzWall = fuzzWallState (*instance.defaultDocument);
+    ASSERT_GT (fuzzWall.getSize(), 0u);
+    const auto defaultState = hostStateOf (*instance.defaultDocument);
+
+    for (auto* presetName : { "Default", "Fuzz Wall" })
+    {
+        const auto& state = juce::String (presetName) == "Default" ? defaultState : fuzzWall;
+        for (int mode = 0; mode < 2; ++mode)
+        {
+            const auto what = juce::String (presetName) + ", mode " + juce::String (mode);
+            plugin.setStateInformation (state.getData(), (int) state.getSize());
+            automateChoice (*instance.mode, mode, 2);
+            automateChoice (*instance.factor, 0, numFactors);
+            plugin.prepareToPlay (rate, blockSize);
+
+            Player player (plugin, false);
+            player.play (0.5);
+            EXPECT_LT (player.recording.peakFrom (0, player.recording.samples.size()), silenceLimit)
+                << what << ": after the host's prepare, peak " << dbfs (player.recording.peakFrom (0, player.recording.samples.size())) << " dBFS";
+
+            for (size_t step = 1; step < std::size (factorWalk); ++step)
+            {
+                const auto start = player.recording.samples.size();
+                automateChoice (*instance.factor, factorWalk[step], numFactors);
+                player.play (0.4);
+                const auto peak = player.recording.peakFrom (start, player.recording.samples.size());
+                std::cout << what << ": " << factorName (factorWalk[step - 1]) << " -> " << factorName (factorWalk[step])
+                          << " peak " << dbfs (peak) << " dBFS" << std::endl;
+                EXPECT_LT (peak, silenceLimit) << what << ": " << factorName (factorWalk[step - 1]) << " -> "
+                                               << factorName (factorWalk[step]) << " peaks at " << dbfs (peak) << " dBFS";
+            }
+
+            for (int factor = 0; factor < numFactors; ++factor)
+            {
+                automateChoice (*instance.factor, factor, numFactors);
+                player.play (0.3);
+                for (auto newMode : { 1 - mode, mode })
+                {
+                    const auto start = player.recording.samples.size();
+                    automateChoice (*instance.mode, newMode, 2);
+                    player.play (0.3);
+                    const auto peak = player.recording.peakFrom (start, player.recording.samples.size());
+                    EXPECT_LT (peak, silenceLimit) << what << ": mode change to " << newMode << " at " << factorName (factor)
+                                                   << " peaks at " << dbfs (peak) << " dBFS";
+                }
+            }
+            player.recording.write (juce::String ("silence-") + presetName + "-mode" + juce::String (mode));
+            plugin.releaseResources();
+        }
+    }
+}
+
+// The same walk with a steady note on the input: the level goes from the old sound to the new
+// one by a fade; a period of the output never differs from the one before by more than a fade
+// moves it. A click (the old sound cut off, the new one started at once, or a thump on top)
+// changes a period by about the note's own peak.
+TEST (Vst3HostSwitching, ASteadyNoteGoesOverWithoutAClickAcrossOversamplingChanges)
+{
+    kztest::LatencyRestartFilter filter; // the oversampling latency reaches the host
+    auto instance = loadInstance();
+    ASSERT_NE (instance.plugin, nullptr);
+    ASSERT_TRUE (instance.factor != nullptr && instance.mode != nullptr);
+    ASSERT_NE (instance.defaultDocument, nullptr);
+    auto& plugin = *instance.plugin;
+
+    const auto fuzzWall = fuzzWallState (*instance.defaultDocument);
+    const auto defaultState = hostStateOf (*instance.defaultDocument);
+    float worst = 0.0f;
+
+    for (auto* presetName : { "Default", "Fuzz Wall" })
+    {
+        const auto& state = juce::String (presetName) == "Default" ? defaultState : fuzzWall;
+        for (int mode = 0; mode < 2; ++mode)
+        {
+            const auto what = juce::String (presetName) + ", mode " + juce::String (mode);
+            plugin.setStateInformation (state.getData(), (int) state.getSize());
+            automateChoice (*instance.mode, mode, 2);
+            automateChoice (*instance.factor, 0, numFactors);
+            plugin.prepareToPlay (rate, blockSize);
+
+            Player player (plugin, true);
+            player.play (0.6);
+
+            for (size_t step = 1; step < std::size (factorWalk); ++step)
+            {
+                const auto& samples = player.recording.samples;
+                const auto start = samples.size();
+                const auto steadyChange = player.recording.largestPeriodChange (start - (size_t) (0.1 * rate), start);
+                const auto before = player.recording.peakFrom (start - (size_t) (0.1 * rate), start);
+                automateChoice (*instance.factor, factorWalk[step], numFactors);
+                player.play (0.6);
+                const auto after = player.recording.peakFrom (samples.size() - (size_t) (0.1 * rate), samples.size());
+                const auto level = juce::jmax (before, after);
+                const auto change = player.recording.largestPeriodChange (start, samples.size()) / level;
+                const auto overshoot = player.recording.peakFrom (start, samples.size()) / level;
+                const auto transition = juce::String (factorName (factorWalk[step - 1])) + " -> " + factorName (factorWalk[step]);
+                std::cout << what << ": " << transition << " period change " << change << " of the level, peak "
+                          << overshoot << " of it" << std::endl;
+                worst = juce::jmax (worst, change);
+
+                ASSERT_GT (before, 0.05f) << what << ": the note plays before " << transition;
+                EXPECT_LT (steadyChange / level, 0.05f) << what << ": the note is steady before " << transition;
+                EXPECT_LT (change, 0.5f) << what << ": " << transition << " clicks";
+                EXPECT_LT (overshoot, 1.2f) << what << ": " << transition << " thumps";
+            }
+            player.recording.write (juce::String ("note-") + presetName + "-mode" + juce::String (mode));
+            plugin.releaseResources();
+        }
+    }
+    std::cout << "Largest period change across a switch: " << worst << " of the level" << std::endl;
+}
+
+// Presets change while the host's audio thread plays, as when the host restores a state that
+// holds another preset (the preset and its graph are rebuilt on the plug-in's message thread):
+// silence stays silent, a steady note fades from one sound to the other.
+TEST (Vst3HostSwitching, PresetChangesFadeWhileAudioRuns)
+{
+    kztest::LatencyRestartFilter filter; // the oversampling latency reaches the host
+    auto instance = loadInstance();
+    ASSERT_NE (instance.plugin, nullptr);
+    ASSERT_NE (instance.defaultDocument, nullptr);
+    auto& plugin = *instance.plugin;
+
+    for (auto factor : { 0, 4 })
+    {
+        const auto defaultState = hostStateOf (*withFactor (*instance.defaultDocument, factor));
+        const auto fuzzWall = fuzzWallState (*instance.defaultDocument, factor);
+        plugin.setStateInformation (defaultState.getData(), (int) defaultState.getSize());
+
+        for (auto tone : { false, true })
+        {
+            const auto what = juce::String (factorName (factor)) + (tone ? ", a note" : ", silence");
+            plugin.prepareToPlay (rate, blockSize);
+            AudioThread audio (plugin, tone);
+            ASSERT_TRUE (audio.playFor (100)) << what;
+
+            for (int round = 0; round < 3; ++round)
+                for (auto* next : { &fuzzWall, &defaultState })
+                {
+                    plugin.setStateInformation (next->getData(), (int) next->getSize());
+                    ASSERT_TRUE (audio.playFor (100)) << what;
+                }
+            audio.finish();
+            const auto& recording = audio.player.recording;
+            const auto end = recording.samples.size();
+
+            if (! tone)
+            {
+                const auto peak = recording.peakFrom (0, end);
+                std::cout << what << ": preset changes peak at " << dbfs (peak) << " dBFS" << std::endl;
+                EXPECT_LT (peak, silenceLimit) << what << ": preset changes peak at " << dbfs (peak) << " dBFS";
+            }
+            else
+            {
+                // Both sounds: the quieter one's level is the measure.
+                const auto level = recording.peakFrom ((size_t) (0.2 * rate), end);
+                const auto change = recording.largestPeriodChange ((size_t) (0.2 * rate), end) / level;
+                std::cout << what << ": preset changes, period change " << change << " of the level" << std::endl;
+                EXPECT_LT (change, 0.5f) << what << ": a preset change clicks";
+            }
+            recording.write ("presets-" + juce::String (factorName (factor)) + (tone ? "-note" : "-silence"));
+            plugin.releaseResources();
+        }
+    }
+}
+
+// The host prepares again (playback starts, the rate or the block size changes) at every
+// factor: the first blocks after it are as silent as silence in.
+TEST (Vst3HostSwitching, TheFirstBlocksAfterTheHostsPrepareAreSilent)
+{
+    kztest::LatencyRestartFilter filter; // the oversampling latency reaches the host
+    auto instance = loadInstance();
+    ASSERT_NE (instance.plugin, nullptr);
+    ASSERT_NE (instance.defaultDocument, nullptr);
+    auto& plugin = *instance.plugin;
+
+    struct Setup { double rate; int block; };
+    const Setup setups[] = { { 48000.0, 256 }, { 44100.0, 128 }, { 96000.0, 1024 }, { 48000.0, 64 } };
+
+    for (int factor = 0; factor < numFactors; ++factor)
+    {
+        const auto state = fuzzWallState (*instance.defaultDocument, factor);
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        for (auto& setup : setups)
+        {
+            plugin.prepareToPlay (setup.rate, setup.block);
+            Player player (plugin, false, setup.rate, setup.block);
+            player.play (0.3);
+            const auto peak = player.recording.peakFrom (0, player.recording.samples.size());
+            EXPECT_LT (peak, silenceLimit) << factorName (factor) << " at " << setup.rate << " Hz, " << setup.block
+                                           << " samples: peak " << dbfs (peak) << " dBFS";
+            plugin.releaseResources();
+        }
+    }
+}
