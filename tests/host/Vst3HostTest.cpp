@@ -323,14 +323,16 @@ TEST (Vst3Host, ReportsTheOversamplingLatency)
     juce::AudioBuffer<float> block (2, 512);
     for (auto& c : cases)
     {
-        // The change reaches the plug-in with the next block, which switches the oversampler.
+        // The change reaches the plug-in with the next block; the oversampler switches once
+        // what still sounds has faded out, and the host hears of the latency on its message loop.
         mode->setValueNotifyingHost (c.mode);
         factor->setValueNotifyingHost (c.factor);
-        block.clear();
-        plugin->processBlock (block, midi);
-
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return plugin->getLatencySamples() == c.latency; }))
-            << "expected " << c.latency << ", the host sees " << plugin->getLatencySamples();
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&]
+        {
+            block.clear();
+            plugin->processBlock (block, midi);
+            return plugin->getLatencySamples() == c.latency;
+        })) << "expected " << c.latency << ", the host sees " << plugin->getLatencySamples();
 
         // The input comes out late by exactly that latency.
         block.clear();

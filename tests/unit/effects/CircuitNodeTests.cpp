@@ -235,6 +235,26 @@ TEST (CircuitNodes, EveryOutputIsFiniteAndReturnsToSilence)
             }
 }
 
+// A node is prepared again whenever the oversampling factor changes, under a running chain:
+// whatever the rate, it starts at its resting point, so silence in stays silence out (the
+// fuzz stages used to charge their coupling networks for longer than the warm-up lasts at
+// high rates, and the rest of the charging came out as a thump).
+TEST (CircuitNodes, PreparedAtAnyOversampledRateSilenceStaysSilent)
+{
+    for (const auto& type : nodeTypes())
+        for (const auto& settings : type.extremes)
+            for (int factor : { 1, 2, 4, 8, 16 })
+            {
+                const auto rate = 48000.0 * factor;
+                auto node = type.create();
+                apply (*node, settings);
+                node->prepare (rate, 256 * factor);
+                const std::vector<float> silence ((size_t) (rate * 0.2), 0.0f);
+                for (const auto& ch : kztest::run (*node, { silence, silence }, 256 * factor))
+                    ASSERT_LT (kztest::peak (ch), 3.1622777e-5f) << type.name << " at " << factor << "x";
+            }
+}
+
 TEST (CircuitNodes, NonFiniteInputDoesNotSilenceANodeForGood)
 {
     for (const auto& type : nodeTypes())
