@@ -137,7 +137,7 @@ struct Recording
     {
         const auto folder = juce::File (KZ_LISTENING_FOLDER);
         folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".wav");
+        const auto file = folder.getChildFile (name.removeCharacters (" ") + ".wav");
         file.deleteFile();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
@@ -238,6 +238,7 @@ void automateChoice (juce::AudioProcessorParameter& parameter, int index, int nu
     parameter.setValue ((float) index / (float) (numChoices - 1));
 }
 
+/** A loaded instance, its host-side oversampling parameters and the state it starts with. */
 struct Instance
 {
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -246,7 +247,7 @@ struct Instance
     std::unique_ptr<juce::XmlElement> defaultDocument;
 };
 
-/** A loaded instance with its default preset restored, prepared for 48 kHz and 256 samples. */
+/** An instance loaded for 48 kHz and 256 samples, once its default preset is in place. */
 Instance loadInstance()
 {
     Instance instance;
