@@ -22,18 +22,34 @@ namespace detail
 
 /** A value tree with the framework's locked copy and replace, but no parameters and no
     undo: named values that are not host parameters. */
-class NonParamsValueTreeState : private detail::DummyProcessorHolder,
-                                public juce::AudioProcessorValueTreeState
+class NonParamsValueTreeState : private detail::DummyProcessorHolder
 {
 public:
     explicit NonParamsValueTreeState (const juce::Identifier& type)
-        : juce::AudioProcessorValueTreeState (dummyProcessor, nullptr, type, {})
+        : tree (dummyProcessor, nullptr, type, {})
     {
     }
+
+    /** A copy of the tree, made under the framework's lock. */
+    juce::ValueTree copyState() { return tree.copyState(); }
+
+    /** Replaces the tree under the framework's lock. */
+    void replaceState (const juce::ValueTree& newState) { tree.replaceState (newState); }
 
     /** Held by everything that reads, writes, copies or replaces the tree: host threads
         save and restore it while the message thread reads and writes single values. */
     juce::CriticalSection lock;
+
+private:
+    // Held, not inherited: the framework's tree starts its timer in its constructor, and a
+    // class derived from it would rewrite the object's type after that, while a host
+    // constructing the processor on its own thread lets the plug-in's message thread call
+    // that timer.
+    juce::AudioProcessorValueTreeState tree;
+
+public:
+    /** The tree itself. */
+    juce::ValueTree& state { tree.state };
 };
 
 /** Typed reads of the "ui_state" tree: view mode, view scale, window size and the
