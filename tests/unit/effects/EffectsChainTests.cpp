@@ -375,7 +375,8 @@ TEST (EffectsChain, AudioThreadHandOffsAllocateNothingOnAThreadNewToThePlugIn)
             {
                 // As a host's wrapper applies automation inside its process call.
                 onOff->setValueNotifyingHost (i % 2 == 0 ? 0.0f : 1.0f);
-                factor->setValueNotifyingHost (factor->convertTo0to1 ((float) (i % 3)));
+                // Each factor holds for a few blocks: a switch waits for its fade-out.
+                factor->setValueNotifyingHost (factor->convertTo0to1 ((float) ((i / 20) % 3)));
                 block.clear();
                 f.chain.process (block, midi);
             }
