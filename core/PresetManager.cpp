@@ -23,7 +23,8 @@ public:
     {
         const auto quiet = manager.holdAudioQuiet();
         previousDirty = manager.isDirty();
-        manager.setCurrentPreset (foundOr (loadedUid, loadedRecord));
+        const auto gone = manager.hasLeftTheList (loadedUid);
+        manager.setCurrentPreset (currentFor (loadedUid, loadedRecord));
 
         if (innerUndoManager == nullptr)
         {
@@ -35,7 +36,7 @@ public:
             innerUndoManager->redo();
         }
 
-        manager.dirty = false;
+        manager.dirty = gone;
         manager.notifyDirtyStateChanged();
         manager.notifyCurrentPresetChanged();
         manager.refreshHost();
@@ -45,12 +46,17 @@ public:
     bool undo() override
     {
         const auto quiet = manager.holdAudioQuiet();
-        manager.setCurrentPreset (foundOr (previousUid, previousRecord));
-        manager.dirty = previousDirty;
+        const auto gone = manager.hasLeftTheList (previousUid);
+        manager.setCurrentPreset (currentFor (previousUid, previousRecord));
+        manager.dirty = previousDirty || gone;
         manager.notifyDirtyStateChanged();
 
         if (innerUndoManager != nullptr)
             innerUndoManager->undo();
+
+        // The graph's own steps may have cleaned the flag on the way back.
+        if (gone && ! manager.isDirty())
+            manager.setDirty (true);
 
         manager.notifyCurrentPresetChanged();
         manager.refreshHost();
@@ -60,11 +66,14 @@ public:
     int getSizeInUnits() override { return 500; }
 
 private:
-    // A preset from outside the list stays current under its own name.
-    PresetPtr foundOr (const juce::String& uid, const PresetPtr& record) const
+    // A preset from outside the list stays current under its own name. One that has left the
+    // list (deleted) is never current again: its sound comes back as changes of the default.
+    PresetPtr currentFor (const juce::String& uid, const PresetPtr& record) const
     {
         if (auto entry = manager.findListEntry (uid))
             return entry;
+        if (manager.hasLeftTheList (uid))
+            return manager.getDefaultPreset();
         return record;
     }
 
@@ -281,6 +290,11 @@ PresetManager::PresetPtr PresetManager::findListEntry (const juce::String& uid) 
     return nullptr;
 }
 
+bool PresetManager::hasLeftTheList (const juce::String& uid) const
+{
+    return leftUids.count (uid) != 0 && findListEntry (uid) == nullptr;
+}
+
 PresetManager::PresetPtr PresetManager::findPresetByUid (const juce::String& uid) const
 {
     if (auto p = findListEntry (uid))
@@ -304,6 +318,7 @@ PresetManager::PresetPtr PresetManager::addPreset (Preset preset)
 
     auto entry = std::make_shared<const Preset> (std::move (preset));
     presets.emplace_hint (next, key, entry);
+    leftUids.erase (entry->uid);
     return entry;
 }
 
@@ -320,6 +335,7 @@ void PresetManager::removePresets (const std::function<bool (int, const Preset&)
         for (auto& [base, firstUntaken] : takenFromBaseUpTo)
             if (base <= it->first && it->first < firstUntaken)
                 firstUntaken = it->first;
+        leftUids.insert (it->second->uid);
         it = presets.erase (it);
     }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace kvb
 {
@@ -89,6 +90,10 @@ public:
 
     /** The first list entry with the uid, else the default preset (possibly null). */
     PresetPtr findPresetByUid (const juce::String& uid) const;
+
+    /** True when a preset with the uid was listed and is not any more (its file was deleted,
+        or another presets folder was chosen). */
+    bool hasLeftTheList (const juce::String& uid) const;
 
     /** Adds a preset under the next free key of its vendor's range. */
     PresetPtr addPreset (Preset preset);
@@ -177,6 +182,8 @@ private:
     // value is taken.
     std::map<int, int> takenFromBaseUpTo;
     juce::String userVendor { "User" };
+    // Uids of presets removed from the list and not listed again since.
+    std::set<juce::String> leftUids;
     std::shared_ptr<Preset> externalPreset;
     PresetPtr currentPreset;
     juce::ListenerList<Listener> listeners;

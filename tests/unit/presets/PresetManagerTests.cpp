@@ -3,6 +3,7 @@
 #include "core/UserPresetsFolder.h"
 #include "core/ProgramAdapter.h"
 
+#include <functional>
 #include <set>
 
 namespace
@@ -365,6 +366,54 @@ TEST_F (PresetManagerTest, ExternalPresetStaysCurrentUnderItsOwnName)
     manager->loadExternalPreset (nullptr, &parent);
     EXPECT_EQ (dialog.shown, juce::StringArray ({ "Preset Load Failure\nUnable to load preset!", "Preset Load Failure\nUnable to load preset!" }));
     EXPECT_EQ (currentName(), "Default");
+}
+
+// A preset whose file was deleted never becomes current again: undo, redo and an A/B switch
+// back to a snapshot of it bring its sound as changes of the default preset. A preset that was
+// never listed (read from elsewhere) comes back under its own name.
+TEST_F (PresetManagerTest, APresetThatLeftTheListNeverBecomesCurrentAgain)
+{
+    make();
+    saveWithGain ("Lead", "", 0.8);
+    const auto lead = manager->getCurrentPreset();
+    manager->switchABStates(); // both sides hold Lead's sound; B active
+    manager->loadPreset (manager->getDefaultPreset(), nullptr);
+
+    // Deleted as the preset bar does it: the file goes, then the folder is rescanned.
+    ASSERT_TRUE (lead->file.deleteFile());
+    manager->rescanPresetsFolder (manager->getPresetsFolder());
+    ASSERT_FALSE (listNames().contains ("/Lead"));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        const char* current;
+        bool dirty;
+        double gain;
+    };
+    const Step steps[] = {
+        { "switch to A, a snapshot of Lead", [this] { manager->switchABStates(); }, "Default", true, 0.8 },
+        { "undo the switch", [this] { proc.undoManager.undo(); }, "Default", false, 0.25 },
+        { "undo the load on B", [this] { proc.undoManager.undo(); }, "Default", true, 0.8 },
+        { "redo the load on B", [this] { proc.undoManager.redo(); }, "Default", false, 0.25 },
+        { "redo the switch", [this] { proc.undoManager.redo(); }, "Default", true, 0.8 },
+    };
+    for (const auto& s : steps)
+    {
+        s.action();
+        EXPECT_EQ (currentName(), s.current) << s.what;
+        EXPECT_EQ (manager->isDirty(), s.dirty) << s.what;
+        EXPECT_DOUBLE_EQ (chain.getGain(), s.gain) << s.what;
+        EXPECT_TRUE (manager->hasLeftTheList (lead->uid)) << s.what;
+    }
+
+    const auto state = kztest::FakeChain::makeState (0.55);
+    manager->loadExternalPreset (std::make_unique<kvb::Preset> ("From Elsewhere", "Someone", state.get(), "", juce::File()), &parent);
+    manager->loadPreset (manager->getDefaultPreset(), nullptr);
+    proc.undoManager.undo();
+    EXPECT_EQ (currentName(), "From Elsewhere");
+    EXPECT_FALSE (manager->isDirty());
 }
 
 TEST_F (PresetManagerTest, ABSwitchSyncAndUndo)

@@ -1,0 +1,143 @@
+#include "unit/editor/EditorTestSupport.h"
+
+#include "core/ProductPresetManager.h"
+#include "ui/controls/MainToolbarButton.h"
+#include "ui/editor/PluginToolbar.h"
+#include "ui/presets/PresetsComp.h"
+
+#include <cmath>
+
+using kztest::EditorFixture;
+
+namespace deletedpreset
+{
+/** A press and a release on the middle of a component, through its window's peer. */
+void click (juce::Component& target)
+{
+    auto* peer = target.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto position = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    for (const auto buttons : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+}
+
+/** Opens the preset popup; a popup closes itself when another window takes the focus for a
+    moment, so it is opened again until it stays. */
+bool openPopup (juce::ComboBox& box)
+{
+    return kztest::runMessageLoopUntil ([&box]
+    {
+        if (! box.isPopupActive())
+            box.showPopup();
+        kztest::runMessageLoopFor (50);
+        return box.isPopupActive();
+    }, 10000);
+}
+} // namespace deletedpreset
+
+// The user loads the user preset "Crunch Lead" with the bar's arrow, deletes it from the bar
+// (Okay), then presses Undo and Redo. Its sound may come back, but only as unsaved changes of
+// the default preset: the bar never shows the deleted preset again nor offers to save or
+// delete it. Undo and redo of loads of presets that still exist show those presets.
+TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
+{
+    auto& manager = dynamic_cast<zbd::PresetManager&> (*processor->getPresetManager());
+    auto* volume = processor->getForwardingManager()->findForwardingParameter ("volumeParam");
+    ASSERT_NE (volume, nullptr);
+    const auto defaultVolume = volume->getValue();
+    const auto leadVolume = defaultVolume > 0.5f ? 0.2f : 0.8f;
+    volume->setValueNotifyingHost (leadVolume);
+    ASSERT_TRUE (manager.saveUserPreset ("Crunch Lead", "", nullptr));
+    const auto file = manager.getCurrentPreset()->file;
+    ASSERT_TRUE (file.existsAsFile());
+    manager.loadPreset (manager.getDefaultPreset(), nullptr);
+    ASSERT_NEAR (volume->getValue(), defaultVolume, 1.0e-4f);
+    processor->getUndoManager().clearUndoHistory();
+
+    auto& e = openEditor();
+    kztest::showOnDesktop (e);
+    auto* toolbar = e.getToolbar();
+    auto& bar = dynamic_cast<zbd::PresetsComp&> (*toolbar->getPresetBar());
+    auto& actions = *bar.getActionToolbar();
+
+    const auto listed = [&manager]
+    {
+        for (const auto& [key, preset] : manager.getPresetList())
+            if (preset->name == "Crunch Lead")
+                return true;
+        return false;
+    };
+
+    struct Shown
+    {
+        const char* text;
+        float volume;
+        bool userActions;
+    };
+    // Undo and redo are posted by their buttons: wait for the whole picture, then say what differs.
+    const auto expectShown = [&] (const Shown& s, const juce::String& where)
+    {
+        const auto reached = [&]
+        {
+            return bar.getComboBox().getText() == s.text && std::abs (volume->getValue() - s.volume) < 1.0e-4f
+                   && actions.getDeleteButton().isVisible() == s.userActions;
+        };
+        kztest::runMessageLoopUntil (reached, 10000);
+        const juce::String text (s.text);
+        EXPECT_EQ (bar.getComboBox().getText(), text) << where;
+        EXPECT_EQ (manager.isDirty(), text.endsWith ("*")) << where;
+        EXPECT_EQ (manager.getCurrentPreset()->name, text.trimCharactersAtEnd ("*")) << where;
+        EXPECT_NEAR (volume->getValue(), s.volume, 1.0e-4f) << where;
+        EXPECT_EQ (actions.getDeleteButton().isVisible(), s.userActions) << where << ": Delete offered";
+        EXPECT_EQ (actions.getSaveButton().isVisible(), s.userActions) << where << ": Save offered";
+    };
+    const auto press = [&] (cmn::MainToolbarButton& button, const Shown& s, const juce::String& where)
+    {
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return button.isEnabled(); }, 10000)) << where;
+        deletedpreset::click (button);
+        expectShown (s, where);
+    };
+
+    // The arrow loads "Crunch Lead"; undo and redo of that load show the presets themselves.
+    ASSERT_NE (bar.getNextButton(), nullptr);
+    deletedpreset::click (*bar.getNextButton());
+    expectShown ({ "Crunch Lead", leadVolume, true }, "loaded");
+    press (toolbar->getUndoButton(), { "Default", defaultVolume, false }, "undo of the load");
+    press (toolbar->getRedoButton(), { "Crunch Lead", leadVolume, true }, "redo of the load");
+
+    // Delete from the popup's action row, answered with "Okay".
+    ASSERT_TRUE (deletedpreset::openPopup (bar.getComboBox()));
+    ASSERT_TRUE (actions.getDeleteButton().isShowing());
+    deletedpreset::click (actions.getDeleteButton());
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).size() == 1; }, 10000));
+    auto* box = dynamic_cast<cmn::FullClientDialog::MessageBox*> (kztest::visibleDialogs (e).front()->getContent());
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->getText().contains ("This operation cannot be undone"));
+    for (auto& button : box->getButtons())
+        if (button->getButtonText() == "Okay")
+            deletedpreset::click (*button);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).empty(); }, 10000));
+    expectShown ({ "Default", defaultVolume, false }, "deleted");
+    EXPECT_FALSE (file.exists());
+    EXPECT_FALSE (listed());
+
+    // The deleted preset's sound comes back as changes of the default preset, and goes again.
+    press (toolbar->getUndoButton(), { "Default*", leadVolume, false }, "undo of the delete's load");
+    EXPECT_FALSE (listed());
+    press (toolbar->getRedoButton(), { "Default", defaultVolume, false }, "redo of the delete's load");
+    press (toolbar->getUndoButton(), { "Default*", leadVolume, false }, "undo again");
+    press (toolbar->getUndoButton(), { "Default", defaultVolume, false }, "undo of the first load");
+    press (toolbar->getRedoButton(), { "Default*", leadVolume, false }, "redo of the first load");
+    EXPECT_FALSE (listed());
+    EXPECT_FALSE (file.exists());
+
+    // Saved under its old name, the preset is listed again and undo and redo show it.
+    ASSERT_TRUE (manager.saveUserPreset ("Crunch Lead", "", nullptr));
+    expectShown ({ "Crunch Lead", leadVolume, true }, "saved again");
+    press (toolbar->getUndoButton(), { "Crunch Lead*", leadVolume, true }, "undo of the save's load");
+    press (toolbar->getUndoButton(), { "Default", defaultVolume, false }, "undo of the redone load");
+    press (toolbar->getRedoButton(), { "Crunch Lead", leadVolume, true }, "redo of the load, the preset listed again");
+    e.removeFromDesktop();
+}
