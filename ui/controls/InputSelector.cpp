@@ -33,6 +33,8 @@ InputSelector::InputSelector (juce::AudioProcessorEditor& editor)
     comboBox->setSelectedItemIndex (0, juce::dontSendNotification);
     comboBox->setTooltip ("Input channels");
     comboBox->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // Arrow keys would change the input channels unseen: the selector takes no keyboard focus.
+    comboBox->setWantsKeyboardFocus (false);
 
     // Changes go through the processor's undo manager, as the parameter tree's own attachments do.
     auto* common = dynamic_cast<PluginProcessor*> (&processor);

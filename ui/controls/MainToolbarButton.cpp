@@ -5,7 +5,12 @@
 
 namespace cmn
 {
-MainToolbarButton::MainToolbarButton() = default;
+MainToolbarButton::MainToolbarButton()
+{
+    // It draws no focus, so keys must not reach it: Return would click it unseen.
+    setWantsKeyboardFocus (false);
+}
+
 MainToolbarButton::~MainToolbarButton() = default;
 
 void MainToolbarButton::setGlyphScale (float scale)

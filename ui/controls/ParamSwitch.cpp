@@ -11,6 +11,8 @@ ParamSwitch::SwitchButton::SwitchButton (ParamSwitch& ownerToUse)
     setClickingTogglesState (true);
     setOpaque (false);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // It draws no focus, so it takes none: Return or space must never work the footswitch.
+    setWantsKeyboardFocus (false);
 }
 
 void ParamSwitch::SwitchButton::paintButton (juce::Graphics& g, bool isHighlighted, bool)

@@ -254,6 +254,8 @@ PluginControlPanelCompact::BypassButton::BypassButton (PluginControlPanelCompact
       image (sharedImage (kz_assets::compactBypassButton))
 {
     setClickingTogglesState (true);
+    // No focus: it shows none, and a click beside it must not hand it the Return key.
+    setWantsKeyboardFocus (false);
     if (owner != nullptr && owner->getEditor() != nullptr)
         attachment.reset (owner->getEditor()->getPluginProcessor().createButtonAttachment (bypassId, *this));
 }

@@ -30,6 +30,7 @@ PluginControlPanelFrame::CollapseButton::CollapseButton (PluginControlPanelFrame
       minimisedIcon (whiteIcon (64010))
 {
     setButtonText (labels[1]);
+    setWantsKeyboardFocus (false); // no focus is drawn
     onClick = [this] { frame.setMinimised (! frame.isMinimised()); };
 }
 

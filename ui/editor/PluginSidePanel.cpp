@@ -61,7 +61,8 @@ PluginSidePanel::PluginSidePanel (const juce::String& title)
     setOpaque (false);
     setVisible (false);
     setAlwaysOnTop (true);
-    setWantsKeyboardFocus (true);
+    // Keys only while shown: the editor starts with the panel out of sight but not hidden.
+    setWantsKeyboardFocus (false);
 }
 
 PluginSidePanel::~PluginSidePanel()
@@ -104,6 +105,7 @@ void PluginSidePanel::setPanelVisible (bool show)
         return;
 
     shown = show;
+    setWantsKeyboardFocus (shown);
     const auto target = getTargetBounds (shown);
 
     if (animate)

@@ -25,6 +25,7 @@ PluginStatusBar::BypassButton::BypassButton()
     setButtonText ("K");
     setTooltip ("Enable/disable processing");
     setClickingTogglesState (true);
+    setWantsKeyboardFocus (false); // it shows no focus
 }
 
 void PluginStatusBar::BypassButton::mouseEnter (const juce::MouseEvent& e)

@@ -53,6 +53,7 @@ std::unique_ptr<juce::DrawableButton> createDrawableButton (int resourceId, juce
                                                             juce::Colour disabled, juce::Colour normalOn)
 {
     auto button = std::make_unique<juce::DrawableButton> (juce::String(), juce::DrawableButton::ImageOnButtonBackground);
+    button->setWantsKeyboardFocus (false); // no focus is drawn
     auto image = createDrawableFromResource (resourceId);
 
     if (image == nullptr)

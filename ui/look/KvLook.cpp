@@ -539,9 +539,11 @@ void KvLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int, 
 
     if (style != "Inspector")
     {
+        // A selector that takes keys shows it while it has the focus, as while hovered.
         if (isSelectorStyle (style))
-            g.setColour (box.isMouseOver (true) || box.isPopupActive() ? getThemeColour (box, K::toolbarHover)
-                                                                         : juce::Colours::transparentBlack);
+            g.setColour (box.isMouseOver (true) || box.isPopupActive() || box.hasKeyboardFocus (true)
+                             ? getThemeColour (box, K::toolbarHover)
+                             : juce::Colours::transparentBlack);
         else
             g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
 

@@ -1,0 +1,220 @@
+#include "unit/editor/EditorTestSupport.h"
+
+#include "core/PresetManager.h"
+#include "ui/controls/ParamRotaryKnob.h"
+#include "ui/controls/ParamSwitch.h"
+#include "ui/editor/PluginSidePanel.h"
+#include "ui/editor/ZembrikCtrlPanel.h"
+
+#include <functional>
+#include <optional>
+#include <typeinfo>
+
+using kztest::EditorFixture;
+
+namespace keyfocus
+{
+/** A press and a release at a point of the window, through its peer, as the window system
+    delivers a click: the framework finds the component and moves the keyboard focus. */
+void clickAt (juce::Component& window, juce::Point<float> position)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto now = juce::Time::currentTimeMillis();
+    for (const auto buttons : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+}
+
+juce::Point<float> centreIn (juce::Component& window, juce::Component& target)
+{
+    return window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+}
+
+/** What a stray key could change: every parameter, the preset, the A/B side, the undo history
+    and what is open over the editor. */
+juce::String describe (ZembrikProcessor& processor, juce::Component& editor)
+{
+    juce::String text;
+    for (auto* p : processor.getParameters())
+        text << p->getName (30) << "=" << p->getValue() << " ";
+    if (auto* forwarding = processor.getForwardingManager())
+        for (auto id : { "volumeParam", "toneParam", "sustainParam" })
+            if (auto* p = forwarding->findForwardingParameter (id))
+                text << id << "=" << p->getValue() << " ";
+
+    auto* presets = processor.getPresetManager();
+    text << "\npreset=" << (presets->getCurrentPreset() != nullptr ? presets->getCurrentPreset()->name : "-")
+         << (presets->isDirty() ? "*" : "") << (presets->isBStateActive() ? " B" : " A");
+    auto& undo = processor.getUndoManager();
+    text << "\nundo=" << undo.getUndoDescriptions().size() << "/" << undo.getRedoDescriptions().size();
+    text << "\nmodal=" << juce::ModalComponentManager::getInstance()->getNumModalComponents()
+         << " dialogs=" << (int) kztest::visibleDialogs (editor).size() << " size=" << editor.getWidth() << "x" << editor.getHeight();
+    return text;
+}
+
+/** The component's drawing, as it paints itself now. */
+juce::Image drawingOf (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
+
+bool sameDrawing (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+/** The editor as a host shows it: the content of a window of the host's (so Tab can move on
+    from the editor, as in the plug-in's view and the standalone program's window). */
+struct HostedEditor
+{
+    explicit HostedEditor (ZembrikEditor& e) : editor (e)
+    {
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (0);
+        window.setContentNonOwned (&editor, true);
+        window.setTopLeftPosition (40, 40);
+        window.setVisible (true);
+        kztest::runMessageLoopUntil ([this] { return editor.isShowing() && window.getPeer() != nullptr; }, 10000);
+        kztest::runMessageLoopFor (50);
+    }
+
+    ~HostedEditor()
+    {
+        window.clearContentComponent();
+        window.setVisible (false);
+    }
+
+    void press (const juce::KeyPress& key)
+    {
+        window.getPeer()->handleKeyPress (key);
+        kztest::dispatchPendingMessages();
+    }
+
+    ZembrikEditor& editor;
+    juce::DocumentWindow window { "Host", juce::Colours::black, 0 };
+};
+} // namespace keyfocus
+
+// Clicks on the pedal face, a knob, the footswitch and the panel beside the face, and a dialog
+// closed with the mouse, leave no control that hides its focus with the keys: Return, space,
+// the arrows and typing change nothing, above all not the bypass.
+TEST_F (EditorFixture, KeysAfterClicksReachNoControlThatHidesItsFocus)
+{
+    auto& e = openEditor();
+    keyfocus::HostedEditor host (e);
+    auto& window = host.window;
+    auto* face = kztest::compactPanelOf (e).getPedalFace();
+    ASSERT_NE (face, nullptr);
+
+    cmn::ParamSwitch* footswitch = nullptr;
+    cmn::ParamRotaryKnob* knob = nullptr;
+    for (int i = 0; i < face->getNumControls(); ++i)
+    {
+        if (auto* s = dynamic_cast<cmn::ParamSwitch*> (face->getControl (i)))
+            footswitch = s;
+        if (auto* k = dynamic_cast<cmn::ParamRotaryKnob*> (face->getControl (i)); k != nullptr && knob == nullptr)
+            knob = k;
+    }
+    ASSERT_TRUE (footswitch != nullptr && knob != nullptr);
+    auto* bypass = processor->getParameterTree().getParameter ("bypass");
+    ASSERT_NE (bypass, nullptr);
+
+    // A point of the face's artwork that no control covers.
+    std::optional<juce::Point<float>> artwork;
+    for (int y = 10; y < face->getHeight() && ! artwork; y += 10)
+        for (int x = 10; x < face->getWidth() && ! artwork; x += 10)
+        {
+            const auto at = window.getLocalPoint (face, juce::Point<int> (x, y));
+            if (window.getComponentAt (at) == &kztest::compactPanelOf (e))
+                artwork = at.toFloat();
+        }
+    ASSERT_TRUE (artwork.has_value());
+    // The panel beside the face: the strip of the meters and faders at the left.
+    const auto besideFace = window.getLocalPoint (&kztest::compactPanelOf (e), juce::Point<int> (4, 4)).toFloat();
+
+    struct Action
+    {
+        const char* name;
+        std::function<void()> perform;
+    };
+    const Action actions[] = {
+        { "a click on the pedal face", [&] { keyfocus::clickAt (window, *artwork); } },
+        { "a click on a knob", [&] { keyfocus::clickAt (window, keyfocus::centreIn (window, knob->getSlider())); } },
+        { "a click on the footswitch", [&] { keyfocus::clickAt (window, keyfocus::centreIn (window, footswitch->getButton())); } },
+        { "a click beside the face", [&] { keyfocus::clickAt (window, besideFace); } },
+        { "a dialog closed with its button", [&]
+          {
+              cmn::FullClientDialog::showMessageWithCallback (e, "Preset saved.", nullptr, "Okay");
+              ASSERT_EQ (kztest::visibleDialogs (e).size(), 1u);
+              auto* box = dynamic_cast<cmn::FullClientDialog::MessageBox*> (kztest::visibleDialogs (e).front()->getContent());
+              ASSERT_NE (box, nullptr);
+              keyfocus::clickAt (window, keyfocus::centreIn (window, *box->getButtons().front()));
+              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).empty(); }, 10000));
+          } },
+    };
+    const juce::KeyPress keys[] = {
+        juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::spaceKey),
+        juce::KeyPress (juce::KeyPress::upKey), juce::KeyPress (juce::KeyPress::downKey),
+        juce::KeyPress (juce::KeyPress::leftKey), juce::KeyPress (juce::KeyPress::rightKey),
+        juce::KeyPress ('a', {}, 'a'), juce::KeyPress (juce::KeyPress::returnKey),
+    };
+
+    for (const auto& action : actions)
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto where = juce::String (action.name) + (round == 0 ? "" : ", twice");
+            action.perform();
+            kztest::dispatchPendingMessages();
+            kztest::runMessageLoopFor (20);
+
+            const auto before = keyfocus::describe (*processor, e);
+            const auto bypassBefore = bypass->getValue();
+            for (const auto& key : keys)
+                host.press (key);
+            kztest::runMessageLoopFor (50);
+            EXPECT_EQ (bypass->getValue(), bypassBefore) << where << ": the keys worked the bypass";
+            EXPECT_EQ (keyfocus::describe (*processor, e), before) << where;
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            EXPECT_EQ (dynamic_cast<juce::Button*> (focused), nullptr) << where << ": a button took the keyboard focus";
+        }
+    }
+}
+
+// Tab moves the focus only to controls that show it: each one Tab reaches draws itself
+// differently while it has the focus.
+TEST_F (EditorFixture, TabReachesOnlyControlsThatShowTheirFocus)
+{
+    auto& e = openEditor();
+    keyfocus::HostedEditor host (e);
+    e.grabKeyboardFocus();
+    ASSERT_TRUE (e.hasKeyboardFocus (false));
+
+    std::vector<juce::Component*> seen;
+    for (int i = 0; i < 40; ++i)
+    {
+        host.press (juce::KeyPress (juce::KeyPress::tabKey));
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused == nullptr || focused == &e || ! e.isParentOf (focused)
+            || std::find (seen.begin(), seen.end(), focused) != seen.end())
+            break;
+        seen.push_back (focused);
+
+        const auto name = juce::String (typeid (*focused).name()) + " '" + focused->getName() + "'";
+        const auto withFocus = keyfocus::drawingOf (*focused);
+        focused->giveAwayKeyboardFocus();
+        kztest::dispatchPendingMessages();
+        const auto withoutFocus = keyfocus::drawingOf (*focused);
+        EXPECT_FALSE (keyfocus::sameDrawing (withFocus, withoutFocus)) << name << " takes the focus by Tab but does not show it";
+        focused->grabKeyboardFocus();
+        kztest::dispatchPendingMessages();
+    }
+    EXPECT_FALSE (seen.empty()) << "Tab reaches the preset selector";
+}
