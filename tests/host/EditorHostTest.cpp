@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "support/FakeInput.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
 #include "host/LoadedPlugin.h"
@@ -115,6 +116,75 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
             kztest::runMessageLoopFor (50);
         }
         EXPECT_GT (audio.peak.load(), 0.01f);
+    }
+
+    plugin->releaseResources();
+    plugin.reset();
+    kztest::runMessageLoopFor (100);
+}
+
+// Clicks on the pedal face and on a knob give no control the keys, and neither does a click on
+// the footswitch itself: Return and space after them leave the bypass alone. Through the plug-in's
+// view, with the X server's own mouse and keyboard events.
+TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
+{
+    auto plugin = kztest::loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    auto* bypass = plugin->getBypassParameter();
+    auto* volume = kztest::findParameter (*plugin, "Volume");
+    ASSERT_TRUE (bypass != nullptr && volume != nullptr);
+    kztest::FakeInput input;
+    ASSERT_TRUE (input.isAvailable());
+
+    {
+        kztest::HostWindow host (*plugin);
+        ASSERT_NE (host.editor, nullptr);
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }, 20000))
+            << "the face is on the screen with its LED lit";
+
+        // Places on the face, which sits at (253, 61) of the view.
+        const auto origin = host.window.getContentComponent()->getScreenPosition() + juce::Point<int> (253, 61);
+        const auto artwork = origin + juce::Point<int> (185, 195);
+        const auto volumeKnob = origin + juce::Point<int> (80, 81);
+        const auto footswitch = origin + juce::Point<int> (63, 263);
+
+        // The plug-in takes the X server's events in order: once a turn of the VOLUME knob's wheel
+        // has moved the parameter, the keys sent before it have been handled, and after a second
+        // turn also what their handling posted.
+        const auto turnVolume = [&] (bool up)
+        {
+            const auto before = volume->getValue();
+            input.wheel (volumeKnob, up);
+            return kztest::runMessageLoopUntil ([&] { return volume->getValue() != before; }, 20000);
+        };
+
+        struct Step
+        {
+            const char* target;
+            juce::Point<int> where;
+            bool clickToggles;
+        };
+        const Step steps[] = {
+            { "the face", artwork, false },
+            { "a knob", volumeKnob, false },
+            { "the footswitch", footswitch, true },
+            { "the face again", artwork, false },
+        };
+        for (const auto& s : steps)
+        {
+            const auto wasBypassed = bypass->getValue() > 0.5f;
+            input.click (s.where);
+            input.pressKey (juce::KeyPress::returnKey);
+            input.pressKey (juce::KeyPress::spaceKey);
+            ASSERT_TRUE (turnVolume (true)) << s.target;
+            ASSERT_TRUE (turnVolume (false)) << s.target;
+            EXPECT_EQ (bypass->getValue() > 0.5f, s.clickToggles ? ! wasBypassed : wasBypassed)
+                << "Return after a click on " << s.target;
+        }
+
+        host.close();
+        kztest::runMessageLoopFor (50);
     }
 
     plugin->releaseResources();

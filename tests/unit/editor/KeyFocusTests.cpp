@@ -163,7 +163,7 @@ TEST_F (EditorFixture, KeysAfterClicksReachNoControlThatHidesItsFocus)
         juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::spaceKey),
         juce::KeyPress (juce::KeyPress::upKey), juce::KeyPress (juce::KeyPress::downKey),
         juce::KeyPress (juce::KeyPress::leftKey), juce::KeyPress (juce::KeyPress::rightKey),
-        juce::KeyPress ('a', {}, 'a'), juce::KeyPress (juce::KeyPress::returnKey),
+        juce::KeyPress ('a', {}, 'a'),
     };
 
     for (const auto& action : actions)
