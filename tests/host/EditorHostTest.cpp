@@ -140,7 +140,7 @@ TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
     {
         kztest::HostWindow host (*plugin);
         ASSERT_NE (host.editor, nullptr);
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }, 20000))
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }))
             << "the face is on the screen with its LED lit";
 
         // Places on the face, which sits at (253, 61) of the view.
@@ -156,7 +156,7 @@ TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
         {
             const auto before = volume->getValue();
             input.wheel (volumeKnob, up);
-            return kztest::runMessageLoopUntil ([&] { return volume->getValue() != before; }, 20000);
+            return kztest::runMessageLoopUntil ([&] { return volume->getValue() != before; });
         };
 
         struct Step

@@ -33,7 +33,7 @@ bool openPopup (juce::ComboBox& box)
             box.showPopup();
         kztest::runMessageLoopFor (50);
         return box.isPopupActive();
-    }, 10000);
+    });
 }
 } // namespace deletedpreset
 
@@ -84,7 +84,7 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
             return bar.getComboBox().getText() == s.text && std::abs (volume->getValue() - s.volume) < 1.0e-4f
                    && actions.getDeleteButton().isVisible() == s.userActions;
         };
-        kztest::runMessageLoopUntil (reached, 10000);
+        kztest::runMessageLoopUntil (reached);
         const juce::String text (s.text);
         EXPECT_EQ (bar.getComboBox().getText(), text) << where;
         EXPECT_EQ (manager.isDirty(), text.endsWith ("*")) << where;
@@ -95,7 +95,7 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     };
     const auto press = [&] (cmn::MainToolbarButton& button, const Shown& s, const juce::String& where)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return button.isEnabled(); }, 10000)) << where;
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return button.isEnabled(); })) << where;
         deletedpreset::click (button);
         expectShown (s, where);
     };
@@ -111,14 +111,14 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     ASSERT_TRUE (deletedpreset::openPopup (bar.getComboBox()));
     ASSERT_TRUE (actions.getDeleteButton().isShowing());
     deletedpreset::click (actions.getDeleteButton());
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).size() == 1; }, 10000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).size() == 1; }));
     auto* box = dynamic_cast<cmn::FullClientDialog::MessageBox*> (kztest::visibleDialogs (e).front()->getContent());
     ASSERT_NE (box, nullptr);
     EXPECT_TRUE (box->getText().contains ("This operation cannot be undone"));
     for (auto& button : box->getButtons())
         if (button->getButtonText() == "Okay")
             deletedpreset::click (*button);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).empty(); }, 10000));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).empty(); }));
     expectShown ({ "Default", defaultVolume, false }, "deleted");
     EXPECT_FALSE (file.exists());
     EXPECT_FALSE (listed());

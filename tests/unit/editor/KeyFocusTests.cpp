@@ -81,7 +81,7 @@ struct HostedEditor
         window.setContentNonOwned (&editor, true);
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
-        kztest::runMessageLoopUntil ([this] { return editor.isShowing() && window.getPeer() != nullptr; }, 10000);
+        kztest::runMessageLoopUntil ([this] { return editor.isShowing() && window.getPeer() != nullptr; });
         kztest::runMessageLoopFor (50);
     }
 
@@ -156,7 +156,7 @@ TEST_F (EditorFixture, KeysAfterClicksReachNoControlThatHidesItsFocus)
               auto* box = dynamic_cast<cmn::FullClientDialog::MessageBox*> (kztest::visibleDialogs (e).front()->getContent());
               ASSERT_NE (box, nullptr);
               keyfocus::clickAt (window, keyfocus::centreIn (window, *box->getButtons().front()));
-              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).empty(); }, 10000));
+              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).empty(); }));
           } },
     };
     const juce::KeyPress keys[] = {
