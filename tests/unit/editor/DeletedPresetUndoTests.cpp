@@ -37,7 +37,7 @@ bool openPopup (juce::ComboBox& box)
 }
 } // namespace deletedpreset
 
-// The user loads the user preset "Crunch Lead" with the bar's arrow, deletes it from the bar
+// The user loads the user preset "Crunch Lead", deletes it from the bar
 // (Okay), then presses Undo and Redo. Its sound may come back, but only as unsaved changes of
 // the default preset: the bar never shows the deleted preset again nor offers to save or
 // delete it. Undo and redo of loads of presets that still exist show those presets.
@@ -51,6 +51,7 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     volume->setValueNotifyingHost (leadVolume);
     ASSERT_TRUE (manager.saveUserPreset ("Crunch Lead", "", nullptr));
     const auto file = manager.getCurrentPreset()->file;
+    const auto crunchLeadUid = manager.getCurrentPreset()->uid;
     ASSERT_TRUE (file.existsAsFile());
     manager.loadPreset (manager.getDefaultPreset(), nullptr);
     ASSERT_NEAR (volume->getValue(), defaultVolume, 1.0e-4f);
@@ -100,18 +101,25 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
         expectShown (s, where);
     };
 
-    // The arrow loads "Crunch Lead"; undo and redo of that load show the presets themselves.
-    ASSERT_NE (bar.getNextButton(), nullptr);
-    deletedpreset::click (*bar.getNextButton());
+    // "Crunch Lead" is loaded (as a menu choice does: the presets folder may hold other tests'
+    // presets, so no arrow is used); undo and redo of that load show the presets themselves.
+    manager.loadPreset (manager.findPresetByUid (crunchLeadUid), nullptr);
     expectShown ({ "Crunch Lead", leadVolume, true }, "loaded");
     press (toolbar->getUndoButton(), { "Default", defaultVolume, false }, "undo of the load");
     press (toolbar->getRedoButton(), { "Crunch Lead", leadVolume, true }, "redo of the load");
 
-    // Delete from the popup's action row, answered with "Okay".
-    ASSERT_TRUE (deletedpreset::openPopup (bar.getComboBox()));
-    ASSERT_TRUE (actions.getDeleteButton().isShowing());
-    deletedpreset::click (actions.getDeleteButton());
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).size() == 1; }));
+    // Delete from the popup's action row, answered with "Okay". Another window of the test's X
+    // server can close the popup before the click lands; then it is opened and clicked again.
+    for (int attempt = 0; attempt < 5 && kztest::visibleDialogs (e).empty(); ++attempt)
+    {
+        ASSERT_TRUE (deletedpreset::openPopup (bar.getComboBox()));
+        ASSERT_TRUE (actions.getDeleteButton().isShowing());
+        deletedpreset::click (actions.getDeleteButton());
+        kztest::runMessageLoopUntil ([&] { return ! kztest::visibleDialogs (e).empty() || ! bar.getComboBox().isPopupActive(); });
+        kztest::runMessageLoopUntil ([&] { return ! kztest::visibleDialogs (e).empty() || ! actions.isShowing(); });
+        kztest::dispatchPendingMessages();
+    }
+    ASSERT_EQ (kztest::visibleDialogs (e).size(), 1u);
     auto* box = dynamic_cast<cmn::FullClientDialog::MessageBox*> (kztest::visibleDialogs (e).front()->getContent());
     ASSERT_NE (box, nullptr);
     EXPECT_TRUE (box->getText().contains ("This operation cannot be undone"));
