@@ -1,0 +1,70 @@
+# Two faults of JUCE 7.0.5 meet when a host shows two instances of the plug-in, which share one
+# copy of the framework, each editor in a window of the host's:
+# - On Linux every embedded window (a plug-in's view inside a host window) takes its screen
+#   position from one value per process, the parent position of whichever window last moved
+#   (XWindowSystem::parentScreenPosition): the framework then places both editors at the same
+#   spot of the screen, and a click in one of them can be handed to the other one's component
+#   under the same point. Each embedded window here asks for its own parent's position.
+# - It brings every modal component to the front, and gives the newest one the keyboard, when
+#   any window comes to the front (Component::internalBroughtToFront) and when a modal component
+#   leaves its modal state (Component::exitModalState), whether or not those modals block that
+#   window (the first one's comment says it means a modal "blocking this one"): a click in one
+#   editor raised the other editor's dialog, and a menu closed in one editor handed the
+#   keyboard to the other's dialog. Here it asks first whether the modal blocks the window.
+# Like the patched juce_audio_processors beside it, the system's module folder stays
+# untouched: the build compiles a copy of juce_gui_basics with these lines changed, and only
+# while each reads exactly as below (otherwise it warns and builds the system's module).
+#
+# kz_patch_juce_gui_basics(<shared code target>)
+function(kz_patch_juce_gui_basics shared_code_target)
+    set(module "${JUCE_MODULES_DIR}/juce_gui_basics")
+    set(component_source "${module}/components/juce_Component.cpp")
+    set(windowing_source "${module}/native/juce_linux_Windowing.cpp")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${component_source}" "${windowing_source}")
+    file(READ "${component_source}" component)
+    file(READ "${windowing_source}" windowing)
+
+    # Each line must be found exactly once (the texts hold semicolons, so no CMake lists here).
+    foreach(change 1 2 3)
+        if(change EQUAL 1)
+            set(file component)
+            set(old "        if (cm->getTopLevelComponent() != getTopLevelComponent())")
+            set(new "        if (cm->getTopLevelComponent() != getTopLevelComponent() && isCurrentlyBlockedByAnotherModalComponent())")
+        elseif(change EQUAL 2)
+            set(file component)
+            set(old "            mcm.bringModalComponentsToFront();")
+            set(new "            if (isCurrentlyBlockedByAnotherModalComponent()) mcm.bringModalComponentsToFront();")
+        else()
+            set(file windowing)
+            set(old "        auto physicalParentPosition = XWindowSystem::getInstance()->getPhysicalParentScreenPosition();")
+            set(new "        if (parentWindow != 0) XWindowSystem::getInstance()->getWindowBounds (windowH, parentWindow); // this window's own parent\n${old}")
+        endif()
+        string(FIND "${${file}}" "${old}" first)
+        string(FIND "${${file}}" "${old}" last REVERSE)
+        if(first EQUAL -1 OR NOT first EQUAL last)
+            message(WARNING "juce_gui_basics: \"${old}\" was not found once as expected; "
+                            "the system's juce_gui_basics is built unchanged")
+            return()
+        endif()
+        string(REPLACE "${old}" "${new}" ${file} "${${file}}")
+    endforeach()
+
+    set(root "${CMAKE_BINARY_DIR}/juce_patched")
+    set(copy "${root}/juce_gui_basics")
+    # Unchanged files keep their times, so a new configure rebuilds nothing.
+    file(COPY "${module}" DESTINATION "${root}" PATTERN "juce_Component.cpp" EXCLUDE PATTERN "juce_linux_Windowing.cpp" EXCLUDE)
+    file(WRITE "${root}/juce_Component.cpp.new" "${component}")
+    configure_file("${root}/juce_Component.cpp.new" "${copy}/components/juce_Component.cpp" COPYONLY)
+    file(WRITE "${root}/juce_linux_Windowing.cpp.new" "${windowing}")
+    configure_file("${root}/juce_linux_Windowing.cpp.new" "${copy}/native/juce_linux_Windowing.cpp" COPYONLY)
+    message(STATUS "juce_gui_basics: embedded windows know their own place, and only a modal that blocks a window is brought in front of it (patched copy in ${copy})")
+
+    get_target_property(sources juce_gui_basics INTERFACE_SOURCES)
+    set(redirected)
+    foreach(module_source IN LISTS sources)
+        string(REPLACE "${module}/" "${copy}/" module_source "${module_source}")
+        list(APPEND redirected "${module_source}")
+    endforeach()
+    set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${redirected}")
+    target_include_directories(${shared_code_target} BEFORE PUBLIC "${root}")
+endfunction()
