@@ -283,10 +283,7 @@ void FullClientDialog::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (isClosable())
-        closeAsync (this);
-    else
-        juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+    respondToBlockedInput();
 }
 
 void FullClientDialog::mouseDrag (const juce::MouseEvent& e)
@@ -307,16 +304,23 @@ void FullClientDialog::mouseExit (const juce::MouseEvent&)
 
 bool FullClientDialog::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() != juce::KeyPress::escapeKey)
-        return false;
-
-    // The framework hands keys of a blocked window to the newest modal component, which may
-    // be another editor's dialog: such a key is left alone.
+    // The framework hands the keys of a blocked window to the newest modal component, which may
+    // be another editor's dialog: the key belongs to the dialog that blocks the focused window.
+    auto* owner = this;
     if (auto* focused = getCurrentlyFocusedComponent(); focused != nullptr && ! isInScope (*focused))
+        owner = findBlockingDialog (*focused);
+
+    if (owner == nullptr)
         return false;
 
-    respondToBlockedInput();
-    return true;
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        owner->respondToBlockedInput();
+        return true;
+    }
+
+    // Another window's other keys stop here rather than reach this editor behind its dialog.
+    return owner != this;
 }
 
 void FullClientDialog::inputAttemptWhenModal()
@@ -333,9 +337,16 @@ void FullClientDialog::inputAttemptWhenModal()
 void FullClientDialog::respondToBlockedInput()
 {
     if (isClosable())
+    {
         closeAsync (this);
-    else
-        juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+        return;
+    }
+
+    // The dialog is inside the window that was used, so there is nothing to raise: the keys go
+    // to it. The modal manager's bring-to-front would raise and focus the newest modal's window,
+    // which may be another instance's.
+    if (content != nullptr && content->isShowing() && ! content->hasKeyboardFocus (true))
+        content->grabKeyboardFocus();
 }
 
 bool FullClientDialog::isInScope (const juce::Component& target) const
@@ -370,7 +381,13 @@ bool FullClientDialog::canModalEventBeSentToComponent (const juce::Component* ta
     if (isInScope (*target))
         return letsThrough (*target);
 
-    // Another window (another instance's editor): only a dialog of its own blocks it.
+    // Another window (another instance's editor): only a dialog of its own blocks it. Its
+    // top-level component is never blocked from here: the framework asks about it when that
+    // window comes to the front or gets the focus, and would otherwise bring every modal
+    // component, this one included, in front of it and hand this one the keyboard.
+    if (target->getParentComponent() == nullptr)
+        return true;
+
     auto* owner = findBlockingDialog (*target);
     return owner == nullptr || owner->letsThrough (*target);
 }

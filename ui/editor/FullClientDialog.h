@@ -98,8 +98,8 @@ private:
     bool letsThrough (const juce::Component& target) const;
     /** The newest dialog that blocks the component's window, or nullptr. */
     static FullClientDialog* findBlockingDialog (const juce::Component& target);
-    /** An attempt to use what this dialog blocks: closes a closable dialog, else brings the
-        modal components to the front. */
+    /** An attempt to use what this dialog blocks: closes a closable dialog, else gives the
+        content the keyboard focus (its window is the one in use, so nothing is raised). */
     void respondToBlockedInput();
     void placeContent();
     void placeDismissButton();

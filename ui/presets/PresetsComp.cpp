@@ -17,6 +17,25 @@ namespace
     {
         return std::unique_ptr<juce::ModalComponentManager::Callback> (juce::ModalCallbackFunction::create (std::move (fn)));
     }
+
+    // Closes the menu holding the actions and the bar's own editor's dialogs; another
+    // instance's open question must not vanish unanswered.
+    void closeOwnModalComponents (juce::Component& toolbar, juce::Component& bar)
+    {
+        auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating();
+        if (manager == nullptr)
+            return;
+
+        auto* editor = cmn::findParentEditor (&bar);
+        juce::Array<juce::Component::SafePointer<juce::Component>> own;
+        for (int i = 0; i < manager->getNumModalComponents(); ++i)
+            if (auto* modal = manager->getModalComponent (i); modal != nullptr && (modal->isParentOf (&toolbar) || (editor != nullptr && editor->isParentOf (modal))))
+                own.add (modal);
+
+        for (auto& modal : own)
+            if (modal != nullptr)
+                modal->exitModalState (0);
+    }
 } // namespace
 
 //==============================================================================
@@ -47,8 +66,7 @@ std::unique_ptr<cmn::MainToolbarButton> PresetsComp::PresetActionToolbar::makeBu
         {
             if (safeThis == nullptr)
                 return;
-            if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
-                modal->cancelAllModalComponents();
+            closeOwnModalComponents (*safeThis, safeThis->owner);
             action (safeThis->owner);
         });
     };
