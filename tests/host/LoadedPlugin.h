@@ -57,12 +57,13 @@ inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& 
     through the plug-in (createView) and, when the window closes, handed back to it. */
 struct HostWindow
 {
-    explicit HostWindow (juce::AudioPluginInstance& p) : plugin (p), editor (p.createEditorIfNeeded())
+    explicit HostWindow (juce::AudioPluginInstance& p, juce::Point<int> topLeft = { 30, 30 })
+        : plugin (p), editor (p.createEditorIfNeeded())
     {
         window.setUsingNativeTitleBar (false);
         window.setTitleBarHeight (0);
         window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (30, 30);
+        window.setTopLeftPosition (topLeft);
         window.setVisible (true);
     }
 
