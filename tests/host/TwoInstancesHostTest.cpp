@@ -65,6 +65,12 @@ struct HostedEditor
     ~HostedEditor()
     {
         host.reset();
+        // A dialog still open goes with the modal manager's next update, and the framework's drag
+        // auto-repeat timer that a combo box click starts (300 ms) stops on its next tick, as in a
+        // host that keeps running after closing the view; unloading the plug-in with that timer
+        // running trips the framework's assertion.
+        kztest::dispatchPendingMessages();
+        kztest::runMessageLoopFor (400);
         if (plugin != nullptr)
             plugin->releaseResources();
         plugin.reset();
