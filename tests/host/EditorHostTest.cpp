@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include "support/FakeInput.h"
+#include "support/XInput.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
 #include "host/LoadedPlugin.h"
@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <thread>
+
+#include <X11/keysym.h>
 
 // The plug-in's editor as a DAW opens it: through the plug-in view of the built VST3 bundle,
 // inside a window of the host, while the host's audio thread runs the plug-in.
@@ -134,7 +136,7 @@ TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
     auto* bypass = plugin->getBypassParameter();
     auto* volume = kztest::findParameter (*plugin, "Volume");
     ASSERT_TRUE (bypass != nullptr && volume != nullptr);
-    kztest::FakeInput input;
+    kztest::XInput input;
     ASSERT_TRUE (input.isAvailable());
 
     {
@@ -175,8 +177,8 @@ TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
         {
             const auto wasBypassed = bypass->getValue() > 0.5f;
             input.click (s.where);
-            input.pressKey (juce::KeyPress::returnKey);
-            input.pressKey (juce::KeyPress::spaceKey);
+            input.pressKey (XK_Return);
+            input.pressKey (XK_space);
             ASSERT_TRUE (turnVolume (true)) << s.target;
             ASSERT_TRUE (turnVolume (false)) << s.target;
             EXPECT_EQ (bypass->getValue() > 0.5f, s.clickToggles ? ! wasBypassed : wasBypassed)

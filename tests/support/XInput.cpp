@@ -39,30 +39,39 @@ void XInput::moveTo (juce::Point<int> p)
     sync();
 }
 
-void XInput::button (bool down)
+void XInput::button (unsigned int number, bool down, unsigned long delayMs)
 {
-    XTestFakeButtonEvent (asDisplay (display), 1, down ? True : False, CurrentTime);
+    XTestFakeButtonEvent (asDisplay (display), number, down ? True : False, delayMs);
     sync();
 }
 
 void XInput::click (juce::Point<int> p)
 {
     moveTo (p);
-    button (true);
-    button (false);
+    button (1, true);
+    button (1, false);
+}
+
+void XInput::wheel (juce::Point<int> p, bool up)
+{
+    // The server stamps the notch a few milliseconds on: a slider drops a wheel event of the
+    // same millisecond as the one before it as a duplicate.
+    moveTo (p);
+    button (up ? 4 : 5, true, 3);
+    button (up ? 4 : 5, false);
 }
 
 void XInput::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 {
     moveTo (from);
-    button (true);
+    button (1, true);
     for (int i = 1; i <= steps; ++i)
     {
         runMessageLoopFor (15);
         moveTo (from + (to - from) * i / steps);
     }
     runMessageLoopFor (15);
-    button (false);
+    button (1, false);
 }
 
 void XInput::pressKey (unsigned long keySym)

@@ -26,6 +26,8 @@ public:
     /** Presses at the start, moves there in steps (running the caller's message loop between
         them, as a hand's movement is spread over time) and releases at the end. */
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
+    /** One notch of the wheel, up or down, at the point. */
+    void wheel (juce::Point<int> screenPosition, bool up);
     /** Presses and releases the key of an X key symbol (XK_Escape, XK_Return...). */
     void pressKey (unsigned long keySym);
 
@@ -43,7 +45,7 @@ public:
     unsigned long getTopLevelWindowOf (unsigned long window) const;
 
 private:
-    void button (bool down);
+    void button (unsigned int number, bool down, unsigned long delayMs = 0);
     void sync() const;
 
     void* display = nullptr;
