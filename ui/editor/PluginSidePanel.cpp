@@ -138,6 +138,11 @@ void PluginSidePanel::changeListenerCallback (juce::ChangeBroadcaster*)
 
     if (isVisible() && ! shown)
         setVisible (false);
+
+    // A slide that ends where the panel already stood moves nothing, so the overlay would not
+    // hear of it: closed while still sliding in, the panel would leave its veil behind.
+    if (dismissOverlay != nullptr)
+        dismissOverlay->update (shown);
 }
 
 void PluginSidePanel::setDismissOnClickOutside (bool shouldDismiss)

@@ -193,6 +193,31 @@ TEST_F (EditorFixture, SidePanelGeometry)
     EXPECT_FALSE (panel->isVisible());
 }
 
+// A press on the dimmed area while the menu is still sliding in closes it, and its veil goes
+// with it: the panel itself has not moved yet then.
+TEST_F (EditorFixture, SidePanelClosedWhileSlidingInLeavesNoVeil)
+{
+    auto& e = openSizedEditor ({ 869, 478 });
+    auto* panel = e.getSidePanel();
+    auto* overlay = panel->getDismissOverlay();
+
+    panel->setPanelVisible (true);
+    ASSERT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating (panel));
+    EXPECT_EQ (overlay->getBounds(), e.getLocalBounds());
+
+    overlay->mouseDown (kztest::makeMouseEvent (*overlay, { 600.0f, 300.0f }));
+    ASSERT_TRUE (slideEnded (*panel));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return overlay->getBounds().isEmpty(); })) << "the veil stayed";
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! panel->isVisible(); }));
+    EXPECT_EQ (panel->getBounds(), panel->getTargetBounds (false));
+
+    // The menu opens and closes normally afterwards.
+    panel->setPanelVisible (true);
+    ASSERT_TRUE (slideEnded (*panel));
+    EXPECT_EQ (panel->getBounds(), panel->getTargetBounds (true));
+    EXPECT_EQ (overlay->getBounds(), e.getLocalBounds());
+}
+
 // The panel's own rules, on the left and the right, in a parent narrower than the panel.
 TEST (SidePanel, TargetBoundsAndLayout)
 {
