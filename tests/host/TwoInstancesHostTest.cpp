@@ -24,7 +24,9 @@ const juce::Point<int> mainMenuButton { 33, 16 }, aboutRow { 36, 121 }, presetMe
                        footswitch { 315, 323 }, inMainMenu { 240, 379 }, volumeKnob { 331, 141 },
                        // The line on the output fader's handle: outside every dialog box and the main
                        // menu, so a veil shows there.
-                       outputFader { 810, 199 };
+                       outputFader { 810, 199 },
+                       // The product's name on the About page, light on its dark page.
+                       aboutPage { 434, 99 };
 // Where the preset menu opens, right of where a knob's value bubble may show; the volume knob with its bubble.
 const juce::Rectangle<int> menuArea { 380, 40, 220, 70 }, knobArea { 290, 40, 85, 145 };
 
@@ -184,16 +186,39 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
           [&] (HostedEditor& first, const std::function<bool()>& dimmed)
           {
               // The main menu slides in over the left part of the editor, in its own grey; near its
-              // right edge that grey shows once it is (nearly) in place.
+              // right edge that grey shows once it is (nearly) in place. A click that comes before
+              // the menu rests lands on its veil and closes it, so the user opens it again.
               const auto menuShown = [&] { return std::abs (first.brightness (inMainMenu) - 153) < 15; };
-              input.click (first.onScreen (mainMenuButton));
-              ASSERT_TRUE (kztest::runMessageLoopUntil (menuShown, 20000)) << "the main menu";
-              input.click (first.onScreen (aboutRow));
-              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! menuShown() && dimmed(); }, 20000)) << "the About page";
+              const auto pageShown = [&] { return first.brightness (aboutPage) > 400; };
+              for (int attempt = 0; attempt < 5 && ! pageShown(); ++attempt)
+              {
+                  input.click (first.onScreen (mainMenuButton));
+                  ASSERT_TRUE (kztest::runMessageLoopUntil (menuShown, 20000)) << "the main menu";
+                  input.click (first.onScreen (aboutRow));
+                  ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return pageShown() || (! menuShown() && ! dimmed()); }, 20000))
+                      << "the About page, or the menu closed without a veil left behind";
+              }
+              ASSERT_TRUE (pageShown() && dimmed()) << "the About page";
+              // The page comes while the menu is still sliding out; its light header goes last.
+              const auto headerGone = [&]
+              {
+                  for (int x = 5; x < 250; x += 20)
+                      if (first.brightness ({ x, 50 }) > 200)
+                          return false;
+                  return true;
+              };
+              ASSERT_TRUE (kztest::runMessageLoopUntil (headerGone, 20000)) << "the menu slid out";
           },
-          // Closing the page is left out: now and then the veil stays without the page and takes
-          // no click (about one run in four); that fault is still open.
-          nullptr },
+          [&] (HostedEditor& first, const std::function<bool()>& dimmed)
+          {
+              // A click outside the page closes it once the page has been up for two seconds (a
+              // click left over from opening it is not taken for one); before that it is ignored.
+              for (int attempt = 0; attempt < 40 && dimmed(); ++attempt)
+              {
+                  input.click (first.onScreen (outputFader));
+                  kztest::runMessageLoopUntil ([&] { return ! dimmed(); }, 500);
+              }
+          } },
     };
 
     for (const auto& c : cases)
@@ -237,9 +262,6 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
         EXPECT_EQ (input.getTopLevelWindowOf (input.getFocusWindow()), second.windowId());
         const auto stack = input.getMappedTopLevelWindows();
         EXPECT_LT (std::find (stack.begin(), stack.end(), first.windowId()), std::find (stack.begin(), stack.end(), second.windowId()));
-
-        if (c.close == nullptr)
-            continue;
 
         c.close (first, dimmed);
         ASSERT_FALSE (HasFatalFailure());
