@@ -17,10 +17,10 @@ namespace
 }
 
 //==============================================================================
-FullClientDialog::Callback::Callback (juce::Component& parent, const juce::String& title,
-                                      std::unique_ptr<juce::Component> content, bool withDismissButton,
-                                      bool closeOnOutsideClick, float dimAlpha)
-    : dialog (parent, title, std::move (content), withDismissButton, closeOnOutsideClick, dimAlpha)
+FullClientDialog::Callback::Callback (juce::Component& parentToCover, const juce::String& title,
+                                      std::unique_ptr<juce::Component> contentToShow, bool withDismiss,
+                                      bool closeOnOutside, float dim)
+    : dialog (parentToCover, title, std::move (contentToShow), withDismiss, closeOnOutside, dim)
 {
 }
 
@@ -419,12 +419,12 @@ FullClientDialog::MessageBox::MessageBox (const juce::String& textToShow, const 
     attributed.append (text, look->getFonts().getFont (1, 14.0f), findColour (32));
     textLayout.createLayout (attributed, 238.0f);
 
-    const auto background = findColour (23);
+    const auto boxColour = findColour (23);
     for (auto it = buttonList.rbegin(); it != buttonList.rend(); ++it)
     {
         auto button = std::make_unique<MsgTextButton> (it->first);
-        button->setColour (juce::TextButton::buttonColourId, background.contrasting (0.05f));
-        button->setColour (juce::TextButton::buttonOnColourId, background.contrasting (0.1f));
+        button->setColour (juce::TextButton::buttonColourId, boxColour.contrasting (0.05f));
+        button->setColour (juce::TextButton::buttonOnColourId, boxColour.contrasting (0.1f));
         button->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
         addAndMakeVisible (*button);
         button->resultCode = it->second;

@@ -128,8 +128,8 @@ private:
 class FullClientDialog::Callback : public juce::ModalComponentManager::Callback
 {
 public:
-    Callback (juce::Component& parent, const juce::String& title, std::unique_ptr<juce::Component> content,
-              bool withDismissButton, bool closeOnOutsideClick, float dimAlpha);
+    Callback (juce::Component& parentToCover, const juce::String& title, std::unique_ptr<juce::Component> contentToShow,
+              bool withDismiss, bool closeOnOutside, float dim);
 
     void modalStateFinished (int) override {}
 

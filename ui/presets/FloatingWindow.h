@@ -48,7 +48,7 @@ public:
     class ModalOverlay : public juce::Component
     {
     public:
-        explicit ModalOverlay (FloatingWindow& owner) : frame (&owner) {}
+        explicit ModalOverlay (FloatingWindow& window) : frame (&window) {}
 
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 191)); }
 

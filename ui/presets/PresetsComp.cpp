@@ -40,7 +40,7 @@ namespace
 
 //==============================================================================
 PresetsComp::PresetActionToolbar::PresetActionToolbar (PresetsComp& bar)
-    : owner (bar), presetManager (bar.presetManager)
+    : owner (bar), presetManager (bar.productPresetManager)
 {
     saveButton = makeButton (cmn::IconGlyphs::save, "Save preset", [] (PresetsComp& b) { b.showEditDialog(); });
     saveAsButton = makeButton (cmn::IconGlyphs::saveAs, "Save preset as", [] (PresetsComp& b) { b.showSaveAsDialog(); });
@@ -123,7 +123,7 @@ void PresetsComp::PresetActionToolbar::resized()
 //==============================================================================
 PresetsComp::PresetsComp (PresetManager& manager)
     : kvb::PresetsComp (manager),
-      presetManager (manager),
+      productPresetManager (manager),
       look (cmn::KvLook::getSharedInstance()),
       saveWindow (*this),
       searchWindow (*this, manager)
@@ -158,7 +158,7 @@ PresetsComp::PresetsComp (PresetManager& manager)
 PresetsComp::~PresetsComp()
 {
     // No callback may reach the product part once it starts going; the base leaves again harmlessly.
-    presetManager.removeListener (this);
+    productPresetManager.removeListener (this);
     cancelPendingUpdate();
     actionToolbar.reset();
     setLookAndFeel (nullptr);
@@ -167,8 +167,8 @@ PresetsComp::~PresetsComp()
 //==============================================================================
 bool PresetsComp::isUserPresetCurrent() const
 {
-    const auto current = presetManager.getCurrentPreset();
-    return current != nullptr && current->vendor == presetManager.getUserVendor();
+    const auto current = productPresetManager.getCurrentPreset();
+    return current != nullptr && current->vendor == productPresetManager.getUserVendor();
 }
 
 juce::Component* PresetsComp::getDialogParent() const
@@ -202,7 +202,7 @@ int PresetsComp::addPresetItems (int firstItemId)
             for (auto& item : group.uncategorised)
                 makerGroup.uncategorised.push_back (std::move (item));
         }
-        else if (vendor == presetManager.getUserVendor())
+        else if (vendor == productPresetManager.getUserVendor())
         {
             userMenu = makeVendorMenu (group, false);
         }
@@ -317,19 +317,19 @@ void PresetsComp::resized()
 //==============================================================================
 void PresetsComp::resetToCurrentPreset()
 {
-    if (auto current = presetManager.getCurrentPreset())
-        presetManager.loadPreset (current, nullptr);
+    if (auto current = productPresetManager.getCurrentPreset())
+        productPresetManager.loadPreset (current, nullptr);
 }
 
 void PresetsComp::showEditDialog()
 {
-    const auto current = presetManager.getCurrentPreset();
+    const auto current = productPresetManager.getCurrentPreset();
     if (current == nullptr)
         return;
 
     auto oldFile = current->file;
     if (oldFile == juce::File())
-        oldFile = presetManager.getPresetFile (current->vendor, current->category, current->name);
+        oldFile = productPresetManager.getPresetFile (current->vendor, current->category, current->name);
 
     auto& dialog = saveWindow.getContent();
     dialog.setup (current.get(), oldFile);
@@ -349,7 +349,7 @@ void PresetsComp::showSaveAsDialog()
 
 void PresetsComp::openPresetFolder()
 {
-    const auto folder = presetManager.getPresetsFolder();
+    const auto folder = productPresetManager.getPresetsFolder();
     if (folder != juce::File() && folder.isDirectory())
         cmn::DesktopOpener::openFolder (*this, folder);
 }
@@ -371,7 +371,7 @@ void PresetsComp::showSearchWindow()
 
 void PresetsComp::deleteCurrentPreset()
 {
-    const auto current = presetManager.getCurrentPreset();
+    const auto current = productPresetManager.getCurrentPreset();
     if (current == nullptr)
         return;
 
@@ -380,7 +380,7 @@ void PresetsComp::deleteCurrentPreset()
         return;
 
     const auto file = current->file;
-    if (! isPresetFileInFolder (file, presetManager.getPresetsFolder(), presetManager.getPresetFileExtension()))
+    if (! isPresetFileInFolder (file, productPresetManager.getPresetsFolder(), productPresetManager.getPresetFileExtension()))
     {
         cmn::FullClientDialog::showMessageWithCallback (*parent, "Unable to find preset file!", nullptr, "Okay");
         return;
@@ -401,14 +401,14 @@ void PresetsComp::confirmDeletePreset (int result, const juce::File& file)
         return;
 
     // Checked again: the file may have changed while the question was open.
-    const auto folder = presetManager.getPresetsFolder();
-    if (! isPresetFileInFolder (file, folder, presetManager.getPresetFileExtension()))
+    const auto folder = productPresetManager.getPresetsFolder();
+    if (! isPresetFileInFolder (file, folder, productPresetManager.getPresetFileExtension()))
         return;
 
     file.deleteFile();
-    if (auto defaultPreset = presetManager.getDefaultPreset())
-        presetManager.loadPreset (defaultPreset, nullptr);
-    presetManager.rescanPresetsFolder (presetManager.getPresetsFolder());
+    if (auto defaultPreset = productPresetManager.getDefaultPreset())
+        productPresetManager.loadPreset (defaultPreset, nullptr);
+    productPresetManager.rescanPresetsFolder (productPresetManager.getPresetsFolder());
 }
 
 //==============================================================================
@@ -425,17 +425,17 @@ void PresetsComp::handleSaveRequest (const PresetSaveInfo& request)
         return;
     }
 
-    const auto folder = presetManager.getPresetsFolder();
+    const auto folder = productPresetManager.getPresetsFolder();
     if (folder != juce::File() && folder.isDirectory())
     {
-        saveWithOverwriteCheck (safeThis, presetManager, info);
+        saveWithOverwriteCheck (safeThis, productPresetManager, info);
         return;
     }
 
     chooseUserPresetFolder ([safeThis, info]
     {
         if (safeThis != nullptr)
-            saveWithOverwriteCheck (safeThis, safeThis->presetManager, info);
+            saveWithOverwriteCheck (safeThis, safeThis->productPresetManager, info);
     });
 }
 
@@ -467,7 +467,7 @@ void PresetsComp::saveWithOverwriteCheck (juce::Component::SafePointer<PresetsCo
 void PresetsComp::confirmOverwritePreset (int result, const PresetSaveInfo& info)
 {
     if (result != 0)
-        saveAndRemovePrevious (this, presetManager, info);
+        saveAndRemovePrevious (this, productPresetManager, info);
 }
 
 bool PresetsComp::saveAndRemovePrevious (juce::Component::SafePointer<PresetsComp> bar, PresetManager& manager,
@@ -492,8 +492,8 @@ bool PresetsComp::saveAndRemovePrevious (juce::Component::SafePointer<PresetsCom
 //==============================================================================
 void PresetsComp::showLoadPresetDialog()
 {
-    loadChooser = std::make_shared<juce::FileChooser> ("Load Preset", presetManager.getPresetsFolder(),
-                                                       "*" + presetManager.getPresetFileExtension(), true, false,
+    loadChooser = std::make_shared<juce::FileChooser> ("Load Preset", productPresetManager.getPresetsFolder(),
+                                                       "*" + productPresetManager.getPresetFileExtension(), true, false,
                                                        getTopLevelComponent());
     loadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safeThis = juce::Component::SafePointer<PresetsComp> (this)] (const juce::FileChooser& fc)
@@ -501,14 +501,14 @@ void PresetsComp::showLoadPresetDialog()
                                   const auto file = fc.getResult();
                                   if (safeThis == nullptr || file == juce::File())
                                       return;
-                                  safeThis->presetManager.loadExternalPreset (std::make_unique<kvb::Preset> (kvb::Preset::loadFromFile (file)),
+                                  safeThis->productPresetManager.loadExternalPreset (std::make_unique<kvb::Preset> (kvb::Preset::loadFromFile (file)),
                                                                               safeThis->getDialogParent());
                               });
 }
 
 void PresetsComp::copyPresetToClipboard()
 {
-    if (auto current = presetManager.getCurrentPreset())
+    if (auto current = productPresetManager.getCurrentPreset())
         if (auto xml = current->createXml())
             juce::SystemClipboard::copyTextToClipboard (xml->toString());
 }
@@ -520,7 +520,7 @@ void PresetsComp::pastePresetFromClipboard()
         return;
 
     if (auto xml = juce::parseXML (text))
-        presetManager.loadExternalPreset (kvb::Preset::fromXml (xml.get()), getDialogParent());
+        productPresetManager.loadExternalPreset (kvb::Preset::fromXml (xml.get()), getDialogParent());
 }
 
 PresetsComp::MenuActions PresetsComp::createMenuActions()

@@ -118,7 +118,7 @@ public:
     PresetActionToolbar* getActionToolbar() const noexcept { return actionToolbar.get(); }
     cmn::FloatingWindow<PresetsSaveDialog, true>& getSaveWindow() noexcept { return saveWindow; }
     cmn::FloatingWindow<PresetSearchWindow, false>& getSearchWindow() noexcept { return searchWindow; }
-    PresetManager& getProductPresetManager() noexcept { return presetManager; }
+    PresetManager& getProductPresetManager() noexcept { return productPresetManager; }
 
     /** Whether the current preset belongs to the user vendor. */
     bool isUserPresetCurrent() const;
@@ -132,7 +132,7 @@ private:
     static bool saveAndRemovePrevious (juce::Component::SafePointer<PresetsComp> bar, PresetManager& manager,
                                        const PresetSaveInfo& info);
 
-    PresetManager& presetManager;
+    PresetManager& productPresetManager;
     std::shared_ptr<cmn::KvLook> look;
     cmn::FloatingWindow<PresetsSaveDialog, true> saveWindow;
     cmn::FloatingWindow<PresetSearchWindow, false> searchWindow;
