@@ -1,3 +1,5 @@
+include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
+
 # JUCE 7.0.5's VST3 wrapper copies a per-bus channel-mapping record, with its std::vector, on
 # every process call (ClientBufferMapperData::setUpInputChannels in juce_VST3Common.h): one
 # allocation per block on the audio thread. Later JUCE takes a reference there. The system's
@@ -34,13 +36,6 @@ function(kz_patch_juce_audio_processors shared_code_target)
     configure_file("${root}/juce_VST3Common.h.new" "${copy}/format_types/juce_VST3Common.h" COPYONLY)
     message(STATUS "juce_VST3Common.h: setUpInputChannels takes its mapping by reference (patched copy in ${copy})")
 
-    get_target_property(sources juce_audio_processors INTERFACE_SOURCES)
-    set(redirected)
-    foreach(source IN LISTS sources)
-        string(REPLACE "${module}/" "${copy}/" source "${source}")
-        list(APPEND redirected "${source}")
-    endforeach()
-    set_target_properties(juce_audio_processors PROPERTIES INTERFACE_SOURCES "${redirected}")
     # The wrapper targets and kz_product take the shared code's include folders, this one first.
-    target_include_directories(${shared_code_target} BEFORE PUBLIC "${root}")
+    kz_use_patched_juce_module(juce_audio_processors "${copy}" "${root}" ${shared_code_target})
 endfunction()

@@ -1,3 +1,5 @@
+include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
+
 # Two faults of JUCE 7.0.5 meet when a host shows two instances of the plug-in, which share one
 # copy of the framework, each editor in a window of the host's:
 # - On Linux every embedded window (a plug-in's view inside a host window) takes its screen
@@ -59,12 +61,5 @@ function(kz_patch_juce_gui_basics shared_code_target)
     configure_file("${root}/juce_linux_Windowing.cpp.new" "${copy}/native/juce_linux_Windowing.cpp" COPYONLY)
     message(STATUS "juce_gui_basics: embedded windows know their own place, and only a modal that blocks a window is brought in front of it (patched copy in ${copy})")
 
-    get_target_property(sources juce_gui_basics INTERFACE_SOURCES)
-    set(redirected)
-    foreach(module_source IN LISTS sources)
-        string(REPLACE "${module}/" "${copy}/" module_source "${module_source}")
-        list(APPEND redirected "${module_source}")
-    endforeach()
-    set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${redirected}")
-    target_include_directories(${shared_code_target} BEFORE PUBLIC "${root}")
+    kz_use_patched_juce_module(juce_gui_basics "${copy}" "${root}" ${shared_code_target})
 endfunction()
