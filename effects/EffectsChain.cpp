@@ -12,6 +12,9 @@ namespace
 {
     // A change waits at most this long for the sound to fade out.
     constexpr juce::uint32 maxQuietWaitMs = 500;
+
+    // Set while this thread runs a block: a host may run blocks on any thread of a pool.
+    thread_local bool runningBlock = false;
 }
 
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
@@ -151,8 +154,9 @@ EffectsChain::ScopedQuiet::~ScopedQuiet()
 
 void EffectsChain::waitUntilQuiet() const
 {
-    // The thread that runs the blocks would wait for itself.
-    if (audioThread.load() == juce::Thread::getCurrentThreadId())
+    // A thread that runs blocks would wait for itself, and an audio thread never waits: the
+    // thread of the last block, and any thread inside a block (a host may run them on a pool).
+    if (runningBlock || audioThread.load() == juce::Thread::getCurrentThreadId())
         return;
 
     const auto generation = quietGeneration.load();
@@ -176,6 +180,7 @@ void EffectsChain::reset() noexcept
 //==============================================================================
 void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
 {
+    const juce::ScopedValueSetter<bool> inBlock (runningBlock, true);
     audioThread.store (juce::Thread::getCurrentThreadId());
     lastBlockMs.store (juce::Time::getMillisecondCounter());
 
