@@ -195,6 +195,9 @@ public:
     /** Row painting with the mouse-over state. */
     void paintMenuRow (int row, juce::Graphics&, int width, int height, bool selected, bool mouseOver);
 
+    /** Ends the modal state of this editor's own dialogs and menus; another instance's stay. */
+    void cancelOwnModalComponents();
+
     // No files are taken.
     bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
     void filesDropped (const juce::StringArray&, int, int) override {}
@@ -221,7 +224,6 @@ private:
     void createVersionChecker();
     void addMainMenuItems();
     void runMenuItem (int index);
-    void cancelOwnModalComponents();
     void deleteDialogs();
     void disableMaximiseButton();
     bool isStandalone() const;

@@ -3,6 +3,7 @@
 #include "ui/controls/FindParentEditor.h"
 #include "ui/controls/MainToolbarButton.h"
 #include "ui/editor/FullClientDialog.h"
+#include "ui/editor/PluginEditor.h"
 #include "ui/look/ColourTable.h"
 #include "ui/look/IconGlyphs.h"
 #include "ui/look/KvLook.h"
@@ -22,19 +23,19 @@ namespace
     // instance's open question must not vanish unanswered.
     void closeOwnModalComponents (juce::Component& toolbar, juce::Component& bar)
     {
-        auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating();
-        if (manager == nullptr)
-            return;
+        // Found before any is closed: a closed menu may take the toolbar with it.
+        juce::Array<juce::Component::SafePointer<juce::Component>> menus;
+        if (auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating())
+            for (int i = 0; i < manager->getNumModalComponents(); ++i)
+                if (auto* modal = manager->getModalComponent (i); modal != nullptr && modal->isParentOf (&toolbar))
+                    menus.add (modal);
 
-        auto* editor = cmn::findParentEditor (&bar);
-        juce::Array<juce::Component::SafePointer<juce::Component>> own;
-        for (int i = 0; i < manager->getNumModalComponents(); ++i)
-            if (auto* modal = manager->getModalComponent (i); modal != nullptr && (modal->isParentOf (&toolbar) || (editor != nullptr && editor->isParentOf (modal))))
-                own.add (modal);
+        for (auto& menu : menus)
+            if (menu != nullptr)
+                menu->exitModalState (0);
 
-        for (auto& modal : own)
-            if (modal != nullptr)
-                modal->exitModalState (0);
+        if (auto* editor = dynamic_cast<cmn::PluginEditor*> (cmn::findParentEditor (&bar)))
+            editor->cancelOwnModalComponents();
     }
 } // namespace
 
