@@ -26,7 +26,7 @@ void ChainIOStage::createParameters (juce::AudioProcessorValueTreeState::Paramet
 ChainIOStage::ChainIOStage (juce::AudioProcessorValueTreeState& mainTree, LatencyCallback callback)
     : latencyCallback (std::move (callback)),
       oversampling (mainTree, "os"),
-      latencyReports (256, [this] { latencyCallback (oversampling.getLatencySamples()); })
+      latencyReports (0, [this] { latencyCallback (oversampling.getLatencySamples()); })
 {
     inModeValue = mainTree.getRawParameterValue (cmn::ParamIds::inMode);
     bypassParam = mainTree.getParameter (cmn::ParamIds::bypass);

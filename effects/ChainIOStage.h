@@ -85,7 +85,7 @@ private:
     DryWetMixer mixer;
     int maxBlockSize = 0; // the stage buffer shrinks to each block, its storage stays this long
     bool prepared = false;
-    kvb::DeferredAction latencyReports; // reports the latency when the audio thread asks
+    kvb::DeferredAction latencyReports; // reports the latency when the audio thread asks (requests only: no queue)
 
     JUCE_DECLARE_NON_COPYABLE (ChainIOStage)
 };
