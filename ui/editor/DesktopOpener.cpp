@@ -78,7 +78,9 @@ kvb::SafeOpener::ExitHandler tellWhenItFails (juce::Component& origin, const juc
 
     return [place, target, text, copyButtonText] (int exitStatus)
     {
-        if (exitStatus == 0)
+        // 0 is done; -1 is an opener that was ended from outside (a signal, the session
+        // closing), which says nothing about the target.
+        if (exitStatus <= 0)
             return;
 
         juce::MessageManager::callAsync ([place, target, text, copyButtonText, exitStatus]

@@ -29,8 +29,8 @@ public:
         folder.createDirectory();
         setExitStatus (3);
         const auto script = folder.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.getFullPathName() + "'\nexit $(cat '"
-                                    + status.getFullPathName() + "')\n",
+        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.getFullPathName() + "'\nstatus=$(cat '"
+                                    + status.getFullPathName() + "')\n[ \"$status\" = killed ] && kill -KILL $$\nexit $status\n",
                                 false, false, "\n");
         script.setExecutePermission (true);
 
@@ -45,6 +45,8 @@ public:
     }
 
     void setExitStatus (int exitStatus) { status.replaceWithText (juce::String (exitStatus)); }
+    /** The next runs end by a signal instead of exiting. */
+    void setKilled() { status.replaceWithText ("killed"); }
 
     /** The arguments of the runs so far, one a run. */
     juce::StringArray received() const
@@ -130,6 +132,12 @@ TEST_F (FailingOpener, AboutPageLinksShowTheAddressWhenTheOpenerFails)
     ASSERT_TRUE (kztest::clickThroughPeer (page->getCommunityButton()));
     expectNoMessageAfterRun (2);
     EXPECT_EQ (standIn.received()[1], online.server.url ("/forums/"));
+    EXPECT_EQ (visibleDialogs (e).size(), 1u) << "the About page alone";
+
+    // An opener ended from outside (the session closing) did not fail to find a program.
+    standIn.setKilled();
+    ASSERT_TRUE (kztest::clickThroughPeer (page->getContactButton()));
+    expectNoMessageAfterRun (3);
     EXPECT_EQ (visibleDialogs (e).size(), 1u) << "the About page alone";
 }
 
