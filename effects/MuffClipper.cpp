@@ -60,11 +60,7 @@ void MuffClipper::prepare (double newSampleRate, int maxBlockSize)
     stage.prepare (sampleRate);
 
     // From its resting point, as the drive's stages (see BigMuffDrive::runWarmUp).
-    MuffClipStage::Controls controls;
-    controls.symmetric = false;
-    controls.kp = clip1.getCurrentValue();
-    controls.kn = clip2.getCurrentValue();
-    controls.d = smoothing.getCurrentValue();
+    const auto controls = currentControls();
     stage.settle (controls, 0.0f);
     path.settle (static_cast<float> (MuffClipStage::restingOutput (controls)));
 
@@ -79,6 +75,17 @@ void MuffClipper::process (juce::AudioBuffer<float>& buffer)
                                { processPiece (channels, numChannels, numSamples); });
 }
 
+MuffClipStage::Controls MuffClipper::currentControls() const noexcept
+{
+    MuffClipStage::Controls controls;
+    controls.symmetric = false;
+    controls.iterations = highQ.load (std::memory_order_relaxed) >= 0.5f ? 8 : 4;
+    controls.kp = clip1.getCurrentValue();
+    controls.kn = clip2.getCurrentValue();
+    controls.d = smoothing.getCurrentValue();
+    return controls;
+}
+
 void MuffClipper::processPiece (float* const* channels, int numChannels, int numSamples) noexcept
 {
     path.processFront (channels, numChannels, numSamples);
@@ -87,12 +94,7 @@ void MuffClipper::processPiece (float* const* channels, int numChannels, int num
     clip2.nextBlock (numSamples);
     smoothing.nextBlock (numSamples);
 
-    MuffClipStage::Controls controls;
-    controls.symmetric = false;
-    controls.iterations = highQ.load (std::memory_order_relaxed) >= 0.5f ? 8 : 4;
-    controls.kp = clip1.getCurrentValue();
-    controls.kn = clip2.getCurrentValue();
-    controls.d = smoothing.getCurrentValue();
+    auto controls = currentControls();
 
     if (clip1.isRamping() || clip2.isRamping() || smoothing.isRamping())
     {

@@ -43,6 +43,8 @@ public:
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     void processPiece (float* const* channels, int numChannels, int numSamples) noexcept;
+    /** The clipping stage's controls at the smoothers' current values. */
+    MuffClipStage::Controls currentControls() const noexcept;
 
     std::atomic<float>& highQ;
     SmoothedParamSource clip1, clip2, smoothing;
