@@ -273,19 +273,6 @@ std::size_t countTakenBy (const PhaseRecord& r, const char* takerPrefix)
     return n;
 }
 
-/** The plug-in tells this window-less host about a new latency from its own message thread, and
-    the framework's host side asserts on that thread; those assertions are counted here. */
-struct LatencyRestartFilter : juce::Logger
-{
-    LatencyRestartFilter() { juce::Logger::setCurrentLogger (this); }
-    ~LatencyRestartFilter() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& m) override
-    {
-        if (! m.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
-            std::cerr << m << std::endl;
-    }
-};
-
 //==============================================================================
 /** Product code that breaks one rule of the audio thread: its parameter listener takes a lock,
     allocates or posts a message. Its block applies the values the host queued, as a plug-in
@@ -392,7 +379,7 @@ private:
 // patches that line). One-time set-up of the audio thread happens before the watch starts.
 TEST (Vst3HostAudioThread, AutomationWithTheEditorClosedAndOpenTakesOnlyTheFrameworksLocksAndPostsAndAllocatesNothing)
 {
-    LatencyRestartFilter filter; // oversampling changes report a latency
+    kztest::LatencyRestartFilter filter; // oversampling changes report a latency
     auto plugin = kztest::loadPlugin (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);

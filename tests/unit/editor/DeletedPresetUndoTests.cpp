@@ -1,4 +1,6 @@
 #include "unit/editor/EditorTestSupport.h"
+#include "unit/presets/PresetBrowserTestSupport.h"
+#include "support/PeerInput.h"
 
 #include "core/ProductPresetManager.h"
 #include "ui/controls/MainToolbarButton.h"
@@ -8,34 +10,6 @@
 #include <cmath>
 
 using kztest::EditorFixture;
-
-namespace deletedpreset
-{
-/** A press and a release on the middle of a component, through its window's peer. */
-void click (juce::Component& target)
-{
-    auto* peer = target.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto position = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-    const auto now = juce::Time::currentTimeMillis();
-    for (const auto buttons : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-}
-
-/** Opens the preset popup; a popup closes itself when another window takes the focus for a
-    moment, so it is opened again until it stays. */
-bool openPopup (juce::ComboBox& box)
-{
-    return kztest::runMessageLoopUntil ([&box]
-    {
-        if (! box.isPopupActive())
-            box.showPopup();
-        kztest::runMessageLoopFor (50);
-        return box.isPopupActive();
-    });
-}
-} // namespace deletedpreset
 
 // The user loads the user preset "Crunch Lead", deletes it from the bar
 // (Okay), then presses Undo and Redo. Its sound may come back, but only as unsaved changes of
@@ -97,7 +71,7 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     const auto press = [&] (cmn::MainToolbarButton& button, const Shown& s, const juce::String& where)
     {
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return button.isEnabled(); })) << where;
-        deletedpreset::click (button);
+        ASSERT_TRUE (kztest::clickThroughPeer (button));
         expectShown (s, where);
     };
 
@@ -112,9 +86,9 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     // server can close the popup before the click lands; then it is opened and clicked again.
     for (int attempt = 0; attempt < 5 && kztest::visibleDialogs (e).empty(); ++attempt)
     {
-        ASSERT_TRUE (deletedpreset::openPopup (bar.getComboBox()));
+        ASSERT_TRUE (kztest::openPopup (bar.getComboBox()));
         ASSERT_TRUE (actions.getDeleteButton().isShowing());
-        deletedpreset::click (actions.getDeleteButton());
+        ASSERT_TRUE (kztest::clickThroughPeer (actions.getDeleteButton()));
         kztest::runMessageLoopUntil ([&] { return ! kztest::visibleDialogs (e).empty() || ! bar.getComboBox().isPopupActive(); });
         kztest::runMessageLoopUntil ([&] { return ! kztest::visibleDialogs (e).empty() || ! actions.isShowing(); });
         kztest::dispatchPendingMessages();
@@ -125,7 +99,7 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     EXPECT_TRUE (box->getText().contains ("This operation cannot be undone"));
     for (auto& button : box->getButtons())
         if (button->getButtonText() == "Okay")
-            deletedpreset::click (*button);
+            ASSERT_TRUE (kztest::clickThroughPeer (*button));
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).empty(); }));
     expectShown ({ "Default", defaultVolume, false }, "deleted");
     EXPECT_FALSE (file.exists());

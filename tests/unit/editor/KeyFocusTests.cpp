@@ -1,4 +1,5 @@
 #include "unit/editor/EditorTestSupport.h"
+#include "support/PeerInput.h"
 
 #include "core/PresetManager.h"
 #include "ui/controls/ParamRotaryKnob.h"
@@ -14,16 +15,11 @@ using kztest::EditorFixture;
 
 namespace keyfocus
 {
-/** A press and a release at a point of the window, through its peer, as the window system
-    delivers a click: the framework finds the component and moves the keyboard focus. */
+/** A click at a point of the window, through its peer, as the window system delivers one: the
+    framework finds the component and moves the keyboard focus. */
 void clickAt (juce::Component& window, juce::Point<float> position)
 {
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto now = juce::Time::currentTimeMillis();
-    for (const auto buttons : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    ASSERT_TRUE (kztest::clickThroughPeer (window, position.roundToInt()));
 }
 
 juce::Point<float> centreIn (juce::Component& window, juce::Component& target)

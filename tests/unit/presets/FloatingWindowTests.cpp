@@ -1,5 +1,6 @@
 #include "PresetBrowserTestSupport.h"
 #include "support/MouseEvents.h"
+#include "support/PeerInput.h"
 #include "support/Pictures.h"
 
 using kztest::PresetBrowserFixture;
@@ -269,17 +270,6 @@ TEST_F (PresetBrowserFixture, SaveDialogRefusesUnusableNames)
 }
 
 // Keys go where the window system sends them: to the focused component of the editor's window.
-static void typeThroughPeer (juce::Component& window, const juce::String& text)
-{
-    for (auto c : text)
-        window.getPeer()->handleKeyPress (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
-}
-
-static void pressThroughPeer (juce::Component& window, int keyCode)
-{
-    window.getPeer()->handleKeyPress (juce::KeyPress (keyCode));
-}
-
 // On screen the dialog opens with the focus in the name field and the proposed name selected,
 // so typing replaces it; Return presses OK and Escape Cancel, from either field. A field hands
 // both keys on through a posted message, so the test waits for their effect.
@@ -297,9 +287,9 @@ TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
     b.showSaveAsDialog();
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &dialog.getNameField());
     EXPECT_EQ (dialog.getNameField().getHighlightedRegion(), juce::Range<int> (0, 8)) << "MyPreset";
-    typeThroughPeer (*editor, "Crunch");
+    kztest::typeThroughPeer (*editor, "Crunch");
     EXPECT_EQ (dialog.getNameField().getText(), "Crunch");
-    pressThroughPeer (*editor, juce::KeyPress::returnKey);
+    kztest::pressThroughPeer (*editor, juce::KeyPress::returnKey);
     EXPECT_TRUE (closed());
     ASSERT_EQ (reports->size(), 1u);
     EXPECT_EQ (reports->at (0).name, "Crunch");
@@ -308,8 +298,8 @@ TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
     b.showEditDialog();
     EXPECT_EQ (dialog.getNameField().getHighlightedRegion(), juce::Range<int> (0, 7)) << "Default";
     dialog.getCategoryField().grabKeyboardFocus();
-    typeThroughPeer (*editor, "Solo");
-    pressThroughPeer (*editor, juce::KeyPress::escapeKey);
+    kztest::typeThroughPeer (*editor, "Solo");
+    kztest::pressThroughPeer (*editor, juce::KeyPress::escapeKey);
     EXPECT_TRUE (closed());
     EXPECT_EQ (reports->size(), 1u) << "Escape reports nothing";
 
@@ -317,14 +307,14 @@ TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
     b.showSaveAsDialog();
     dialog.getCancelButton().setWantsKeyboardFocus (true);
     dialog.getCancelButton().grabKeyboardFocus();
-    pressThroughPeer (*editor, juce::KeyPress::escapeKey);
+    kztest::pressThroughPeer (*editor, juce::KeyPress::escapeKey);
     EXPECT_TRUE (closed());
 
     // A blank name is refused with the dialog kept open; Return in the category field saves.
     b.showSaveAsDialog();
-    typeThroughPeer (*editor, "   ");
+    kztest::typeThroughPeer (*editor, "   ");
     dialog.getCategoryField().grabKeyboardFocus();
-    pressThroughPeer (*editor, juce::KeyPress::returnKey);
+    kztest::pressThroughPeer (*editor, juce::KeyPress::returnKey);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([this] { return dialogText().isNotEmpty(); }));
     EXPECT_EQ (dialogText(), "Preset name must not be empty");
     EXPECT_TRUE (frame.isVisible());
@@ -333,7 +323,7 @@ TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
 
     dialog.getNameField().setText ("Lead");
     dialog.getCategoryField().grabKeyboardFocus();
-    pressThroughPeer (*editor, juce::KeyPress::returnKey);
+    kztest::pressThroughPeer (*editor, juce::KeyPress::returnKey);
     EXPECT_TRUE (closed());
     ASSERT_EQ (reports->size(), 2u);
     EXPECT_EQ (reports->at (1).name, "Lead");
@@ -386,7 +376,7 @@ TEST_F (PresetBrowserFixture, SearchWindowTakesTheKeyboard)
         editor->grabKeyboardFocus();
         open();
         EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &window.getSearchField());
-        typeThroughPeer (*editor, "default");
+        kztest::typeThroughPeer (*editor, "default");
         EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return window.getStatusLabel().getText() == "Found: 1 preset(s)"; }));
         b.getSearchWindow().setVisible (false);
     }
