@@ -196,28 +196,40 @@ TEST (SafeOpener, TheOpenersEndIsReportedOffTheMessageThread)
                                               false, false, "\n"));
         ASSERT_TRUE (standIn.setExecutePermission (true));
 
-        std::atomic<int> reported { -2 };
-        std::atomic<bool> onMessageThread { true };
-        juce::WaitableEvent ended;
+        // Shared with the handler, which may outlive a test that stopped at a failed assertion;
+        // that stop still lets the stand-in end, so no process stays behind.
+        struct Outcome
+        {
+            std::atomic<int> reported { -2 };
+            std::atomic<bool> onMessageThread { true };
+            juce::WaitableEvent ended;
+        };
+        const auto outcome = std::make_shared<Outcome>();
+        struct LetGo
+        {
+            juce::File go;
+            ~LetGo() { if (go.getParentDirectory().isDirectory()) go.create(); }
+        } const letGo { go };
+
         ASSERT_TRUE (kvb::SafeOpener::launchDetached ({ standIn.getFullPathName(), "https://korvane.example/a b" },
-                                                      [&] (int exitStatus)
+                                                      [outcome] (int exitStatus)
                                                       {
-                                                          onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-                                                          reported = exitStatus;
-                                                          ended.signal();
+                                                          outcome->onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                                                          outcome->reported = exitStatus;
+                                                          outcome->ended.signal();
                                                       }));
 
         for (int i = 0; i < 2000 && ! received.existsAsFile(); ++i)
             juce::Thread::sleep (10);
         ASSERT_TRUE (received.existsAsFile());
         EXPECT_EQ (received.loadFileAsString(), "https://korvane.example/a b");
-        EXPECT_EQ (reported.load(), -2) << "the program still runs";
+        EXPECT_EQ (outcome->reported.load(), -2) << "the program still runs";
         EXPECT_EQ (kvb::SafeOpener::getNumWatchedOpeners(), 1);
 
         ASSERT_TRUE (go.create());
-        ASSERT_TRUE (ended.wait (20000));
-        EXPECT_EQ (reported.load(), c.reported);
-        EXPECT_FALSE (onMessageThread.load());
+        ASSERT_TRUE (outcome->ended.wait (20000));
+        EXPECT_EQ (outcome->reported.load(), c.reported);
+        EXPECT_FALSE (outcome->onMessageThread.load());
         for (int i = 0; i < 2000 && kvb::SafeOpener::getNumWatchedOpeners() != 0; ++i)
             juce::Thread::sleep (10);
         EXPECT_EQ (kvb::SafeOpener::getNumWatchedOpeners(), 0);
