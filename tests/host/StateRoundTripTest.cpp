@@ -1,4 +1,4 @@
-#include "core/StateBlob.h"
+#include "host/HostState.h"
 #include "host/LoadedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -8,29 +8,9 @@
 // the current preset come back in a new instance.
 namespace
 {
-// The host keeps the plug-in's component state base64-encoded in "IComponent".
-std::unique_ptr<juce::XmlElement> readDocument (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
-    return juce::parseXML (kvb::readStateText (component.getData(), component.getSize()));
-}
-
 void writeDocument (juce::AudioPluginInstance& plugin, const juce::XmlElement& document)
 {
-    juce::MemoryBlock blob;
-    kvb::writeStateBlob (document, blob);
-
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (head, hostState);
+    const auto hostState = kztest::hostStateOf (document);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 
@@ -49,7 +29,7 @@ TEST (Vst3HostState, EverythingComesBackInANewInstance)
     ASSERT_NE (first, nullptr);
     kztest::findParameter (*first, "Out Gain")->setValueNotifyingHost (0.3f);
 
-    auto document = readDocument (*first);
+    auto document = kztest::readDocument (*first);
     ASSERT_NE (document, nullptr);
     ASSERT_EQ (document->getTagName(), "state");
     ASSERT_NE (document->getChildByName ("Preset_State"), nullptr);
@@ -89,7 +69,7 @@ TEST (Vst3HostState, EverythingComesBackInANewInstance)
 
     EXPECT_NEAR (kztest::findParameter (*second, "Out Gain")->getValue(), 0.3f, 1e-6f);
 
-    const auto restored = readDocument (*second);
+    const auto restored = kztest::readDocument (*second);
     ASSERT_NE (restored, nullptr);
     EXPECT_EQ (restored->getChildByName ("ui_state")->getIntAttribute ("wnd_width"), 1111);
     EXPECT_EQ (restored->getChildByName ("ui_state")->getIntAttribute ("view_mode"), 1);

@@ -1,4 +1,4 @@
-#include "core/StateBlob.h"
+#include "host/HostState.h"
 #include "host/LoadedPlugin.h"
 #include "support/MessagePump.h"
 
@@ -34,32 +34,6 @@ const char* factorName (int index)
 }
 
 //==============================================================================
-// The plug-in state the host keeps for the instance, as the document inside it.
-std::unique_ptr<juce::XmlElement> readDocument (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
-    return juce::parseXML (kvb::readStateText (component.getData(), component.getSize()));
-}
-
-juce::MemoryBlock hostStateOf (const juce::XmlElement& document)
-{
-    juce::MemoryBlock blob;
-    kvb::writeStateBlob (document, blob);
-
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (head, hostState);
-    return hostState;
-}
-
 void setNodeParameter (juce::XmlElement& chain, const juce::String& uid, const juce::String& id, double value)
 {
     for (auto* fx : chain.getChildWithTagNameIterator ("effect"))
@@ -105,7 +79,7 @@ juce::MemoryBlock fuzzWallState (const juce::XmlElement& defaultDocument, int fa
     // The graph the host restores after the preset is the preset's.
     document->removeChildElement (document->getChildByName ("effect_chain"), true);
     document->addChildElement (new juce::XmlElement (*presetChain));
-    return hostStateOf (*withFactor (*document, factor));
+    return kztest::hostStateOf (*withFactor (*document, factor));
 }
 
 //==============================================================================
@@ -260,7 +234,7 @@ Instance loadInstance()
     // The default preset is in place once the state names it.
     kztest::runMessageLoopUntil ([&]
     {
-        auto document = readDocument (*instance.plugin);
+        auto document = kztest::readDocument (*instance.plugin);
         if (document == nullptr || document->getChildByName ("Preset_State") == nullptr)
             return false;
         auto* chain = document->getChildByName ("effect_chain");
@@ -288,7 +262,7 @@ TEST (Vst3HostSwitching, SilenceStaysSilentAcrossOversamplingChanges)
 
     const auto fuzzWall = fuzzWallState (*instance.defaultDocument);
     ASSERT_GT (fuzzWall.getSize(), 0u);
-    const auto defaultState = hostStateOf (*instance.defaultDocument);
+    const auto defaultState = kztest::hostStateOf (*instance.defaultDocument);
 
     for (auto* presetName : { "Default", "Fuzz Wall" })
     {
@@ -352,7 +326,7 @@ TEST (Vst3HostSwitching, ASteadyNoteGoesOverWithoutAClickAcrossOversamplingChang
     auto& plugin = *instance.plugin;
 
     const auto fuzzWall = fuzzWallState (*instance.defaultDocument);
-    const auto defaultState = hostStateOf (*instance.defaultDocument);
+    const auto defaultState = kztest::hostStateOf (*instance.defaultDocument);
     float worst = 0.0f;
 
     for (auto* presetName : { "Default", "Fuzz Wall" })
@@ -411,7 +385,7 @@ TEST (Vst3HostSwitching, PresetChangesFadeWhileAudioRuns)
 
     for (auto factor : { 0, 4 })
     {
-        const auto defaultState = hostStateOf (*withFactor (*instance.defaultDocument, factor));
+        const auto defaultState = kztest::hostStateOf (*withFactor (*instance.defaultDocument, factor));
         const auto fuzzWall = fuzzWallState (*instance.defaultDocument, factor);
         plugin.setStateInformation (defaultState.getData(), (int) defaultState.getSize());
 

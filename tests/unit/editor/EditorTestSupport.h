@@ -145,6 +145,22 @@ inline std::vector<cmn::FullClientDialog*> visibleDialogs (juce::Component& pare
     return found;
 }
 
+/** The message box of the newest dialog on the screen over a component, or nullptr. */
+inline cmn::FullClientDialog::MessageBox* topMessage (juce::Component& parent)
+{
+    const auto dialogs = visibleDialogs (parent);
+    return dialogs.empty() ? nullptr : dynamic_cast<cmn::FullClientDialog::MessageBox*> (dialogs.back()->getContent());
+}
+
+/** The message box's button with this text, or nullptr. */
+inline juce::Button* buttonNamed (cmn::FullClientDialog::MessageBox& box, const juce::String& text)
+{
+    for (auto& button : box.getButtons())
+        if (button->getButtonText() == text)
+            return button.get();
+    return nullptr;
+}
+
 /** The first dialog window on the desktop, or nullptr. */
 inline juce::DialogWindow* findDialogWindow()
 {

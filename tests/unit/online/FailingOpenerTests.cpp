@@ -18,6 +18,8 @@
 namespace
 {
 using kztest::visibleDialogs;
+using kztest::topMessage;
+using kztest::buttonNamed;
 
 /** A stand-in xdg-open first on PATH while it lives: it writes down its argument, then exits
     with the status the test gives it. */
@@ -61,20 +63,6 @@ private:
     juce::File log = folder.getChildFile ("received.txt"), status = folder.getChildFile ("status.txt");
     juce::String previousPath;
 };
-
-cmn::FullClientDialog::MessageBox* topMessage (juce::Component& parent)
-{
-    const auto dialogs = visibleDialogs (parent);
-    return dialogs.empty() ? nullptr : dynamic_cast<cmn::FullClientDialog::MessageBox*> (dialogs.back()->getContent());
-}
-
-juce::Button* buttonNamed (cmn::FullClientDialog::MessageBox& box, const juce::String& text)
-{
-    for (auto& button : box.getButtons())
-        if (button->getButtonText() == text)
-            return button.get();
-    return nullptr;
-}
 
 struct FailingOpener : kztest::EditorFixture
 {

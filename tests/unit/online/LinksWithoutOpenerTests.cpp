@@ -17,20 +17,8 @@
 namespace
 {
 using kztest::visibleDialogs;
-
-cmn::FullClientDialog::MessageBox* topMessage (juce::Component& parent)
-{
-    const auto dialogs = visibleDialogs (parent);
-    return dialogs.empty() ? nullptr : dynamic_cast<cmn::FullClientDialog::MessageBox*> (dialogs.back()->getContent());
-}
-
-juce::Button* buttonNamed (cmn::FullClientDialog::MessageBox& box, const juce::String& text)
-{
-    for (auto& button : box.getButtons())
-        if (button->getButtonText() == text)
-            return button.get();
-    return nullptr;
-}
+using kztest::topMessage;
+using kztest::buttonNamed;
 
 using kztest::findDialogWindow;
 
