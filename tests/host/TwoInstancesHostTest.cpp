@@ -25,8 +25,8 @@ const juce::Point<int> mainMenuButton { 33, 16 }, aboutRow { 36, 121 }, presetMe
                        // The line on the output fader's handle: outside every dialog box and the main
                        // menu, so a veil shows there.
                        outputFader { 810, 199 },
-                       // The product's name on the About page, light on its dark page.
-                       aboutPage { 434, 99 };
+                       // The About page's blue version badge, where the editor is red.
+                       aboutBadge { 409, 223 };
 // Where the preset menu opens, right of where a knob's value bubble may show; the volume knob with its bubble.
 const juce::Rectangle<int> menuArea { 380, 40, 220, 70 }, knobArea { 290, 40, 85, 145 };
 
@@ -80,15 +80,21 @@ struct HostedEditor
 
     juce::Point<int> onScreen (juce::Point<int> p) const { return host->window.getContentComponent()->localPointToGlobal (p); }
 
-    /** Red plus green plus blue at a place of the editor, as the window shows it. */
-    int brightness (juce::Point<int> p) const
+    /** The colour at a place of the editor, as the window shows it (transparent without a window). */
+    juce::Colour colourAt (juce::Point<int> p) const
     {
         const auto shown = kztest::grabWindow (host->window);
         if (! shown.isValid())
-            return -1;
-        const auto c = shown.getPixelAt (host->window.getLocalPoint (host->window.getContentComponent(), p).x,
-                                         host->window.getLocalPoint (host->window.getContentComponent(), p).y);
-        return c.getRed() + c.getGreen() + c.getBlue();
+            return {};
+        const auto inWindow = host->window.getLocalPoint (host->window.getContentComponent(), p);
+        return shown.getPixelAt (inWindow.x, inWindow.y);
+    }
+
+    /** Red plus green plus blue at a place of the editor, as the window shows it. */
+    int brightness (juce::Point<int> p) const
+    {
+        const auto c = colourAt (p);
+        return c.getAlpha() == 0 ? -1 : c.getRed() + c.getGreen() + c.getBlue();
     }
 
     /** What the editor shows, in its own coordinates. */
@@ -189,7 +195,11 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
               // right edge that grey shows once it is (nearly) in place. A click that comes before
               // the menu rests lands on its veil and closes it, so the user opens it again.
               const auto menuShown = [&] { return std::abs (first.brightness (inMainMenu) - 153) < 15; };
-              const auto pageShown = [&] { return first.brightness (aboutPage) > 400; };
+              const auto pageShown = [&]
+              {
+                  const auto c = first.colourAt (aboutBadge);
+                  return c.getAlpha() != 0 && c.getBlue() > c.getRed() + 60;
+              };
               for (int attempt = 0; attempt < 5 && ! pageShown(); ++attempt)
               {
                   input.click (first.onScreen (mainMenuButton));
