@@ -9,6 +9,9 @@ MainToolbarButton::MainToolbarButton()
 {
     // It draws no focus, so keys must not reach it: Return would click it unseen.
     setWantsKeyboardFocus (false);
+    // Nor may a click on it move the keys: the framework would hand them to the first sibling
+    // that takes them, the preset selector, whose arrows then load presets.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 MainToolbarButton::~MainToolbarButton() = default;

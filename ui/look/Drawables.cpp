@@ -54,6 +54,7 @@ std::unique_ptr<juce::DrawableButton> createDrawableButton (int resourceId, juce
 {
     auto button = std::make_unique<juce::DrawableButton> (juce::String(), juce::DrawableButton::ImageOnButtonBackground);
     button->setWantsKeyboardFocus (false); // no focus is drawn
+    button->setMouseClickGrabsKeyboardFocus (false); // nor handed on to a sibling that takes keys
     auto image = createDrawableFromResource (resourceId);
 
     if (image == nullptr)

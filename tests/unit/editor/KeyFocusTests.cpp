@@ -5,7 +5,9 @@
 #include "ui/controls/ParamRotaryKnob.h"
 #include "ui/controls/ParamSwitch.h"
 #include "ui/editor/PluginSidePanel.h"
+#include "ui/editor/PluginToolbar.h"
 #include "ui/editor/ZembrikCtrlPanel.h"
+#include "ui/presets/GenericPresetsComp.h"
 
 #include <functional>
 #include <optional>
@@ -98,9 +100,9 @@ struct HostedEditor
 };
 } // namespace keyfocus
 
-// Clicks on the pedal face, a knob, the footswitch and the panel beside the face, and a dialog
-// closed with the mouse, leave no control that hides its focus with the keys: Return, space,
-// the arrows and typing change nothing, above all not the bypass.
+// Clicks on the pedal face, a knob, the footswitch, the panel beside the face and the toolbar's
+// buttons, and a dialog closed with the mouse, leave no control with the keys: Return, space,
+// the arrows and typing change nothing, above all not the bypass or the preset.
 TEST_F (EditorFixture, KeysAfterClicksReachNoControlThatHidesItsFocus)
 {
     auto& e = openEditor();
@@ -140,8 +142,28 @@ TEST_F (EditorFixture, KeysAfterClicksReachNoControlThatHidesItsFocus)
         const char* name;
         std::function<void()> perform;
     };
+    auto* toolbar = e.getToolbar();
+    ASSERT_NE (toolbar, nullptr);
+    auto* presetBar = dynamic_cast<kvb::PresetsComp*> (toolbar->getPresetBar());
+    ASSERT_TRUE (presetBar != nullptr && presetBar->getNextButton() != nullptr);
+    const auto clickButton = [&] (juce::Component& button) { keyfocus::clickAt (window, keyfocus::centreIn (window, button)); };
+    const auto noMenuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; };
+
     const Action actions[] = {
         { "a click on the pedal face", [&] { keyfocus::clickAt (window, *artwork); } },
+        { "a click on the undo button", [&] { clickButton (toolbar->getUndoButton()); } },
+        { "a click on the redo button", [&] { clickButton (toolbar->getRedoButton()); } },
+        { "a click on the B button", [&] { clickButton (toolbar->getBButton()); } },
+        { "a click on the sync button", [&] { clickButton (toolbar->getBToAButton()); } },
+        { "a click on the A button", [&] { clickButton (toolbar->getAButton()); } },
+        { "a click on the scale button, its menu closed with Escape", [&]
+          {
+              clickButton (toolbar->getScaleButton());
+              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! noMenuOpen(); }));
+              host.press (juce::KeyPress (juce::KeyPress::escapeKey));
+              ASSERT_TRUE (kztest::runMessageLoopUntil (noMenuOpen));
+          } },
+        { "a click on the preset arrow", [&] { clickButton (*presetBar->getNextButton()); } },
         { "a click on a knob", [&] { keyfocus::clickAt (window, keyfocus::centreIn (window, knob->getSlider())); } },
         { "a click on the footswitch", [&] { keyfocus::clickAt (window, keyfocus::centreIn (window, footswitch->getButton())); } },
         { "a click beside the face", [&] { keyfocus::clickAt (window, besideFace); } },
