@@ -3,8 +3,13 @@
 #include "support/XInput.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
+#include "host/HostState.h"
 #include "host/LoadedPlugin.h"
+#include "core/Preset.h"
+#include "core/UserPresetsFolder.h"
+#include "ui/look/ColourTable.h"
 #include "app/settings/SettingsFile.h"
+#include "unit/presets/PresetTestSupport.h"
 #include "unit/settings/SettingsTestSupport.h"
 
 #include <cmath>
@@ -69,6 +74,17 @@ int ledBrightness (juce::Component& window)
         return -1;
     const auto c = shown.getPixelAt (253 + 288 + 15, 32 + 29 + 248 + 15);
     return c.getRed() + c.getGreen() + c.getBlue();
+}
+
+/** The current preset's name as the instance's state holds it, "*" appended while modified. */
+juce::String presetNameOf (juce::AudioPluginInstance& plugin)
+{
+    const auto document = kztest::readDocument (plugin);
+    const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
+    const auto* preset = state != nullptr ? state->getChildByName ("Preset") : nullptr;
+    if (preset == nullptr)
+        return "(none)";
+    return preset->getStringAttribute ("name") + (state->getBoolAttribute ("preset_dirty") ? "*" : "");
 }
 } // namespace
 
@@ -183,6 +199,153 @@ TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
             ASSERT_TRUE (turnVolume (false)) << s.target;
             EXPECT_EQ (bypass->getValue() > 0.5f, s.clickToggles ? ! wasBypassed : wasBypassed)
                 << "Return after a click on " << s.target;
+        }
+
+        host.close();
+        kztest::runMessageLoopFor (50);
+    }
+
+    plugin->releaseResources();
+    plugin.reset();
+    kztest::runMessageLoopFor (100);
+}
+
+// A key changes the sound only through a control that shows it holds the keyboard. After a click
+// on a knob or on a toolbar button (none of them takes keys), the arrows, Return and Escape leave
+// the preset and every parameter alone. Tab then takes the keys to the preset selector, which
+// wears an accent ring while it has them, and there Left loads another preset. Through the
+// plug-in's view, with the X server's own mouse and keyboard events.
+TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
+{
+    // A user preset beside the factory's "Default", so the arrows have somewhere to go.
+    kztest::TemporaryHome home;
+    {
+        auto first = kztest::loadPlugin (48000.0, 512);
+        ASSERT_NE (first, nullptr);
+        const auto document = kztest::readDocument (*first);
+        const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
+        const auto preset = kvb::Preset::fromXml (state != nullptr ? state->getChildByName ("Preset") : nullptr);
+        ASSERT_TRUE (preset != nullptr && preset->hasState());
+        kvb::Preset fuzzWall ("Fuzz Wall", "User", preset->getState(), "Leads", {});
+        ASSERT_TRUE (fuzzWall.writeToFile (cmn::getUserPresetsFolder().getChildFile ("Leads").getChildFile ("Fuzz Wall.zembrik_preset")));
+    }
+
+    auto plugin = kztest::loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable());
+
+    const auto describe = [&]
+    {
+        juce::String text;
+        for (auto* p : plugin->getParameters())
+            text << p->getName (30) << "=" << p->getValue() << " ";
+        return text + "| " + presetNameOf (*plugin);
+    };
+    const auto themeColour = [] (ThemeColourId key)
+    {
+        return juce::Colour::fromString (cmn::ThemeColourTable::find (key)->defaultColour);
+    };
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24;
+    };
+
+    {
+        kztest::HostWindow host (*plugin);
+        ASSERT_NE (host.editor, nullptr);
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }))
+            << "the face is on the screen with its LED lit";
+
+        // The compact view's 869 x 510 layout: the toolbar's buttons, 37 pixels wide, at y 0 to 32,
+        // its preset selector at (319, 2, 294, 28); the face at (253, 61) under the toolbar.
+        const auto view = host.window.getContentComponent()->getScreenPosition();
+        const auto onToolbar = [view] (int x) { return view + juce::Point<int> (x, 16); };
+        const auto face = view + juce::Point<int> (253, 61);
+        const auto artwork = face + juce::Point<int> (185, 195);
+        const auto toneKnob = face + juce::Point<int> (183, 81);
+        const auto shownAt = [&] (juce::Point<int> p) { return kztest::grabWindow (host.window).getPixelAt (p.x, p.y); };
+
+        // The selector's left edge, half-way down, in the ring's colour.
+        const auto ringShows = [&] { return near (shownAt ({ 320, 16 }), themeColour (ThemeColourId::toolbarActiveText)); };
+        // The tone knob's value bubble, shown from a click on it until a while after, covers
+        // this point of the face.
+        const auto toneBubbleShows = [&] { return shownAt ({ 406, 86 }).getRed() < 80; };
+
+        // The scale menu opens under its button, over the output fader's bay.
+        const auto scaleMenuShows = [&] { return near (shownAt ({ 780, 110 }), themeColour (ThemeColourId::popupMenuBackground)); };
+
+        // The plug-in takes the X server's events in order: once the pointer's hover shows on the
+        // main-menu button, what came before has been handled, and once it has moved on to the
+        // scale button also what that handling posted. A hover changes nothing else.
+        const juce::Point<int> menuSpot (21, 16), scaleSpot (699, 16);
+        const auto hovered = [&] (juce::Point<int> spot) { return near (shownAt (spot), themeColour (ThemeColourId::toolbarHover)); };
+        const auto settle = [&]
+        {
+            for (const auto [to, from] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
+            {
+                input.moveTo (view + to);
+                if (! kztest::runMessageLoopUntil ([&] { return hovered (to) && ! hovered (from); }))
+                    return false;
+            }
+            return true;
+        };
+        struct Target
+        {
+            const char* name;
+            juce::Point<int> where;
+        };
+        const Target targets[] = {
+            { "a knob", toneKnob },
+            { "the B button", onToolbar (217) },
+            { "the A button", onToolbar (171) },
+            { "the sync button", onToolbar (263) },
+            { "the undo button", onToolbar (79) },
+            { "the redo button", onToolbar (125) },
+            { "the scale button", onToolbar (711) },
+        };
+        const unsigned long keys[] = { XK_Left, XK_Up, XK_Right, XK_Down, XK_Left, XK_Return, XK_Escape };
+
+        for (const auto& target : targets)
+        {
+            SCOPED_TRACE (target.name);
+            ASSERT_FALSE (ringShows());
+            input.click (target.where);
+            if (target.where == onToolbar (711))
+            {
+                ASSERT_TRUE (kztest::runMessageLoopUntil (scaleMenuShows)) << "the scale menu opens";
+                input.pressKey (XK_Escape);
+                ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! scaleMenuShows(); })) << "Escape closes it";
+            }
+            ASSERT_TRUE (settle());
+
+            const auto before = describe();
+            for (const auto key : keys)
+                input.pressKey (key);
+            ASSERT_TRUE (settle());
+            EXPECT_EQ (describe(), before) << "keys after a click on " << target.name;
+            EXPECT_FALSE (ringShows()) << "no control took the keys";
+
+            // Tab gives the selector the keys (a knob's bubble, while shown, would take them first,
+            // showing its own edit field); the selector shows that it has them, and there the
+            // arrows step through the presets.
+            if (toneBubbleShows())
+                ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! toneBubbleShows(); }));
+            input.pressKey (XK_Tab);
+            ASSERT_TRUE (settle());
+            EXPECT_TRUE (ringShows()) << "the preset selector shows that it holds the keys";
+            if (target.where == toneKnob)
+                kztest::writePicture (kztest::grabWindow (host.window), "preset-box-focused.png");
+
+            const auto preset = presetNameOf (*plugin);
+            input.pressKey (XK_Left);
+            ASSERT_TRUE (settle());
+            EXPECT_NE (presetNameOf (*plugin), preset) << "Left in the selector loads the previous preset";
+
+            // A click on the face hands the keys back to the editor, which uses none of them.
+            input.click (artwork);
+            ASSERT_TRUE (settle());
         }
 
         host.close();

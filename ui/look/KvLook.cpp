@@ -539,11 +539,9 @@ void KvLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int, 
 
     if (style != "Inspector")
     {
-        // A selector that takes keys shows it while it has the focus, as while hovered.
         if (isSelectorStyle (style))
-            g.setColour (box.isMouseOver (true) || box.isPopupActive() || box.hasKeyboardFocus (true)
-                             ? getThemeColour (box, K::toolbarHover)
-                             : juce::Colours::transparentBlack);
+            g.setColour (box.isMouseOver (true) || box.isPopupActive() ? getThemeColour (box, K::toolbarHover)
+                                                                         : juce::Colours::transparentBlack);
         else
             g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
 
@@ -551,6 +549,14 @@ void KvLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int, 
 
         g.setColour (box.findColour (juce::ComboBox::outlineColourId));
         g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 5.0f, 1.0f);
+
+        // A selector's arrow keys change the sound: while it holds the keyboard it wears the
+        // accent ring the search fields wear, so no key acts unseen.
+        if (isSelectorStyle (style) && box.hasKeyboardFocus (true))
+        {
+            g.setColour (getThemeColour (box, K::toolbarActiveText));
+            g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 5.0f, 2.0f);
+        }
     }
 
     const auto centre = (height - 18) / 2 + 9;
