@@ -7,14 +7,18 @@
 #   2. Settings opened with the mouse from the main menu at 100 % and 150 %: the window keeps its
 #      size and place while the dialog is open and after Escape closes it; the dialog lies
 #      inside the window and the status strip stays at the window's bottom;
-#   3. a second start while the first window is minimised: it prints its line, ends with 0 and
+#   3. clicks on the toolbar's A, B, sync and undo buttons, then the arrows, Return and Escape,
+#      with a user preset beside "Default": the preset shown stays the same;
+#   4. a second start while the first window is minimised: it prints its line, ends with 0 and
 #      the first window comes back to the front, active; with the first program stopped (it
 #      cannot answer), the second start shows its line in a window of its own.
-# Pictures: standalone-75-percent.png, standalone-settings-open.png, standalone-already-running.png.
+# Pictures: standalone-75-percent.png, standalone-settings-open.png, standalone-already-running.png
+# (and, when the keys changed the preset, standalone-keys-before.png and standalone-keys-after.png).
 # Usage: standalone_windows_test.sh <program> <kz_x_control> <kz_grab_window> <pictures folder>
 set -euo pipefail
 
 app="$1"; control="$2"; grab="$3"; pictures="$4"
+assets="$(cd "$(dirname "$0")/../../assets" && pwd)"
 python=/usr/bin/python3
 name="Korvane-Zembrik"
 
@@ -216,6 +220,54 @@ PY
     note "window $before with Settings open and after"
     stop_app
 done
+
+#-------------------------------------------------------------------------------------------------
+note "keys after clicks on the toolbar's buttons"
+# The A, B, sync and undo buttons take no keys, so a click on them leaves the keyboard where it
+# was, not with the preset selector, whose arrows would load another preset unseen. A user
+# preset gives the arrows somewhere to go.
+set_shared_scale 1.0
+rm -f "$state"
+user_presets="$XDG_DOCUMENTS_DIR/Korvane/Plugin_Presets/Korvane-Zembrik/Leads"
+mkdir -p "$user_presets"
+sed -e 's/name="Default"/name="Fuzz Wall"/' -e 's/vendor="Korvane"/vendor="User"/' -e 's/category=""/category="Leads"/' \
+    -e 's/{5F0C3A1E-7B24-4C8D-9A61-2E4D8B3F9C07}/{5F0C3A1E-7B24-4C8D-9A61-2E4D8B3F9C08}/' \
+    "$assets/presets/default_preset.xml" >"$user_presets/Fuzz Wall.zembrik_preset"
+start_app keys
+read -r wx wy <<<"$(geometry "$window" | cut -d+ -f2-3 | tr + ' ')"
+wait_for_pixel 556 324 400 brighter "the face's LED is not lit"
+"$grab" "$window" "$work/keys-before.png" || fail "the window could not be grabbed"
+lit="$(brightness 60 83)"
+# The main menu marks when what came before has been handled: its panel slides in on a click
+# on its button, and Escape closes it again (handing the keys back to the editor). While it
+# slides the editor is laid out anew, so the preset's name is compared once it rests again.
+main_menu_in_and_out()
+{
+    "$control" click "$(( wx + 16 ))" "$(( wy + 16 ))"
+    wait_for_pixel 60 83 "$lit" brighter "the main menu did not open: $1"
+    "$control" key Escape
+    wait_for_pixel 60 83 "$(( lit + 10 ))" darker "Escape did not close the main menu: $1"
+    for _ in $(seq 100); do
+        "$grab" "$window" "$work/now.png" && "$python" - "$work/keys-before.png" "$work/now.png" <<'PY' && return 0
+import sys
+from PIL import Image
+before, now = (Image.open(f).convert("RGB") for f in sys.argv[1:3])
+box = (330, 6, 600, 28)  # the preset selector's name
+sys.exit(0 if before.crop(box).tobytes() == now.crop(box).tobytes() else 1)
+PY
+        sleep 0.1
+    done
+    cp "$work/keys-before.png" "$pictures/standalone-keys-before.png"
+    cp "$work/now.png" "$pictures/standalone-keys-after.png"
+    fail "the preset selector does not show the preset it showed at the start: $1 (pictures standalone-keys-*.png)"
+}
+main_menu_in_and_out "at the start"
+for x in 171 217 263 79; do
+    "$control" click "$(( wx + x ))" "$(( wy + 16 ))"
+done
+for key in Left Return Escape; do "$control" key "$key"; done
+main_menu_in_and_out "after clicks on the toolbar's buttons and the keys"
+stop_app
 
 #-------------------------------------------------------------------------------------------------
 note "a second start while the first window is minimised"
