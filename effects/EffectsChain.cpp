@@ -12,9 +12,6 @@ namespace
 {
     // A change waits at most this long for the sound to fade out.
     constexpr juce::uint32 maxQuietWaitMs = 500;
-
-    // Set while this thread runs a block: a host may run blocks on any thread of a pool.
-    thread_local bool runningBlock = false;
 }
 
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
@@ -155,8 +152,9 @@ EffectsChain::ScopedQuiet::~ScopedQuiet()
 void EffectsChain::waitUntilQuiet() const
 {
     // A thread that runs blocks would wait for itself, and an audio thread never waits: the
-    // thread of the last block, and any thread inside a block (a host may run them on a pool).
-    if (runningBlock || audioThread.load() == juce::Thread::getCurrentThreadId())
+    // thread of the last block, and the one inside a block now (a host may run them on a pool).
+    const auto self = juce::Thread::getCurrentThreadId();
+    if (blockThread.load() == self || audioThread.load() == self)
         return;
 
     const auto generation = quietGeneration.load();
@@ -178,10 +176,28 @@ void EffectsChain::reset() noexcept
 }
 
 //==============================================================================
+struct EffectsChain::ScopedBlockMark
+{
+    explicit ScopedBlockMark (EffectsChain& c) noexcept : chain (c), self (juce::Thread::getCurrentThreadId())
+    {
+        chain.audioThread.store (self);
+        chain.blockThread.store (self);
+    }
+
+    ~ScopedBlockMark()
+    {
+        // Only its own mark: a block that overlapped this one keeps its own.
+        auto expected = self;
+        chain.blockThread.compare_exchange_strong (expected, nullptr);
+    }
+
+    EffectsChain& chain;
+    const juce::Thread::ThreadID self;
+};
+
 void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
 {
-    const juce::ScopedValueSetter<bool> inBlock (runningBlock, true);
-    audioThread.store (juce::Thread::getCurrentThreadId());
+    const ScopedBlockMark inBlock (*this);
     lastBlockMs.store (juce::Time::getMillisecondCounter());
 
     // An empty block has nothing to run; the oversamplers and blocks assert on one.

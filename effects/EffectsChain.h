@@ -204,7 +204,12 @@ private:
     std::atomic<juce::uint32> quietGeneration { 0 }, silentGeneration { 0 };
     std::atomic<juce::uint32> lastBlockMs { 0 };
     std::atomic<int> stallMs { 50 };
-    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    // The thread of the last block, and the one inside a block now (none between blocks). The
+    // framework runs one block of a processor at a time, on whichever thread the host picks.
+    // No thread-local: in a module loaded at run time, each new thread's first touch of one
+    // makes a heap call.
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr }, blockThread { nullptr };
+    struct ScopedBlockMark;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsChain)
 };

@@ -6,6 +6,7 @@
 #include "host/LoadedPlugin.h"
 
 #include <array>
+#include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <thread>
@@ -13,9 +14,10 @@
 #include <vector>
 
 // What the host's audio thread does inside the built plug-in while the host automates every
-// parameter, with the editor closed and open: it takes none but the framework's own locks, named
-// below, posts no message and allocates nothing. The same harness, run against a processor that
-// breaks each rule on purpose, shows that each breach is caught.
+// parameter, with the editor closed and open, and on threads the plug-in has never seen: it takes
+// none but the framework's own locks, named below, posts no message and neither allocates nor
+// frees. The same harness, run against a processor that breaks each rule on purpose, shows that
+// each breach is caught in every phase where it happens.
 namespace
 {
 using kztest::AudioThreadWatch;
@@ -24,13 +26,15 @@ using kztest::AudioThreadWatch;
 struct PhaseRecord
 {
     int calls = 0;
-    std::size_t allocations = 0, locks = 0, writes = 0, locksBeyondSites = 0;
+    std::size_t allocations = 0, frees = 0, locks = 0, writes = 0, locksBeyondSites = 0;
     std::vector<AudioThreadWatch::LockSite> sites;
 
-    void add (std::size_t allocationsOfCall, std::size_t locksOfCall, std::size_t writesOfCall, const AudioThreadWatch& watch)
+    void add (std::size_t allocationsOfCall, std::size_t freesOfCall, std::size_t locksOfCall, std::size_t writesOfCall,
+              const AudioThreadWatch& watch)
     {
         ++calls;
         allocations += allocationsOfCall;
+        frees += freesOfCall;
         locks += locksOfCall;
         writes += writesOfCall;
         locksBeyondSites += watch.locksBeyondSites();
@@ -49,11 +53,12 @@ struct PhaseRecord
 /** Runs a processor's block function on a thread of its own, a block every 2 ms, watching each
     process call. Before each block of an automated phase every parameter moves, through the
     given function (a host queues the value for the plug-in's next process call). Phases are
-    numbered from 0; each records into its own record. */
+    numbered from 0; each records into its own record. Between phases the thread runs unwatched
+    blocks. */
 class WatchedAudioThread
 {
 public:
-    static constexpr int numPhases = 4;
+    static constexpr int numPhases = 6;
     using Automate = std::function<void (juce::AudioProcessorParameter&, float)>;
 
     WatchedAudioThread (juce::AudioProcessor& p, Automate a) : processor (p), automate (std::move (a))
@@ -61,11 +66,7 @@ public:
         thread = std::thread ([this] { run(); });
     }
 
-    ~WatchedAudioThread()
-    {
-        stop.store (true);
-        thread.join();
-    }
+    ~WatchedAudioThread() { stopThread(); }
 
     /** Runs one phase until it has seen the given number of process calls and returns its record. */
     PhaseRecord runPhase (int index, bool automateParameters, int calls)
@@ -73,23 +74,56 @@ public:
         automating.store (automateParameters);
         phase.store (index);
         const auto done = kztest::runMessageLoopUntil ([&] { return finishedCalls[(size_t) index].load() >= calls; }, 30000);
-        phase.store (-1);
-        // The record is complete once the thread has seen the phase end.
-        kztest::runMessageLoopUntil ([&] { return seenPhase.load() == -1; });
         EXPECT_TRUE (done) << "phase " << index << " saw " << finishedCalls[(size_t) index].load() << " process calls";
-        return records[(size_t) index];
+        return endPhase (index);
+    }
+
+    /** Runs one phase on new threads, one after another, each watched from its very first block
+        for the given number of process calls: a host may move its blocks to a thread the
+        plug-in has never seen (a new device, a pool that grows). The last one stays on. */
+    PhaseRecord runPhaseOnNewThreads (int index, bool automateParameters, int numThreads, int callsPerThread)
+    {
+        automating.store (automateParameters);
+        for (int t = 0; t < numThreads; ++t)
+        {
+            stopThread();
+            const auto target = finishedCalls[(size_t) index].load() + callsPerThread;
+            phase.store (index);
+            thread = std::thread ([this] { run(); });
+            const auto done = kztest::runMessageLoopUntil ([&] { return finishedCalls[(size_t) index].load() >= target; }, 30000);
+            EXPECT_TRUE (done) << "phase " << index << ", new thread " << t << ": " << finishedCalls[(size_t) index].load()
+                               << " process calls, " << target << " awaited";
+            if (! done)
+                break;
+        }
+        return endPhase (index);
     }
 
 private:
+    PhaseRecord endPhase (int index)
+    {
+        phase.store (-1);
+        // The record is complete once the thread has seen the phase end.
+        kztest::runMessageLoopUntil ([&] { return seenPhase.load() == -1; });
+        return records[(size_t) index];
+    }
+
+    void stopThread()
+    {
+        stop.store (true);
+        thread.join();
+        stop.store (false);
+    }
+
     void run()
     {
         juce::AudioBuffer<float> block (2, 512);
         juce::MidiBuffer midi;
         const auto& parameters = processor.getParameters();
-        int offset = 0;
-
-        for (int n = 0; ! stop.load(); ++n)
+        for (; ! stop.load(); ++blocksRun)
         {
+            const auto n = blocksRun;
+            const auto offset = 512 * n;
             const auto p = phase.load();
             seenPhase.store (p);
 
@@ -100,15 +134,14 @@ private:
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 512; ++i)
                     block.setSample (ch, i, 0.2f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (offset + i) / 48000.0));
-            offset += 512;
 
             if (p >= 0)
             {
                 const AudioThreadWatch watch (AudioThreadWatch::Sites::record);
                 processor.processBlock (block, midi);
                 // Read before the record grows: its own allocations are not the process call's.
-                const auto allocations = watch.allocations(), locks = watch.locks(), writes = watch.writes();
-                records[(size_t) p].add (allocations, locks, writes, watch);
+                const auto allocations = watch.allocations(), frees = watch.frees(), locks = watch.locks(), writes = watch.writes();
+                records[(size_t) p].add (allocations, frees, locks, writes, watch);
                 finishedCalls[(size_t) p].fetch_add (1);
             }
             else
@@ -127,6 +160,7 @@ private:
     std::atomic<int> phase { -1 }, seenPhase { -1 };
     std::array<std::atomic<int>, numPhases> finishedCalls {};
     std::array<PhaseRecord, numPhases> records {};
+    int blocksRun = 0; // by one thread at a time: a new one starts after the last has ended
     std::thread thread;
 };
 
@@ -188,11 +222,12 @@ std::pair<juce::String, juce::String> takerOf (const AudioThreadWatch::LockSite&
     return { taker, stack };
 }
 
-/** What the audio thread may do in one phase besides its work. */
+/** What the audio thread may do in one phase besides its work: the framework's locks for each
+    parameter change the host hands over in a process call. Nothing else, and no heap call: the
+    build removes the framework's own per-block allocation. */
 struct Allowance
 {
-    std::size_t allocationsPerCall = 0; // the framework's own (see the test)
-    int parameterChangesPerCall = 0;    // changes the host hands over in each process call
+    int parameterChangesPerCall = 0;
 };
 
 /** Every breach of the audio thread's rules in a phase, described; none is allowed. */
@@ -200,10 +235,10 @@ std::vector<juce::String> breachesOf (const PhaseRecord& r, const Allowance& all
 {
     std::vector<juce::String> breaches;
 
-    if (r.allocations > allowance.allocationsPerCall * (std::size_t) r.calls)
-        breaches.push_back (juce::String ((int) r.allocations) + " allocations in " + juce::String (r.calls)
-                            + " process calls, of which " + juce::String ((int) (allowance.allocationsPerCall * (std::size_t) r.calls))
-                            + " are the framework's own");
+    if (r.allocations > 0)
+        breaches.push_back (juce::String ((int) r.allocations) + " allocations in " + juce::String (r.calls) + " process calls");
+    if (r.frees > 0)
+        breaches.push_back (juce::String ((int) r.frees) + " frees in " + juce::String (r.calls) + " process calls");
     if (r.writes > 0)
         breaches.push_back (juce::String ((int) r.writes) + " writes: a message posted (or a line logged)");
 
@@ -250,7 +285,7 @@ std::vector<juce::String> breachesOf (const PhaseRecord& r, const Allowance& all
 juce::String describe (const PhaseRecord& r)
 {
     return juce::String (r.calls) + " process calls: " + juce::String ((int) r.allocations) + " allocations, "
-           + juce::String ((int) r.locks) + " mutex locks from " + juce::String ((int) r.sites.size()) + " call stacks, "
+           + juce::String ((int) r.frees) + " frees, " + juce::String ((int) r.locks) + " mutex locks from " + juce::String ((int) r.sites.size()) + " call stacks, "
            + juce::String ((int) r.writes) + " writes";
 }
 
@@ -274,19 +309,48 @@ std::size_t countTakenBy (const PhaseRecord& r, const char* takerPrefix)
 }
 
 //==============================================================================
-/** Product code that breaks one rule of the audio thread: its parameter listener takes a lock,
-    allocates or posts a message. Its block applies the values the host queued, as a plug-in
-    wrapper does inside the process call, so the listener runs on the audio thread. */
+/** The phases every proof checks, in order, after a settling phase: blocks with and without
+    automation on one thread, then on threads new to the processor. */
+struct CheckedPhase
+{
+    const char* name;
+    bool automated, onNewThreads;
+};
+
+const CheckedPhase checkedPhases[] {
+    { "without automation", false, false },
+    { "automated", true, false },
+    { "on new threads, without automation", false, true },
+    { "on new threads, automated", true, true },
+};
+
+constexpr int numNewThreads = 3;
+
+/** Runs a checked phase (numbered from 1; 0 settles) with this many process calls, on each new
+    thread when it asks for them. */
+PhaseRecord runChecked (WatchedAudioThread& audio, int index, const CheckedPhase& phase, int calls)
+{
+    return phase.onNewThreads ? audio.runPhaseOnNewThreads (index, phase.automated, numNewThreads, calls)
+                              : audio.runPhase (index, phase.automated, calls);
+}
+
+//==============================================================================
+/** Product code that breaks one rule of the audio thread: it takes a lock, allocates or posts a
+    message, in its parameter listener, in every block, or in the first block on each thread (as
+    a thread_local of a module loaded at run time does). Its block applies the values the host
+    queued, as a plug-in wrapper does inside the process call, so the listener runs on the audio
+    thread. */
 class MisbehavingProcessor : public juce::AudioProcessor,
                              private juce::AudioProcessorValueTreeState::Listener,
                              private juce::AsyncUpdater
 {
 public:
     enum class Breach { lock, allocate, post };
+    enum class Where { parameterListener, everyBlock, firstBlockOnEachThread };
 
-    explicit MisbehavingProcessor (Breach b)
+    MisbehavingProcessor (Breach b, Where w)
         : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo()).withOutput ("Out", juce::AudioChannelSet::stereo())),
-          breach (b)
+          breach (b), where (w)
     {
         for (auto* p : getParameters())
             tree.addParameterListener (dynamic_cast<juce::RangedAudioParameter&> (*p).paramID, this);
@@ -313,6 +377,12 @@ public:
             if (value >= 0.0f && value != parameters[i]->getValue())
                 parameters[i]->setValueNotifyingHost (value);
         }
+
+        // The executable's own thread_local: its first touch allocates nothing.
+        static thread_local bool threadSeen = false;
+        if (where == Where::everyBlock || (where == Where::firstBlockOnEachThread && ! std::exchange (threadSeen, true)))
+            misbehave (0.0f);
+
         buffer.applyGain (tree.getRawParameterValue ("gain")->load());
     }
 
@@ -343,19 +413,27 @@ private:
 
     void parameterChanged (const juce::String&, float newValue) override
     {
+        if (where == Where::parameterListener)
+            misbehave (newValue);
+    }
+
+    __attribute__ ((noinline)) void misbehave (float value)
+    {
         switch (breach)
         {
             case Breach::lock:
             {
                 const juce::ScopedLock sl (lock);
-                last = newValue;
+                last = value;
                 break;
             }
             case Breach::allocate:
                 kept = std::make_unique<float[]> (64);
-                kept[0] = newValue;
+                kept[0] = value;
                 break;
             case Breach::post:
+                // Posted again even while one is pending: each call writes.
+                cancelPendingUpdate();
                 triggerAsyncUpdate();
                 break;
         }
@@ -364,6 +442,7 @@ private:
     void handleAsyncUpdate() override {}
 
     const Breach breach;
+    const Where where;
     juce::AudioProcessorValueTreeState tree { *this, nullptr, "Parameters", layout() };
     std::array<std::atomic<float>, 2> queued;
     juce::CriticalSection lock;
@@ -373,10 +452,10 @@ private:
 } // namespace
 
 // The plug-in settles first (it restores its default preset, and the audio thread meets every
-// parameter once); then blocks without automation, with automation and the editor closed, and with
-// automation and the editor open. Allowed: the framework locks named above, and allocations only
-// if the wrapper makes one in every call (JUCE 7.0.5 copies a channel mapping there; the build
-// patches that line). One-time set-up of the audio thread happens before the watch starts.
+// parameter once); then the checked phases, each watched from its first block; then automated
+// blocks with the editor open. Allowed: the framework locks named above; no heap call at all.
+// One-time set-up of the first audio thread happens before the watch starts; a new thread has
+// none.
 TEST (Vst3HostAudioThread, AutomationWithTheEditorClosedAndOpenTakesOnlyTheFrameworksLocksAndPostsAndAllocatesNothing)
 {
     kztest::LatencyRestartFilter filter; // oversampling changes report a latency
@@ -384,80 +463,103 @@ TEST (Vst3HostAudioThread, AutomationWithTheEditorClosedAndOpenTakesOnlyTheFrame
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
     const bool seesLocks = AudioThreadWatch::watchesLocksAndWrites();
+    const int numParameters = plugin->getParameters().size();
 
     WatchedAudioThread audio (*plugin, [] (juce::AudioProcessorParameter& p, float v) { p.setValueNotifyingHost (v); });
     audio.runPhase (0, true, 50);
     kztest::runMessageLoopFor (100);
 
-    const auto bare = audio.runPhase (1, false, 100);
-    SCOPED_TRACE ("without automation: " + describe (bare));
-    ASSERT_TRUE (bare.allocations == 0 || bare.allocations == (std::size_t) bare.calls)
-        << "more than the wrapper's own allocation in each process call";
-    const Allowance blocksOnly { bare.allocations / (std::size_t) juce::jmax (1, bare.calls), 0 };
-    EXPECT_EQ (listed (breachesOf (bare, blocksOnly)), juce::String());
-    if (seesLocks)
-        EXPECT_EQ (countTakenBy (bare, "juce::JuceVST3Component::"), (std::size_t) bare.calls)
+    int index = 1;
+    for (const auto& phase : checkedPhases)
+    {
+        const auto record = runChecked (audio, index++, phase, phase.onNewThreads ? 20 : (phase.automated ? 200 : 100));
+        SCOPED_TRACE (juce::String (phase.name) + ": " + describe (record));
+        EXPECT_EQ (listed (breachesOf (record, { phase.automated ? numParameters : 0 })), juce::String());
+        if (! seesLocks)
+            continue;
+        EXPECT_EQ (countTakenBy (record, "juce::JuceVST3Component::"), (std::size_t) record.calls)
             << "the hook does not see the wrapper's callback lock inside the plug-in";
-
-    const Allowance automated { blocksOnly.allocationsPerCall, plugin->getParameters().size() };
-    const auto closed = audio.runPhase (2, true, 200);
-    SCOPED_TRACE ("automated, editor closed: " + describe (closed));
-    EXPECT_EQ (listed (breachesOf (closed, automated)), juce::String());
-    if (seesLocks)
-        EXPECT_GT (countTakenBy (closed, "juce::AudioProcessorParameter::sendValueChangedMessageToListeners("), 0u)
-            << "the hook does not see the parameter dispatch's locks";
+        if (phase.automated)
+            EXPECT_GT (countTakenBy (record, "juce::AudioProcessorParameter::sendValueChangedMessageToListeners("), 0u)
+                << "the hook does not see the parameter dispatch's locks";
+    }
 
     kztest::HostWindow host (*plugin);
     ASSERT_NE (host.editor, nullptr);
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return host.editor->getWidth() > 0 && host.window.isShowing(); }));
     kztest::runMessageLoopFor (300);
 
-    const auto open = audio.runPhase (3, true, 200);
+    const auto open = audio.runPhase (index, true, 200);
     SCOPED_TRACE ("automated, editor open: " + describe (open));
-    EXPECT_EQ (listed (breachesOf (open, automated)), juce::String());
+    EXPECT_EQ (listed (breachesOf (open, { numParameters })), juce::String());
 
     host.close();
     kztest::runMessageLoopFor (50);
 }
 
-// The positive controls: the same harness and check against a processor whose parameter listener
-// breaks one rule on the audio thread. Blocks without automation pass; automated ones are caught,
-// and the report names the breach. (The sanitizer runtimes own the lock and write functions, so
-// there only the allocation is watched.)
+// The positive controls: the same harness and check against a processor that breaks one rule on
+// the audio thread, in its parameter listener, in every block or in the first block on each
+// thread. Each breach is caught in every checked phase where it happens, and the report names
+// it; the phases where it does not happen pass. The heap hooks live in the test program: the
+// plug-in reaches them because the program exports them. (The sanitizer runtimes own the lock,
+// write and heap functions, so there only allocations are watched, through the runtime's hooks.)
 TEST (Vst3HostAudioThread, TheCheckCatchesALockAnAllocationAndAPostedMessageOnTheAudioThread)
 {
+    for (int i = 0; i < kztest::AllocationCounter::numHooks(); ++i)
+    {
+        const auto hook = kztest::AllocationCounter::hook (i);
+        EXPECT_EQ (dlsym (RTLD_DEFAULT, hook.name), hook.function) << hook.name << " is not the hook a loaded plug-in calls";
+    }
+
+    using Breach = MisbehavingProcessor::Breach;
+    using Where = MisbehavingProcessor::Where;
     struct Case
     {
-        MisbehavingProcessor::Breach breach;
+        Breach breach;
+        Where where;
         const char* reported;
     };
     const Case cases[] {
-        { MisbehavingProcessor::Breach::lock, "locks taken by non-virtual thunk to (anonymous namespace)::MisbehavingProcessor::parameterChanged(" },
-        { MisbehavingProcessor::Breach::allocate, " allocations in " },
-        { MisbehavingProcessor::Breach::post, "a message posted" },
+        { Breach::lock, Where::parameterListener, "locks taken by (anonymous namespace)::MisbehavingProcessor::misbehave(" },
+        { Breach::allocate, Where::parameterListener, " allocations in " },
+        { Breach::post, Where::parameterListener, "a message posted" },
+        { Breach::lock, Where::everyBlock, "locks taken by (anonymous namespace)::MisbehavingProcessor::misbehave(" },
+        { Breach::allocate, Where::everyBlock, " allocations in " },
+        { Breach::post, Where::everyBlock, "a message posted" },
+        { Breach::allocate, Where::firstBlockOnEachThread, " allocations in " },
     };
 
     for (const auto& c : cases)
     {
-        if (c.breach != MisbehavingProcessor::Breach::allocate && ! AudioThreadWatch::watchesLocksAndWrites())
+        if (c.breach != Breach::allocate && ! AudioThreadWatch::watchesLocksAndWrites())
             continue;
-        SCOPED_TRACE (c.reported);
+        SCOPED_TRACE (juce::String (c.reported) + ", where " + juce::String ((int) c.where));
 
-        MisbehavingProcessor processor (c.breach);
+        MisbehavingProcessor processor (c.breach, c.where);
         processor.prepareToPlay (48000.0, 512);
         {
             WatchedAudioThread audio (processor, [&] (juce::AudioProcessorParameter& p, float v) { processor.queue (p, v); });
-            const auto bare = audio.runPhase (0, false, 20);
-            const Allowance blocksOnly { 0, 0 };
-            EXPECT_EQ (listed (breachesOf (bare, blocksOnly)), juce::String()) << describe (bare);
+            audio.runPhase (0, true, 5);
 
-            // What each breach names first: the taker of a lock, a count.
-            const auto automatedPhase = audio.runPhase (1, true, 20);
-            const auto breaches = breachesOf (automatedPhase, { 0, processor.getParameters().size() });
-            juce::String heads;
-            for (const auto& b : breaches)
-                heads << b.upToFirstOccurrenceOf ("\n", false, false) << "\n";
-            EXPECT_TRUE (heads.contains (c.reported)) << describe (automatedPhase) << ":" << listed (breaches);
+            int index = 1;
+            for (const auto& phase : checkedPhases)
+            {
+                const auto record = runChecked (audio, index++, phase, phase.onNewThreads ? 8 : 20);
+                const auto breaches = breachesOf (record, { phase.automated ? processor.getParameters().size() : 0 });
+                const auto happens = c.where == Where::everyBlock || (c.where == Where::parameterListener && phase.automated)
+                                     || (c.where == Where::firstBlockOnEachThread && phase.onNewThreads);
+                if (! happens)
+                {
+                    EXPECT_EQ (listed (breaches), juce::String()) << phase.name << ": " << describe (record);
+                    continue;
+                }
+
+                // What each breach names first: the taker of a lock, a count.
+                juce::String heads;
+                for (const auto& b : breaches)
+                    heads << b.upToFirstOccurrenceOf ("\n", false, false) << "\n";
+                EXPECT_TRUE (heads.contains (c.reported)) << phase.name << ": " << describe (record) << ":" << listed (breaches);
+            }
         }
         kztest::dispatchPendingMessages();
     }

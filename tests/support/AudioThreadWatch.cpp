@@ -128,6 +128,7 @@ AudioThreadWatch::~AudioThreadWatch() { --watching; }
 
 bool AudioThreadWatch::watchesLocksAndWrites() noexcept { return hooksInstalled; }
 std::size_t AudioThreadWatch::allocations() const noexcept { return allocationCounter.count(); }
+std::size_t AudioThreadWatch::frees() const noexcept { return allocationCounter.frees(); }
 std::size_t AudioThreadWatch::locks() const noexcept { return lockCount; }
 std::size_t AudioThreadWatch::writes() const noexcept { return writeCount; }
 int AudioThreadWatch::numLockedMutexes() const noexcept { return numMutexes; }

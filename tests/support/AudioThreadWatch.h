@@ -7,7 +7,7 @@
 namespace kztest
 {
 /** Watches the calling thread, while it is alive, for what an audio thread must never do:
-    allocate (counted by AllocationCounter's hook), lock a mutex (pthread_mutex_lock, under
+    allocate or free (counted by AllocationCounter's hooks), lock a mutex (pthread_mutex_lock, under
     juce::CriticalSection, std::mutex and juce::WaitableEvent alike) or post a message (on Linux
     the framework wakes its message loop by writing to a socket, so every write() counts; a log
     line written to a file counts too). Reading the counts allocates nothing.
@@ -28,6 +28,7 @@ public:
     static bool watchesLocksAndWrites() noexcept;
 
     std::size_t allocations() const noexcept;
+    std::size_t frees() const noexcept;
     std::size_t locks() const noexcept;
     std::size_t writes() const noexcept;
 

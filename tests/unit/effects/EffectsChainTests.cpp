@@ -128,6 +128,7 @@ TEST (EffectsChain, EmptyGraphPlaysOnlyTheDryShareAndBypassPlaysTheInput)
     f.main.set (bypass, 1.0f);
 
     juce::AudioBuffer<float> in (2, 64);
+    in.clear(); // a new buffer's samples are undefined
     for (int i = 0; i < 64; ++i)
         in.setSample (i % 2, i, (float) i * 0.01f);
     auto out = in;
