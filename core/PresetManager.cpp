@@ -92,17 +92,22 @@ public:
     explicit SwitchABStatesAction (PresetManager& m)
         : manager (m), wasB (m.bActive)
     {
-        auto& active = wasB ? manager.bSnapshot : manager.aSnapshot;
-        auto& other = wasB ? manager.aSnapshot : manager.bSnapshot;
+        auto& active = wasB ? manager.bSide : manager.aSide;
+        auto& other = wasB ? manager.aSide : manager.bSide;
 
-        active = manager.snapshotCurrentState();
-        if (active == nullptr)
+        active.snapshot = manager.snapshotCurrentState();
+        if (active.snapshot == nullptr)
             return;
+        active.dirty = manager.isDirty();
 
-        sourceCopy = std::make_shared<Preset> (*active);
-        if (other == nullptr)
-            other = std::make_unique<Preset> (active->clone());
-        targetCopy = std::make_shared<Preset> (*other);
+        sourceCopy = std::make_shared<Preset> (*active.snapshot);
+        if (other.snapshot == nullptr)
+        {
+            other.snapshot = std::make_unique<Preset> (active.snapshot->clone());
+            other.dirty = active.dirty;
+        }
+        targetCopy = std::make_shared<Preset> (*other.snapshot);
+        targetDirty = other.dirty;
     }
 
     bool perform() override
@@ -121,6 +126,10 @@ public:
         }
 
         manager.bActive = ! wasB;
+
+        // The load shows a freshly loaded preset; a side left with unsaved changes still has them.
+        if (targetDirty && ! manager.isDirty())
+            manager.setDirty (true);
         return true;
     }
 
@@ -137,6 +146,7 @@ public:
 private:
     PresetManager& manager;
     const bool wasB;
+    bool targetDirty = false;
     std::unique_ptr<juce::UndoManager> innerUndoManager;
     PresetPtr targetCopy, sourceCopy;
 };
@@ -147,40 +157,43 @@ class PresetManager::SyncABStatesAction : public juce::UndoableAction
 public:
     explicit SyncABStatesAction (PresetManager& m)
     {
-        auto& active = m.bActive ? m.bSnapshot : m.aSnapshot;
-        auto& other = m.bActive ? m.aSnapshot : m.bSnapshot;
+        auto& active = m.bActive ? m.bSide : m.aSide;
+        auto& other = m.bActive ? m.aSide : m.bSide;
 
-        active = m.snapshotCurrentState();
-        if (active == nullptr)
+        active.snapshot = m.snapshotCurrentState();
+        if (active.snapshot == nullptr)
             return;
+        active.dirty = m.isDirty();
 
-        if (other == nullptr)
-            other = std::make_unique<Preset> (active->clone());
+        if (other.snapshot == nullptr)
+        {
+            other.snapshot = std::make_unique<Preset> (active.snapshot->clone());
+            other.dirty = active.dirty;
+        }
 
         target = &other;
-        oldCopy = std::make_unique<Preset> (*other);
-        newCopy = std::make_unique<Preset> (*active);
+        oldCopy = std::make_unique<Preset> (*other.snapshot);
+        oldDirty = other.dirty;
+        newCopy = std::make_unique<Preset> (*active.snapshot);
+        newDirty = active.dirty;
     }
 
-    bool perform() override
-    {
-        if (target == nullptr)
-            return false;
-        *target = std::make_unique<Preset> (newCopy->clone());
-        return true;
-    }
-
-    bool undo() override
-    {
-        if (target == nullptr)
-            return false;
-        *target = std::make_unique<Preset> (oldCopy->clone());
-        return true;
-    }
+    bool perform() override { return set (newCopy.get(), newDirty); }
+    bool undo() override { return set (oldCopy.get(), oldDirty); }
 
 private:
-    std::unique_ptr<Preset>* target = nullptr;
+    bool set (const Preset* snapshot, bool dirty)
+    {
+        if (target == nullptr || snapshot == nullptr)
+            return false;
+        target->snapshot = std::make_unique<Preset> (snapshot->clone());
+        target->dirty = dirty;
+        return true;
+    }
+
+    ABSide* target = nullptr;
     std::unique_ptr<Preset> newCopy, oldCopy;
+    bool newDirty = false, oldDirty = false;
 };
 
 //==============================================================================

@@ -116,7 +116,10 @@ public:
     /** The current preset with the current graph state, or null without a current preset. */
     std::unique_ptr<Preset> snapshotCurrentState();
 
+    /** Snapshots the active side with its dirty flag and loads the other side, whose own flag
+        is shown again; the first switch starts the other side as a copy. Undoable. */
     void switchABStates();
+    /** Copies the active side, its dirty flag too, over the other side. Undoable. */
     void syncABStates();
 
     /** Restores the preset part of a plug-in state; without one the default preset loads. */
@@ -174,8 +177,16 @@ protected:
 private:
     void performDirectlyOrUndoable (std::unique_ptr<juce::UndoableAction> action, bool undoable, juce::UndoManager* um);
 
+    /** One side of the A/B comparison: its state when it was left, and whether that state
+        differed from the preset it names. */
+    struct ABSide
+    {
+        std::unique_ptr<Preset> snapshot;
+        bool dirty = false;
+    };
+
     bool bActive = false;
-    std::unique_ptr<Preset> aSnapshot, bSnapshot;
+    ABSide aSide, bSide;
     std::map<int, PresetPtr> presets;
     std::map<juce::String, int> vendorOrder { { "User", userVendorBaseKey } };
     // For each base key a vendor added from: every key from the base up to (not including) the

@@ -389,14 +389,110 @@ TEST (Vst3HostEditor, TheHostScaleKeepsTheUsersViewScale)
 
         if (round == 1)
         {
-            // A host on a 200 % display: the view grows by both factors (give or take the pixel
+            // A host on a 150 % display: the view grows by both factors (give or take the pixel
             // the framework's wrapper loses when it carries the editor's bounds over the change).
-            editor->setScaleFactor (2.0f);
-            const auto expected = scaledSize (2.5f);
+            editor->setScaleFactor (1.5f);
+            const auto expected = scaledSize (1.875f);
             EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (editor->getWidth() - expected.x) <= 3
                                                                    && std::abs (editor->getHeight() - expected.y) <= 3; }))
                 << editor->getWidth() << " x " << editor->getHeight();
         }
+
+        host.close();
+        kztest::runMessageLoopFor (50);
+    }
+
+    plugin.reset(); // a save still pending is written now
+    kztest::runMessageLoopFor (50);
+    EXPECT_FLOAT_EQ (cmn::SettingsFile::getInstance()->getFloat ("view_scale", 0.0f), 1.25f);
+}
+
+
+// In a host that scales the view by 1.5 (a 150 % display), the editor's own scale menu does not
+// offer 150 %: the view would be 1956 x 1148, larger than the screen. 125 % is offered and taken.
+// When the host's scale grows to 2, the view falls to the largest scale that fits (100 %) and
+// the scale button stays on the screen; back at 1.5 the user's 125 % returns, and only the
+// user's choice is stored. With the X server's pointer and keys, through the plug-in's view.
+TEST (Vst3HostEditor, NoScaleMakesTheViewLargerThanTheScreen)
+{
+    kztest::TempConfigFolder config;
+    auto plugin = kztest::loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable());
+
+    {
+        kztest::HostWindow host (*plugin, { 0, 0 });
+        auto& editor = host.editor;
+        ASSERT_NE (editor, nullptr);
+        auto& view = *host.window.getContentComponent();
+
+        // The view at a total scale, give or take the pixel the framework's wrapper loses when it
+        // carries the editor's bounds over a change of the host's scale.
+        const auto viewIsAt = [&] (float scale)
+        {
+            return std::abs (editor->getWidth() - (int) std::ceil (869.0f * scale)) <= 3
+                   && std::abs (editor->getHeight() - (int) std::ceil (510.0f * scale)) <= 3;
+        };
+        const auto viewSize = [&] { return juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()); };
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (1.0f); })) << viewSize();
+
+        const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (view.getScreenBounds())->userArea;
+        ASSERT_TRUE (area.getWidth() < 869 * 2.25f && area.getWidth() >= 869 * 2.0f && area.getHeight() >= 510 * 2.0f)
+            << "a screen on which 150 % x 1.5 does not fit and 100 % x 2 does: " << area.toString();
+
+        // Places in the compact view, in the editor's units: the scale button, the menu's items
+        // and the text of its first item ("75%"), where the view is dark without the menu.
+        const juce::Point<int> scaleButton { 711, 16 }, item125 { 740, 99 }, item150 { 740, 121 };
+        const juce::Rectangle<int> firstItemText { 712, 49, 40, 12 };
+        const auto onScreen = [&] (juce::Point<int> p, float scale) { return view.localPointToGlobal ((p.toFloat() * scale).roundToInt()); };
+        const auto showsMenu = [&] (float scale)
+        {
+            const auto shown = kztest::grabWindow (host.window);
+            if (! shown.isValid())
+                return false;
+            const auto text = host.window.getLocalArea (&view, (firstItemText.toFloat() * scale).getSmallestIntegerContainer());
+            int brightest = 0;
+            for (int y = text.getY(); y < text.getBottom(); ++y)
+                for (int x = text.getX(); x < text.getRight(); ++x)
+                {
+                    const auto c = shown.getPixelAt (x, y);
+                    brightest = juce::jmax (brightest, c.getRed() + c.getGreen() + c.getBlue());
+                }
+            return brightest > 500;
+        };
+        const auto insideTheScreen = [&] { return area.contains (view.getScreenBounds()); };
+
+        editor->setScaleFactor (1.5f); // as the host does through the view's content scale
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (1.5f); })) << viewSize();
+
+        ASSERT_FALSE (showsMenu (1.5f));
+        input.click (onScreen (scaleButton, 1.5f));
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return showsMenu (1.5f); })) << "the scale menu opens";
+        kztest::writePicture (kztest::grabWindow (host.window), "scale_menu_at_host_scale_1.5.png");
+
+        // 150 % is there but not offered: a click on it leaves the menu open, and 125 % is taken.
+        input.click (onScreen (item150, 1.5f));
+        input.click (onScreen (item125, 1.5f));
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (1.25f * 1.5f); })) << viewSize();
+        EXPECT_TRUE (insideTheScreen()) << view.getScreenBounds().toString() << " on " << area.toString();
+
+        // The host's scale grows: 125 % x 2 would not fit, 100 % x 2 does.
+        editor->setScaleFactor (2.0f);
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (2.0f); })) << viewSize();
+        EXPECT_TRUE (insideTheScreen()) << view.getScreenBounds().toString() << " on " << area.toString();
+
+        // The scale button is on the screen and opens the menu.
+        ASSERT_FALSE (showsMenu (2.0f));
+        input.click (onScreen (scaleButton, 2.0f));
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return showsMenu (2.0f); })) << "the scale menu opens at 2";
+        kztest::writePicture (kztest::grabWindow (host.window), "scale_menu_at_host_scale_2.png");
+        input.pressKey (XK_Escape);
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! showsMenu (2.0f); })) << "Escape closes the menu";
+
+        // Back at 1.5, the user's 125 % fits again.
+        editor->setScaleFactor (1.5f);
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (1.25f * 1.5f); })) << viewSize();
 
         host.close();
         kztest::runMessageLoopFor (50);

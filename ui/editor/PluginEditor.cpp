@@ -407,7 +407,65 @@ void PluginEditor::applyViewScale (float scale)
 void PluginEditor::applyScaleTransform()
 {
     // The editor's own transform: other editors and the process-wide scale stay as they are.
-    juce::AudioProcessorEditor::setScaleFactor (hostScale * viewScale);
+    shownScale = getFittingViewScale (viewScale);
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * shownScale);
+}
+
+void PluginEditor::refitViewScale()
+{
+    // The size or the screen the scale was fitted to has changed.
+    if (juce::approximatelyEqual (getFittingViewScale (viewScale), shownScale))
+        return;
+
+    applyScaleTransform();
+    postRelayout();
+}
+
+bool PluginEditor::fitsOnScreen (float scale) const
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    if (display == nullptr || getWidth() <= 0 || getHeight() <= 0)
+        return true;
+
+    // A window of the editor's own (the standalone program's) brings its frame along.
+    juce::BorderSize<int> frame;
+    if (auto* peer = getPeer())
+        frame = peer->getFrameSize();
+
+    const auto shown = hostScale * scale;
+    const auto area = display->userArea;
+    return (int) std::ceil ((float) getWidth() * shown) + frame.getLeftAndRight() <= area.getWidth()
+           && (int) std::ceil ((float) getHeight() * shown) + frame.getTopAndBottom() <= area.getHeight();
+}
+
+float PluginEditor::getFittingViewScale (float wanted) const
+{
+    if (fitsOnScreen (wanted))
+        return wanted;
+
+    auto smallest = wanted;
+    for (int item = 1; PluginToolbar::scaleForMenuItem (item) > 0.0f; ++item)
+        smallest = juce::jmin (smallest, PluginToolbar::scaleForMenuItem (item));
+
+    auto best = smallest;
+    for (int item = 1; PluginToolbar::scaleForMenuItem (item) > 0.0f; ++item)
+        if (const auto scale = PluginToolbar::scaleForMenuItem (item); scale > best && scale < wanted && fitsOnScreen (scale))
+            best = scale;
+    return best;
+}
+
+void PluginEditor::postRelayout()
+{
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PluginEditor> (this)]
+                                     {
+                                         if (safeThis == nullptr)
+                                             return;
+                                         safeThis->layoutSuspended = true;
+                                         safeThis->setSize (safeThis->getWidth() + 1, safeThis->getHeight() + 1);
+                                         safeThis->layoutSuspended = false;
+                                         safeThis->updateFixedSize();
+                                         safeThis->resized();
+                                     });
 }
 
 void PluginEditor::installMainPanel (std::unique_ptr<PluginPanel> panel)
@@ -514,6 +572,7 @@ void PluginEditor::updateFixedSize()
     if (resizeCorner != nullptr)
         resizeCorner->setVisible (false);
     fitting = false;
+    refitViewScale();
 }
 
 void PluginEditor::removePromoBar()
@@ -544,17 +603,7 @@ void PluginEditor::setViewScaleFactor (float newScale)
 
     applyViewScale (newScale);
     pluginProcessor.setViewScale (newScale);
-
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PluginEditor> (this)]
-                                     {
-                                         if (safeThis == nullptr)
-                                             return;
-                                         safeThis->layoutSuspended = true;
-                                         safeThis->setSize (safeThis->getWidth() + 1, safeThis->getHeight() + 1);
-                                         safeThis->layoutSuspended = false;
-                                         safeThis->updateFixedSize();
-                                         safeThis->resized();
-                                     });
+    postRelayout();
 }
 
 void PluginEditor::applyTheme (juce::String& themeName, bool force)
@@ -767,6 +816,7 @@ void PluginEditor::parentHierarchyChanged()
         renderManager.attachTo (isStandalone() ? *getTopLevelComponent() : *this);
         grabKeyboardFocus();
         disableMaximiseButton();
+        refitViewScale();
     }
     else
     {

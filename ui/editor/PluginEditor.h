@@ -31,9 +31,10 @@ class PluginToolbar;
     colour theme and default font from the settings to the shared look, keeps its size fitted
     to the control panel, carries the main-menu items and applies its own view scale.
 
-    The editor's transform is the host's scale times the user's view scale: two editors keep
-    different scales, and the process-wide display scale is left alone. Only the user's view
-    scale is stored; the host's factor lives as long as the editor. */
+    The editor's transform is the host's scale times the user's view scale, reduced where the
+    editor would not fit its screen: two editors keep different scales, and the process-wide
+    display scale is left alone. Only the user's view scale is stored; the host's factor and a
+    reduction live as long as the editor. */
 class PluginLatestVersionChecker;
 
 class PluginEditor : public juce::AudioProcessorEditor,
@@ -121,6 +122,13 @@ public:
     void setViewScaleFactor (float newScale);
     /** This editor's view scale, as the user chose it. */
     float getViewScaleFactor() const noexcept { return viewScale; }
+    /** The view scale shown: the user's, or the largest of the scale menu's below it at which
+        the editor fits the work area of its screen. */
+    float getShownViewScaleFactor() const noexcept { return shownScale; }
+    /** The wanted view scale when the editor at that scale (times the host's) fits the work
+        area of the screen it is on, else the largest of the scale menu's that fits, else the
+        menu's smallest. */
+    float getFittingViewScale (float wanted) const;
     /** The host's scale (the framework's wrapper calls this each time it creates the editor):
         it multiplies the view scale and is never stored. */
     void setScaleFactor (float newHostScale) override;
@@ -218,6 +226,10 @@ private:
 
     void applyViewScale (float scale);
     void applyScaleTransform();
+    void refitViewScale();
+    bool fitsOnScreen (float scale) const;
+    /** Posts one relayout that makes the window around the editor take its new scale. */
+    void postRelayout();
     void installMainPanel (std::unique_ptr<PluginPanel> panel);
     void installControlPanel (std::unique_ptr<PluginControlPanel> panel);
     void updateStatusBarVisibility();
@@ -259,6 +271,7 @@ private:
     std::unique_ptr<MouseRateReducedComponent<juce::ResizableBorderComponent, 90>> resizeBorder;
     EditorBoundsConstrainer boundsConstrainer { *this };
     float viewScale = 1.0f;
+    float shownScale = 1.0f;
     float hostScale = 1.0f;
     std::shared_ptr<SettingsFile> settings;
 

@@ -249,11 +249,17 @@ float PluginToolbar::scaleForMenuItem (int itemId) noexcept
 void PluginToolbar::showScaleMenu()
 {
     const auto s = editor.getViewScaleFactor();
+    const auto shown = editor.getShownViewScaleFactor();
 
+    // A scale at which the editor would not fit its screen is not offered.
     juce::PopupMenu menu;
     const char* names[] = { "75%", "100%", "125%", "150%" };
     for (int id = 1; id <= 4; ++id)
-        menu.addItem (id, names[id - 1], true, juce::approximatelyEqual (s, scaleForMenuItem (id)));
+    {
+        const auto scale = scaleForMenuItem (id);
+        menu.addItem (id, names[id - 1], juce::approximatelyEqual (editor.getFittingViewScale (scale), scale),
+                      juce::approximatelyEqual (shown, scale));
+    }
 
     menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&editor).withTargetComponent (scaleButton.get()),
                         [safeThis = juce::Component::SafePointer<PluginToolbar> (this), s] (int result)

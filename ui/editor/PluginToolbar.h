@@ -29,7 +29,8 @@ public:
     explicit PluginToolbar (PluginEditor& editor);
     ~PluginToolbar() override;
 
-    /** Shows the 75 % to 150 % menu with the active scale ticked. */
+    /** Shows the 75 % to 150 % menu with the shown scale ticked; scales at which the editor
+        would not fit its screen are not offered. */
     void showScaleMenu();
     /** What a scale-menu result does: items 1 to 4 set 0.75, 1.0, 1.25 or 1.5 unless that is
         the scale the menu was shown with; 0 (dismissed) does nothing. */

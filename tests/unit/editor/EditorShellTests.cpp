@@ -557,7 +557,7 @@ TEST_F (EditorFixture, TheHostScaleMultipliesTheViewScaleAndIsNotStored)
     ASSERT_FLOAT_EQ (e.getTransform().mat00, 1.25f);
 
     struct Case { float host, transform; };
-    const Case cases[] = { { 1.0f, 1.25f }, { 2.0f, 2.5f }, { 0.0f, 1.25f }, { std::nanf (""), 1.25f }, { 1.0f, 1.25f } };
+    const Case cases[] = { { 1.0f, 1.25f }, { 1.5f, 1.875f }, { 0.0f, 1.25f }, { std::nanf (""), 1.25f }, { 1.0f, 1.25f } };
     for (const auto& c : cases)
     {
         e.setScaleFactor (c.host); // as the framework's VST3 wrapper calls it

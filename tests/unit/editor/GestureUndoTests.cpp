@@ -246,3 +246,67 @@ TEST_F (EditorFixture, ControlGesturesAreStepsOfTheirOwn)
         }
     }
 }
+
+// The guitarist turns VOLUME on side A of "Fuzz Wall", listens to the clean B and comes back to
+// A with the toolbar's buttons: the bar shows A's unsaved changes again ("Fuzz Wall*"), and B
+// showed its own clean state. Undo of the switch back to A shows B as it was.
+TEST_F (EditorFixture, TheBarShowsTheUnsavedChangesOfTheSideItSwitchesTo)
+{
+    auto& manager = dynamic_cast<zbd::PresetManager&> (*processor->getPresetManager());
+    ASSERT_TRUE (manager.saveUserPreset ("Fuzz Wall", "", nullptr));
+    processor->getUndoManager().clearUndoHistory();
+
+    Face face (openEditor());
+    auto* toolbar = face.editor.getToolbar();
+    auto* volume = processor->getForwardingManager()->findForwardingParameter ("volumeParam");
+    ASSERT_TRUE (volume != nullptr && face.knob ("volumeParam") != nullptr);
+    const auto saved = volume->getValue();
+    ASSERT_EQ (face.presetBarText(), "Fuzz Wall");
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        const char* shown;
+        bool b, turned;
+    };
+    float turned = saved;
+    const Step steps[] = {
+        { "B, a copy of the clean A", [&] { clickThroughPeer (face.editor, toolbar->getBButton()); }, "Fuzz Wall", true, false },
+        { "back to A", [&] { clickThroughPeer (face.editor, toolbar->getAButton()); }, "Fuzz Wall", false, false },
+        { "VOLUME turned on A",
+          [&]
+          {
+              dragUpThroughPeer (face.editor, face.knob ("volumeParam")->getSlider(), 40.0f);
+              turned = volume->getValue();
+          },
+          "Fuzz Wall*", false, true },
+        { "B", [&] { clickThroughPeer (face.editor, toolbar->getBButton()); }, "Fuzz Wall", true, false },
+        { "A again", [&] { clickThroughPeer (face.editor, toolbar->getAButton()); }, "Fuzz Wall*", false, true },
+        { "undo", [&] { clickThroughPeer (face.editor, toolbar->getUndoButton()); }, "Fuzz Wall", true, false },
+        { "redo", [&] { clickThroughPeer (face.editor, toolbar->getRedoButton()); }, "Fuzz Wall*", false, true },
+    };
+    for (const auto& s : steps)
+    {
+        // The buttons follow the switch and the undo history through posted updates.
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&]
+        {
+            auto& undo = processor->getUndoManager();
+            return toolbar->getBButton().getToggleState() == manager.isBStateActive()
+                   && toolbar->getUndoButton().isEnabled() == undo.canUndo() && toolbar->getRedoButton().isEnabled() == undo.canRedo();
+        })) << s.what;
+
+        s.action();
+        const auto value = s.turned ? turned : saved;
+        const auto reached = [&]
+        {
+            return face.presetBarText() == s.shown && manager.isBStateActive() == s.b && std::abs (volume->getValue() - value) < 1.0e-4f;
+        };
+        kztest::runMessageLoopUntil (reached);
+        EXPECT_EQ (face.presetBarText(), s.shown) << s.what;
+        EXPECT_EQ (manager.isDirty(), juce::String (s.shown).endsWith ("*")) << s.what;
+        EXPECT_EQ (manager.isBStateActive(), s.b) << s.what;
+        EXPECT_NEAR (volume->getValue(), value, 1.0e-4f) << s.what;
+    }
+    EXPECT_GT (std::abs (turned - saved), 0.05f) << "the drag turned VOLUME";
+}

@@ -421,10 +421,10 @@ TEST_F (PresetManagerTest, ABSwitchSyncAndUndo)
     make();
     chain.edit (0.6);
 
-    manager->switchABStates(); // B starts as a copy of A
+    manager->switchABStates(); // B starts as a copy of A, unsaved changes included
     EXPECT_TRUE (manager->isBStateActive());
     EXPECT_DOUBLE_EQ (chain.getGain(), 0.6);
-    EXPECT_FALSE (manager->isDirty());
+    EXPECT_TRUE (manager->isDirty());
 
     chain.edit (0.9);
     manager->switchABStates();
@@ -456,6 +456,54 @@ TEST_F (PresetManagerTest, ABSwitchSyncAndUndo)
     EXPECT_TRUE (manager->isBStateActive());
     manager->switchABStates();
     EXPECT_DOUBLE_EQ (chain.getGain(), 0.6);
+}
+
+// Each side keeps the dirty flag it was left with: a switch shows the flag of the side it lands
+// on, a copy takes the flag along, and undo and redo of a switch or a copy bring the flags back
+// with the states.
+TEST_F (PresetManagerTest, EachABSideKeepsItsOwnDirtyFlag)
+{
+    make();
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        bool b, dirty;
+        double gain;
+    };
+    const auto switchSides = [this] { manager->switchABStates(); };
+    const auto undo = [this] { proc.undoManager.undo(); };
+    const auto redo = [this] { proc.undoManager.redo(); };
+    const Step steps[] = {
+        { "change on A", [this] { chain.edit (0.6); }, false, true, 0.6 },
+        { "first switch: B is a copy of A", switchSides, true, true, 0.6 },
+        { "load on B", [this] { manager->loadPreset (manager->getDefaultPreset(), nullptr); }, true, false, 0.25 },
+        { "back to the changed A", switchSides, false, true, 0.6 },
+        { "to the clean B", switchSides, true, false, 0.25 },
+        { "undo the switch to B", undo, false, true, 0.6 },
+        { "undo the switch to A", undo, true, false, 0.25 },
+        { "redo the switch to A", redo, false, true, 0.6 },
+        { "redo the switch to B", redo, true, false, 0.25 },
+        { "change on B", [this] { chain.edit (0.9); }, true, true, 0.9 },
+        { "to A", switchSides, false, true, 0.6 },
+        { "load on A", [this] { manager->loadPreset (manager->getDefaultPreset(), nullptr); }, false, false, 0.25 },
+        { "to the changed B", switchSides, true, true, 0.9 },
+        { "copy B to A", [this] { manager->syncABStates(); }, true, true, 0.9 },
+        { "to A, a copy of the changed B", switchSides, false, true, 0.9 },
+        { "undo the switch", undo, true, true, 0.9 },
+        { "undo the copy", undo, true, true, 0.9 },
+        { "to A as it was loaded", switchSides, false, false, 0.25 },
+        { "copy the clean A to B", [this] { manager->syncABStates(); }, false, false, 0.25 },
+        { "to B, now clean", switchSides, true, false, 0.25 },
+    };
+    for (const auto& s : steps)
+    {
+        s.action();
+        EXPECT_EQ (manager->isBStateActive(), s.b) << s.what;
+        EXPECT_EQ (manager->isDirty(), s.dirty) << s.what;
+        EXPECT_DOUBLE_EQ (chain.getGain(), s.gain) << s.what;
+        EXPECT_EQ (currentName(), "Default") << s.what;
+    }
 }
 
 TEST_F (PresetManagerTest, PresetStateRestore)
