@@ -1,6 +1,6 @@
 include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 
-# Two faults of JUCE 7.0.5 meet when a host shows two instances of the plug-in, which share one
+# Faults of JUCE 7.0.5 meet when a host shows two instances of the plug-in, which share one
 # copy of the framework, each editor in a window of the host's:
 # - On Linux every embedded window (a plug-in's view inside a host window) takes its screen
 #   position from one value per process, the parent position of whichever window last moved
@@ -13,6 +13,12 @@ include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 #   window (the first one's comment says it means a modal "blocking this one"): a click in one
 #   editor raised the other editor's dialog, and a menu closed in one editor handed the
 #   keyboard to the other's dialog. Here it asks first whether the modal blocks the window.
+# - On Linux a window's paints wait for the server's completion events, and reading them
+#   (XWindowSystem::processPendingPaintsForWindow, from the vertical-blank timer) pulls every
+#   other event that has arrived into the client's queue. In a plug-in the host's run loop calls
+#   the framework only when the connection's socket has data, so those events then wait for the
+#   next one: when one editor shrank, the part of the other editor it uncovered stayed unpainted
+#   for seconds. Events left in the queue are handled right after the repaints.
 # Like the patched juce_audio_processors beside it, the system's module folder stays
 # untouched: the build compiles a copy of juce_gui_basics with these lines changed, and only
 # while each reads exactly as below (otherwise it warns and builds the system's module).
@@ -27,7 +33,7 @@ function(kz_patch_juce_gui_basics shared_code_target)
     file(READ "${windowing_source}" windowing)
 
     # Each line must be found exactly once (the texts hold semicolons, so no CMake lists here).
-    foreach(change 1 2 3)
+    foreach(change 1 2 3 4 5)
         if(change EQUAL 1)
             set(file component)
             set(old "        if (cm->getTopLevelComponent() != getTopLevelComponent())")
@@ -36,10 +42,18 @@ function(kz_patch_juce_gui_basics shared_code_target)
             set(file component)
             set(old "            mcm.bringModalComponentsToFront();")
             set(new "            if (isCurrentlyBlockedByAnotherModalComponent()) mcm.bringModalComponentsToFront();")
-        else()
+        elseif(change EQUAL 3)
             set(file windowing)
             set(old "        auto physicalParentPosition = XWindowSystem::getInstance()->getPhysicalParentScreenPosition();")
             set(new "        if (parentWindow != 0) XWindowSystem::getInstance()->getWindowBounds (windowH, parentWindow); // this window's own parent\n${old}")
+        elseif(change EQUAL 4)
+            set(file windowing)
+            set(old "namespace juce\n{")
+            set(new "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n\n${old}")
+        else()
+            set(file windowing)
+            set(old "            repainter->dispatchDeferredRepaints();")
+            set(new "${old}\n\n        // events read while waiting for paints: a host's run loop watches only the socket\n        if (auto* xDisplay = XWindowSystem::getInstance()->getDisplay(); xDisplay != nullptr && X11Symbols::getInstance()->xEventsQueued (xDisplay, QueuedAlready) > 0)\n            LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (xDisplay));")
         endif()
         string(FIND "${${file}}" "${old}" first)
         string(FIND "${${file}}" "${old}" last REVERSE)
@@ -59,7 +73,7 @@ function(kz_patch_juce_gui_basics shared_code_target)
     configure_file("${root}/juce_Component.cpp.new" "${copy}/components/juce_Component.cpp" COPYONLY)
     file(WRITE "${root}/juce_linux_Windowing.cpp.new" "${windowing}")
     configure_file("${root}/juce_linux_Windowing.cpp.new" "${copy}/native/juce_linux_Windowing.cpp" COPYONLY)
-    message(STATUS "juce_gui_basics: embedded windows know their own place, and only a modal that blocks a window is brought in front of it (patched copy in ${copy})")
+    message(STATUS "juce_gui_basics: embedded windows know their own place, only a modal that blocks a window is brought in front of it, and events read while waiting for paints are handled (patched copy in ${copy})")
 
     kz_use_patched_juce_module(juce_gui_basics "${copy}" "${root}" ${shared_code_target})
 endfunction()

@@ -502,3 +502,122 @@ TEST (Vst3HostEditor, NoScaleMakesTheViewLargerThanTheScreen)
     kztest::runMessageLoopFor (50);
     EXPECT_FLOAT_EQ (cmn::SettingsFile::getInstance()->getFloat ("view_scale", 0.0f), 1.25f);
 }
+
+// The compact view's Input and Output faders under the X server's pointer: a click on a cap
+// grabs it and changes nothing (wherever on the cap it lands), a drag then moves the cap by the
+// pointer's movement, and a click on the slot away from the cap puts the cap's centre line under
+// the pointer. The cap is found by its light centre line in what the window shows.
+TEST (Vst3HostEditor, AClickOnAFadersCapGrabsItWithoutMovingIt)
+{
+    auto plugin = kztest::loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    auto* volume = kztest::findParameter (*plugin, "Volume");
+    ASSERT_NE (volume, nullptr);
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable());
+
+    {
+        kztest::HostWindow host (*plugin);
+        ASSERT_NE (host.editor, nullptr);
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }))
+            << "the face is on the screen with its LED lit";
+
+        auto* content = host.window.getContentComponent();
+        const auto onScreen = [&] (juce::Point<int> p) { return content->localPointToGlobal (p); };
+        const auto volumeKnob = juce::Point<int> (253 + 80, 61 + 81);
+
+        // Events reach the plug-in in order: once a turn of the VOLUME knob's wheel has moved it,
+        // the clicks before it have been handled, and after a second turn what they posted too.
+        const auto handled = [&]
+        {
+            for (const auto up : { true, false })
+            {
+                const auto before = volume->getValue();
+                input.wheel (onScreen (volumeKnob), up);
+                if (! kztest::runMessageLoopUntil ([&] { return volume->getValue() != before; }))
+                    return false;
+            }
+            return true;
+        };
+
+        struct Fader
+        {
+            const char* name;
+            int x; // the middle of the fader's column, in the view
+        };
+        for (const auto& fader : { Fader { "In Gain", 67 }, Fader { "Out Gain", 810 } })
+        {
+            SCOPED_TRACE (fader.name);
+            auto* level = kztest::findParameter (*plugin, fader.name);
+            ASSERT_NE (level, nullptr);
+
+            // The y of the cap's centre line: the brightest row of the fader's column.
+            const auto capLine = [&]
+            {
+                const auto shown = kztest::grabWindow (host.window);
+                if (! shown.isValid())
+                    return -1;
+                const auto x = host.window.getLocalPoint (content, juce::Point<int> (fader.x, 0)).x;
+                int best = -1, brightest = 0;
+                for (int y = 70; y < 470; ++y)
+                {
+                    const auto inWindow = host.window.getLocalPoint (content, juce::Point<int> (fader.x, y));
+                    const auto c = shown.getPixelAt (x, inWindow.y);
+                    const auto b = c.getRed() + c.getGreen() + c.getBlue();
+                    if (b > brightest)
+                        brightest = b, best = y;
+                }
+                return brightest > 450 ? best : -1;
+            };
+            const auto capLineNear = [&] (int y) { return std::abs (capLine() - y) <= 1; };
+
+            ASSERT_FLOAT_EQ (level->getValue(), level->getDefaultValue());
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return capLine() > 0; }));
+            const auto unity = capLine();
+
+            // A click on the slot well below the cap (where the framework's own track and the drawn
+            // travel differ most): the cap jumps there.
+            const auto low = unity + 150;
+            ASSERT_FALSE (capLineNear (low));
+            input.click (onScreen ({ fader.x, low }));
+            ASSERT_TRUE (handled());
+            EXPECT_LT (level->getValue(), level->getDefaultValue());
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return capLineNear (low); }))
+                << "the cap is drawn where the click put the value: " << capLine() << " for " << low;
+
+            // A double click on the cap: 0 dB, the cap back where it was.
+            input.click (onScreen ({ fader.x, low - 4 }));
+            input.click (onScreen ({ fader.x, low - 4 }));
+            ASSERT_TRUE (handled());
+            EXPECT_EQ (level->getValue(), level->getDefaultValue()) << level->getCurrentValueAsText().toStdString();
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return capLineNear (unity); })) << capLine();
+
+            // Clicks on the cap at its line, 7 px below and 8 px above it: nothing moves. Each
+            // lands 8 px or more from the one before, so none makes a double click.
+            for (const auto offset : { 7, -8, 0, 9 })
+            {
+                input.click (onScreen ({ fader.x, unity + offset }));
+                ASSERT_TRUE (handled());
+                EXPECT_EQ (level->getValue(), level->getDefaultValue())
+                    << "click " << offset << " px from the line: " << level->getCurrentValueAsText().toStdString();
+            }
+            EXPECT_TRUE (capLineNear (unity)) << capLine();
+
+            // A drag from a point of the cap moves it by the pointer's movement.
+            input.drag (onScreen ({ fader.x, unity + 7 }), onScreen ({ fader.x, unity + 7 + 40 }));
+            ASSERT_TRUE (handled());
+            EXPECT_LT (level->getValue(), level->getDefaultValue());
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return capLineNear (unity + 40); }))
+                << capLine() << " for " << unity + 40;
+        }
+        kztest::writePicture (kztest::grabWindow (host.window), "fader-caps-dragged.png");
+
+        host.close();
+        kztest::runMessageLoopFor (50);
+    }
+
+    plugin->releaseResources();
+    plugin.reset();
+    kztest::runMessageLoopFor (100);
+}

@@ -283,3 +283,49 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
         EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return first.bypass() != bypassAfter; }, 20000));
     }
 }
+
+// One editor over the other; the upper one shrinks to 75 % through its scale menu. The part of
+// the lower editor that comes out from under it shows the lower editor again, without any
+// further event for it (no pointer movement over it). Both editors share one copy of the
+// framework and one connection to the X server; the exposure of the lower one used to wait
+// there, unhandled, for the next event that came in (measured 0.3 to 4.8 s).
+TEST (Vst3HostTwoInstances, APartUncoveredByAShrinkingEditorIsRedrawn)
+{
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
+    kztest::TempConfigFolder config;
+
+    HostedEditor lower ({ 20, 20 });
+    ASSERT_NE (lower.plugin, nullptr);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return lower.host->editor->getWidth() == 869 && lower.brightness (outputFader) > 300; }, 20000));
+    const auto alone = lower.shown();
+
+    HostedEditor upper ({ 100, 60 });
+    ASSERT_NE (upper.plugin, nullptr);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return upper.host->editor->getWidth() == 869 && upper.brightness (outputFader) > 300; }, 20000));
+
+    // The lower editor's output fader, under the upper editor now and clear of it at 75 %.
+    const juce::Rectangle<int> uncovered { 770, 120, 80, 300 };
+    ASSERT_TRUE (lower.differsIn (alone, uncovered)) << "covered";
+
+    // The scale menu opens under the upper editor's scale button; Down picks its first item, 75 %.
+    const juce::Point<int> scaleButton { 712, 16 };
+    const juce::Rectangle<int> scaleMenu { 700, 50, 80, 90 };
+    const auto withoutMenu = upper.shown();
+    input.click (upper.onScreen (scaleButton));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return upper.differsIn (withoutMenu, scaleMenu); }, 20000)) << "the scale menu";
+    input.pressKey (XK_Down);
+    input.pressKey (XK_Return);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return upper.host->window.getWidth() < 700; }, 20000)) << upper.host->window.getWidth();
+
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! lower.differsIn (alone, uncovered); }, 20000));
+    kztest::writePicture (lower.shown(), "two-instances-uncovered.png");
+    // And the shrunk editor shows itself: the line on its output fader's cap.
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return upper.brightness (outputFader * 0.75f) > 300; }, 20000));
+
+    // The framework's embedding in the host posts a message at each resize of the plug-in's
+    // window, which must run before the window goes: the view ends at 654 x 385.
+    const auto settled = [&] { return upper.host->window.getWidth() == 654 && upper.host->window.getHeight() == 385; };
+    EXPECT_TRUE (kztest::runMessageLoopUntil (settled, 20000)) << upper.host->window.getBounds().toString();
+    kztest::dispatchPendingMessages();
+}

@@ -8,6 +8,10 @@ DryWetControl::ButtonPopup::ButtonPopup (juce::AudioProcessorEditor& e)
     : SelectorPopup (e, 212), dryWet (e, ParamIds::dryWet)
 {
     addItem (dryWet);
+    // The value bubble shows below the thumb (above it would hide the caption): inside the
+    // panel, not over the box's arrow and the strip under it.
+    addRoomBelow (juce::roundToInt (std::ceil (dryWet.getThumbBounds().getBottom())) + dryWet.getValueBubble().getReach()
+                  - dryWet.getHeight());
     finishLayout();
 }
 

@@ -28,6 +28,8 @@ public:
 protected:
     /** Makes the selector visible, appends it to the items and counts its rows into the full height. */
     void addItem (juce::Component& selector);
+    /** Adds empty room below the items to the full height. */
+    void addRoomBelow (int height) noexcept { fullHeight += juce::jmax (0, height); }
     /** Sizes the panel to its width and full height. */
     void finishLayout();
     /** The y below an item and its spacing in the last layout; 0 before. */

@@ -8,13 +8,23 @@ namespace
     // As the framework's slider pop-up: room around the body for the arrow and the shadow.
     constexpr int distanceFromThumb = 15;
     constexpr int arrowLength = 10;
+
+    juce::Font bubbleFont (juce::Slider& slider)
+    {
+        return slider.getLookAndFeel().getSliderPopupFont (slider);
+    }
+
+    int bodyHeight (const juce::Font& font)
+    {
+        return (int) (font.getHeight() * 1.6f);
+    }
 }
 
 //==============================================================================
 class SliderValueBubble::Bubble : public juce::BubbleComponent
 {
 public:
-    explicit Bubble (juce::Slider& s) : slider (s), font (s.getLookAndFeel().getSliderPopupFont (s))
+    explicit Bubble (juce::Slider& s) : slider (s), font (bubbleFont (s))
     {
         setAlwaysOnTop (true);
         setInterceptsMouseClicks (false, false);
@@ -31,7 +41,7 @@ public:
     void getContentSize (int& w, int& h) override
     {
         w = juce::roundToInt (std::ceil (font.getStringWidthFloat (text))) + 18;
-        h = (int) (font.getHeight() * 1.6f);
+        h = bodyHeight (font);
     }
 
     void paintContent (juce::Graphics& g, int w, int h) override
@@ -71,6 +81,12 @@ juce::BubbleComponent* SliderValueBubble::getBubble() const noexcept
 juce::String SliderValueBubble::getText() const
 {
     return bubble != nullptr ? bubble->getText() : juce::String();
+}
+
+int SliderValueBubble::getReach() const
+{
+    // The body starts where the arrow from the thumb's edge ends.
+    return arrowLength + bodyHeight (bubbleFont (slider));
 }
 
 void SliderValueBubble::show()

@@ -39,6 +39,9 @@ public:
     juce::BubbleComponent* getBubble() const noexcept;
     /** The text the bubble shows (empty while hidden). */
     juce::String getText() const;
+    /** How far the bubble's body reaches past the thumb's edge on the side it shows on, so that
+        a panel can leave room for it. */
+    int getReach() const;
 
 private:
     class Bubble;

@@ -201,7 +201,50 @@ juce::String PluginControlPanelCompact::VolumeSlider::getTextFromValue (double v
 
 double PluginControlPanelCompact::VolumeSlider::snapValue (double attemptedValue, DragMode)
 {
+    // A thumb just grabbed keeps its value exactly, even one that lies between the 0.1 dB steps.
+    if (heldStill)
+        return getValue();
     return kvb::VolumeFaderParameter::snapPosition ((float) attemptedValue, minLevelDb, maxLevelDb);
+}
+
+float PluginControlPanelCompact::VolumeSlider::thumbCentreFor (double proportion) const
+{
+    const auto half = thumbImage.isValid() ? (float) thumbImage.getHeight() * thumbScale / 2.0f : 0.0f;
+    const auto travel = juce::jmax (0.0f, (float) getHeight() - 2.0f * half);
+    return half + travel * (1.0f - (float) proportion);
+}
+
+juce::MouseEvent PluginControlPanelCompact::VolumeSlider::toSliderPosition (const juce::MouseEvent& e)
+{
+    // The framework maps the mouse over its own track, inset by its thumb radius; the thumb is
+    // drawn over a travel inset by half the thumb's height. Map through the drawn one.
+    const auto top = thumbCentreFor (1.0), bottom = thumbCentreFor (0.0);
+    const auto y = e.position.y - grabOffset;
+    const auto proportion = bottom > top ? juce::jlimit (0.0, 1.0, (double) ((bottom - y) / (bottom - top))) : 0.0;
+    const auto sliderY = getPositionOfValue (proportionOfLengthToValue (proportion));
+    return e.withNewPosition (juce::Point<float> (e.position.x, sliderY));
+}
+
+void PluginControlPanelCompact::VolumeSlider::mouseDown (const juce::MouseEvent& e)
+{
+    const auto thumb = getThumbBounds();
+    heldStill = e.mods.isLeftButtonDown() && thumb.contains (e.position);
+    grabOffset = heldStill ? e.position.y - thumb.getCentreY() : 0.0f;
+    juce::Slider::mouseDown (toSliderPosition (e));
+}
+
+void PluginControlPanelCompact::VolumeSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.position != e.mouseDownPosition)
+        heldStill = false;
+    juce::Slider::mouseDrag (toSliderPosition (e));
+}
+
+void PluginControlPanelCompact::VolumeSlider::mouseUp (const juce::MouseEvent& e)
+{
+    heldStill = false;
+    grabOffset = 0.0f;
+    juce::Slider::mouseUp (e);
 }
 
 void PluginControlPanelCompact::VolumeSlider::mouseDoubleClick (const juce::MouseEvent&)
@@ -228,10 +271,7 @@ juce::Rectangle<float> PluginControlPanelCompact::VolumeSlider::getThumbBounds()
 
     const auto w = (float) getWidth();
     const auto drawnHeight = (float) thumbImage.getHeight() * w / (float) thumbImage.getWidth();
-    const auto half = (float) thumbImage.getHeight() * thumbScale / 2.0f;
-    const auto travel = juce::jmax (0.0f, (float) getHeight() - 2.0f * half);
-    const auto p = (float) const_cast<VolumeSlider*> (this)->valueToProportionOfLength (getValue());
-    const auto centreY = half + travel * (1.0f - p);
+    const auto centreY = thumbCentreFor (const_cast<VolumeSlider*> (this)->valueToProportionOfLength (getValue()));
     return { 0.0f, centreY - drawnHeight / 2.0f, w, drawnHeight };
 }
 

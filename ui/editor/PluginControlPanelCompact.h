@@ -122,13 +122,27 @@ public:
         /** Where the fader sits, as fractions of the panel's size. */
         juce::Rectangle<double> relativeBounds;
 
+        /** A press on the thumb grabs it where it was pressed and changes nothing; a press
+            elsewhere on the fader puts the thumb's centre there. */
+        void mouseDown (const juce::MouseEvent&) override;
+        /** The thumb follows the mouse, keeping the place where it was grabbed under it. */
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;
         void resized() override;
         void paint (juce::Graphics&) override;
 
     private:
+        /** The thumb's centre y for a proportion of the slider length (0 at the bottom). */
+        float thumbCentreFor (double proportion) const;
+        /** The event moved to where the framework's slider puts the value whose thumb centre lies
+            at the event's y less the grab offset. */
+        juce::MouseEvent toSliderPosition (const juce::MouseEvent&);
+
         PluginControlPanelCompact* owner;
         float thumbScale = 1.0f;
+        float grabOffset = 0.0f;
+        bool heldStill = false;
         juce::Image thumbImage, scaledThumb;
         std::unique_ptr<FlaggedParameterAttachment::SliderAttachment> attachment;
         SliderValueBubble valueBubble;

@@ -220,7 +220,8 @@ TEST_F (StatusBarFixture, PanelSizesAndTheShortOversamplingPanel)
 {
     cmn::DryWetControl::ButtonPopup dryWet (editor);
     EXPECT_EQ (dryWet.getWidth(), 212);
-    EXPECT_EQ (dryWet.getHeight(), 64);
+    // 64 for caption and slider, and 30 below the slider for its value bubble.
+    EXPECT_EQ (dryWet.getHeight(), 94);
     EXPECT_EQ (dryWet.getSelector().getBounds(), juce::Rectangle<int> (4, 28, 204, 28));
 
     parameter (cmn::ParamIds::osRenderSame).setValueNotifyingHost (0.0f);

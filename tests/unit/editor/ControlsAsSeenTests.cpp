@@ -234,8 +234,9 @@ juce::CallOutBox* openPanel (juce::Component& e, cmn::StatusBarButton& button)
 }
 } // namespace
 
-// The dry/wet panel while its slider is dragged: the bubble points at the thumb from below and
-// leaves the caption "Dry/Wet Proportion" readable.
+// The dry/wet panel while its slider is dragged: the bubble points at the thumb from below,
+// leaves the caption "Dry/Wet Proportion" readable and stays inside the panel, clear of the
+// box's arrow and of the strip under it.
 TEST_F (EditorFixture, DryWetBubbleLeavesTheCaptionReadable)
 {
     auto& e = openEditor();
@@ -263,6 +264,13 @@ TEST_F (EditorFixture, DryWetBubbleLeavesTheCaptionReadable)
     EXPECT_NEAR ((float) body.getCentreX(), thumbArea.getCentreX(), 1.0f) << "on the thumb, not the slider's middle";
     EXPECT_GE ((float) body.getY(), thumbArea.getBottom());
     EXPECT_LE ((float) body.getY(), thumbArea.getBottom() + 12.0f);
+
+    auto& button = compactPanelOf (e).getDryWetControl();
+    const auto panel = e.getLocalArea (popup, popup->getLocalBounds());
+    const auto strip = e.getLocalArea (&button, button.getLocalBounds()).withX (0).withWidth (e.getWidth());
+    EXPECT_TRUE (panel.contains (body)) << body.toString() << " leaves the panel " << panel.toString();
+    EXPECT_LT (panel.getBottom(), strip.getY()) << "the box's arrow lies between the panel and the strip";
+    EXPECT_FALSE (body.intersects (strip)) << body.toString() << " over the strip " << strip.toString();
 
     const auto area = box->getBounds().getUnion (bubbles.getFirst()->getBounds());
     EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (e, 2.0f).getClippedImage (area * 2), "dry-wet-panel.png"));
