@@ -103,6 +103,24 @@ public:
         if (running != nullptr)
             start (running);
     }
+
+    /** What a driver does when its server or hardware goes (JACK's server ending): the device
+        closes itself and tells its callback that it stopped. */
+    void goAway()
+    {
+        playing = false;
+        opened = false;
+        if (auto* old = std::exchange (callback, nullptr))
+            old->audioDeviceStopped();
+    }
+
+    /** What a driver does when it reports an error and keeps its callback. */
+    void reportError (const juce::String& message)
+    {
+        if (callback != nullptr)
+            callback->audioDeviceError (message);
+    }
+
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return bufferSize; }
     double getCurrentSampleRate() override { return sampleRate; }
