@@ -19,6 +19,8 @@ struct FakeDeviceSpec
     juce::Array<double> rejectedRates;
     /** A type without devices, as ALSA on a machine without a sound card. */
     bool noDevices = false;
+    /** How many devices of this spec were deleted. */
+    int devicesDeleted = 0;
 };
 
 /** A device that opens and starts without hardware; its callback runs only when a test calls
@@ -28,6 +30,9 @@ class FakeAudioDevice : public juce::AudioIODevice
 public:
     FakeAudioDevice (const juce::String& name, const juce::String& typeName, std::shared_ptr<FakeDeviceSpec> specToUse)
         : juce::AudioIODevice (name, typeName), spec (std::move (specToUse)) {}
+    ~FakeAudioDevice() override { ++spec->devicesDeleted; }
+
+    std::shared_ptr<FakeDeviceSpec> getSpec() const { return spec; }
 
     juce::StringArray getOutputChannelNames() override { return spec->outputChannels; }
     juce::StringArray getInputChannelNames() override { return spec->inputChannels; }

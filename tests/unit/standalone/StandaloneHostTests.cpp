@@ -531,20 +531,21 @@ TEST_F (StandaloneHostTest, ADeviceThatStopsOrFailsOnItsOwnIsClosedAndToldButOne
         std::function<void (kztest::FakeAudioDevice&, StandaloneAudioSettingsPanel&)> happen;
         bool told;
         const char* logged;
+        bool keptAfterClose; // a device that stopped by itself may still be called by its driver
     };
     const Case cases[] = {
         { "the device goes (on the driver's thread)",
           [] (kztest::FakeAudioDevice& d, StandaloneAudioSettingsPanel&) { std::thread ([&d] { d.goAway(); }).join(); },
-          true, "The audio device Stand-in Device (Stand-in) stopped" },
+          true, "The audio device Stand-in Device (Stand-in) stopped", true },
         { "the driver reports an error",
           [] (kztest::FakeAudioDevice& d, StandaloneAudioSettingsPanel&) { std::thread ([&d] { d.reportError ("hardware gone"); }).join(); },
-          true, "The audio device Stand-in Device (Stand-in) failed: hardware gone" },
+          true, "The audio device Stand-in Device (Stand-in) failed: hardware gone", false },
         { "another rate chosen under Settings restarts the device",
           [] (kztest::FakeAudioDevice&, StandaloneAudioSettingsPanel& page)
           {
               findRow<CallbackComboProperty> (page, "Sample rate")->getComboBox().setText ("48000", juce::sendNotificationSync);
           },
-          false, nullptr },
+          false, nullptr, false },
     };
 
     for (auto& c : cases)
@@ -557,6 +558,8 @@ TEST_F (StandaloneHostTest, ADeviceThatStopsOrFailsOnItsOwnIsClosedAndToldButOne
         ASSERT_EQ (shownMessage(), "") << c.what;
         auto* device = dynamic_cast<kztest::FakeAudioDevice*> (wrappedDevice());
         ASSERT_NE (device, nullptr) << c.what;
+        const auto spec = device->getSpec();
+        const auto deletedBefore = spec->devicesDeleted;
 
         c.happen (*device, *page);
 
@@ -565,6 +568,7 @@ TEST_F (StandaloneHostTest, ADeviceThatStopsOrFailsOnItsOwnIsClosedAndToldButOne
             EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return shownMessage().isNotEmpty(); })) << c.what;
             EXPECT_TRUE (shownMessage().contains ("\"Stand-in Device\" stopped")) << c.what << ": " << shownMessage();
             EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDevice(), nullptr) << c.what;
+            EXPECT_EQ (spec->devicesDeleted - deletedBefore, c.keptAfterClose ? 0 : 1) << c.what;
             EXPECT_TRUE (logText().contains (c.logged)) << c.what;
             ASSERT_TRUE (kztest::dispatchPendingMessages());
             EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Sample rate"), nullptr) << c.what << ": the open page shows it";
