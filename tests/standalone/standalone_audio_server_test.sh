@@ -18,10 +18,20 @@ name="Korvane-Zembrik"
 
 work="$(mktemp -d /tmp/kz_server.XXXXXX)"
 pids=()
+killed_server=0
 cleanup()
 {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    # A killed JACK server stays in JACK's registry of servers, which holds eight, until a server
+    # of the same name starts: one started and stopped in order frees the entry.
+    if [ "$killed_server" = 1 ]; then
+        jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 >/dev/null 2>&1 &
+        local server=$!
+        jack_wait -w -t 10 >/dev/null 2>&1 || true
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -91,6 +101,7 @@ wait_for_pixel()   # $1: x, $2: y, $3: level, $4: darker|brighter, $5: what
 {
     local value
     for _ in $(seq 200); do
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting: $5"
         value="$(brightness "$1" "$2")" || value=""
         if [ -n "$value" ]; then
             if [ "$4" = darker ] && [ "$value" -lt "$3" ]; then return 0; fi
@@ -136,6 +147,7 @@ strip="$(brightness 3 "$((height - 4))")"
 
 #-------------------------------------------------------------------------------------------------
 note "the JACK server is killed"
+killed_server=1
 kill -KILL "$jackd_pid"
 wait "$jackd_pid" 2>/dev/null || true
 for _ in $(seq 400); do grep -sq "The audio device system (JACK) stopped" "$logs"/*.log && break; sleep 0.05; done
@@ -147,6 +159,7 @@ kill -0 "$app_pid" 2>/dev/null || fail "the program ended when the server went"
 #-------------------------------------------------------------------------------------------------
 note "the server starts again at 44100 Hz; the device is chosen again under Settings"
 start_jackd 44100
+killed_server=0
 [ "$(program_ports)" -eq 0 ] || fail "the program's ports are there before the device was chosen"
 
 # The message box's "Okay" button.
