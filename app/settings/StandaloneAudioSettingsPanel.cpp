@@ -131,11 +131,18 @@ void StandaloneAudioSettingsPanel::updateDeviceProperties()
         panel.addSection ("Device Configuration", std::move (configuration));
 
     auto* type = deviceManager.getCurrentDeviceTypeObject();
+    // With nothing open the list is read again: the one from the last scan may name devices
+    // that went (a JACK server that ended) or lack ones that came.
+    if (device == nullptr && type != nullptr)
+        type->scanForDevices();
+
     const auto deviceNames = [type] (bool isInput) { return type != nullptr ? type->getDeviceNames (isInput) : juce::StringArray(); };
+    // A device that is not open is not shown as chosen, so that choosing it opens it.
+    const auto shownName = [device] (const juce::String& name) { return device != nullptr ? name : juce::String(); };
 
     Rows output;
     auto outputDevice = std::make_unique<CallbackComboPropertyWithTestButton> (
-        "Output Device", deviceNames (false), setup.outputDeviceName, [this] (const juce::String& name)
+        "Output Device", deviceNames (false), shownName (setup.outputDeviceName), [this] (const juce::String& name)
         {
             setup.outputDeviceName = name;
             applySetup();
@@ -148,7 +155,7 @@ void StandaloneAudioSettingsPanel::updateDeviceProperties()
 
     Rows input;
     auto inputDevice = std::make_unique<CallbackComboProperty> (
-        "Input Device", deviceNames (true), setup.inputDeviceName, [this] (const juce::String& name)
+        "Input Device", deviceNames (true), shownName (setup.inputDeviceName), [this] (const juce::String& name)
         {
             setup.inputDeviceName = name;
             applySetup();

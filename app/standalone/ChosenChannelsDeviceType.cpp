@@ -2,6 +2,19 @@
 
 namespace cmn
 {
+namespace
+{
+/** Keeps a device for the rest of the process. The framework's JACK device forgets its client
+    when the server ends but leaves its shutdown callbacks registered there, and libjack may
+    call them once more, from another of its threads, after the first call: deleting the
+    device would leave that call a dangling pointer. Message thread only. */
+void keepForGood (std::unique_ptr<juce::AudioIODevice> device)
+{
+    static auto* kept = new std::vector<std::unique_ptr<juce::AudioIODevice>>(); // never destroyed, on purpose
+    kept->push_back (std::move (device));
+}
+} // namespace
+
 ChosenChannelsDeviceType::ChosenChannelsDeviceType (std::unique_ptr<juce::AudioIODeviceType> typeToWrap)
     : juce::AudioIODeviceType (typeToWrap->getTypeName()),
       type (std::move (typeToWrap))
@@ -39,6 +52,9 @@ ChosenChannelsDeviceType::Device::Device (std::unique_ptr<juce::AudioIODevice> d
 ChosenChannelsDeviceType::Device::~Device()
 {
     close();
+
+    if (stoppedByItself)
+        keepForGood (std::move (device));
 }
 
 juce::String ChosenChannelsDeviceType::Device::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
@@ -71,6 +87,11 @@ void ChosenChannelsDeviceType::Device::stop()
 {
     if (callback == nullptr)
         return;
+
+    // Started and never stopped by us, yet not playing: it stopped by itself (its server ended,
+    // its driver failed).
+    if (! device->isPlaying())
+        stoppedByItself = true;
 
     // Once stop returns the wrapped device calls in no more.
     device->stop();

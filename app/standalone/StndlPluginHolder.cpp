@@ -138,6 +138,7 @@ StndlPluginHolder::~StndlPluginHolder()
     processor.reset();
 
     shutDownAudioDevices();
+    cancelPendingUpdate();
     AppAdapterImpl::getInstance().setAudioDeviceManager (nullptr);
 
     if (ownsSettings)
@@ -324,5 +325,52 @@ void StndlPluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
 void StndlPluginHolder::audioDeviceStopped()
 {
     player.audioDeviceStopped();
+    // Also called when the device goes on its own (the JACK server's thread calls it as the
+    // server ends): the message thread looks whether the device still runs.
+    triggerAsyncUpdate();
+}
+
+void StndlPluginHolder::audioDeviceError (const juce::String& errorMessage)
+{
+    {
+        const juce::ScopedLock sl (deviceErrorLock);
+        deviceError = errorMessage;
+        deviceFailed = true;
+    }
+
+    triggerAsyncUpdate();
+}
+
+void StndlPluginHolder::handleAsyncUpdate()
+{
+    juce::String error;
+    bool failed = false;
+    {
+        const juce::ScopedLock sl (deviceErrorLock);
+        std::swap (error, deviceError);
+        std::swap (failed, deviceFailed);
+    }
+
+    // A device closed or replaced on purpose is gone or running again by now, and one opened
+    // without channels never runs.
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return;
+
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    const auto shouldRun = ! setup.inputChannels.isZero() || ! setup.outputChannels.isZero();
+    if (! failed && (device->isPlaying() || ! shouldRun))
+        return;
+
+    const auto name = device->getName();
+    juce::Logger::writeToLog ("The audio device " + name + " (" + device->getTypeName() + ") "
+                              + (error.isNotEmpty() ? "failed: " + error : juce::String ("stopped")));
+
+    // Closed, the manager reports no device, and choosing it again opens it; its set-up and the
+    // stored choice stay as they are.
+    deviceManager.closeAudioDevice();
+    deviceManager.sendChangeMessage();
+
+    processor->showOkMessageAsync ("The audio device \"" + name + "\" stopped. Choose one under Settings... > Audio.", nullptr);
 }
 } // namespace cmn

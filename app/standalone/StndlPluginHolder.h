@@ -20,9 +20,15 @@ namespace cmn
 
     The processor always runs at its own bus layout, whatever channels are turned on: the
     device's inputs feed it, its outputs go to the device's outputs in order, and any further
-    output the device hands over is silenced. */
+    output the device hands over is silenced.
+
+    A device that stops or fails while it should run (the JACK server gone, an error reported
+    by the driver) is closed in the device manager, so that the manager and the settings show
+    that nothing is open and choosing the device again opens it; the user is told in the
+    editor, and the stored set-up keeps the device chosen. */
 class StndlPluginHolder : public juce::AudioIODeviceCallback,
-                          public juce::Component
+                          public juce::Component,
+                          private juce::AsyncUpdater
 {
 public:
     /** Optional channel counts (inputs, outputs) of the processor's buses. */
@@ -108,12 +114,15 @@ public:
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override;
     void audioDeviceAboutToStart (juce::AudioIODevice*) override;
     void audioDeviceStopped() override;
+    void audioDeviceError (const juce::String& errorMessage) override;
 
     static constexpr const char* filterStateKey = "filterState";
     static constexpr const char* audioSetupKey = "audioSetup";
 
 private:
     void storeAudioSetup();
+    /** Message thread: closes and reports the current device when it stopped or failed on its own. */
+    void handleAsyncUpdate() override;
 
     juce::PropertySet* settings = nullptr;
     bool ownsSettings = false;
@@ -133,6 +142,11 @@ private:
     std::vector<float*> routedOutputs;
     juce::AudioBuffer<float> spareOutputs;
     int maxBlockSize = 0;
+
+    // A driver's error report, from its own thread, for the message thread.
+    juce::CriticalSection deviceErrorLock;
+    juce::String deviceError;
+    bool deviceFailed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StndlPluginHolder)
 };

@@ -19,6 +19,8 @@ struct FakeDeviceSpec
     juce::Array<double> rejectedRates;
     /** A type without devices, as ALSA on a machine without a sound card. */
     bool noDevices = false;
+    /** How many devices of this spec were deleted. */
+    int devicesDeleted = 0;
 };
 
 /** A device that opens and starts without hardware; its callback runs only when a test calls
@@ -28,6 +30,9 @@ class FakeAudioDevice : public juce::AudioIODevice
 public:
     FakeAudioDevice (const juce::String& name, const juce::String& typeName, std::shared_ptr<FakeDeviceSpec> specToUse)
         : juce::AudioIODevice (name, typeName), spec (std::move (specToUse)) {}
+    ~FakeAudioDevice() override { ++spec->devicesDeleted; }
+
+    std::shared_ptr<FakeDeviceSpec> getSpec() const { return spec; }
 
     juce::StringArray getOutputChannelNames() override { return spec->outputChannels; }
     juce::StringArray getInputChannelNames() override { return spec->inputChannels; }
@@ -103,6 +108,24 @@ public:
         if (running != nullptr)
             start (running);
     }
+
+    /** What a driver does when its server or hardware goes (JACK's server ending): the device
+        closes itself and tells its callback that it stopped. */
+    void goAway()
+    {
+        playing = false;
+        opened = false;
+        if (auto* old = std::exchange (callback, nullptr))
+            old->audioDeviceStopped();
+    }
+
+    /** What a driver does when it reports an error and keeps its callback. */
+    void reportError (const juce::String& message)
+    {
+        if (callback != nullptr)
+            callback->audioDeviceError (message);
+    }
+
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return bufferSize; }
     double getCurrentSampleRate() override { return sampleRate; }

@@ -10,9 +10,11 @@
 #include "core/ZembrikProcessor.h"
 #include "platform/QuitSignals.h"
 #include "platform/UserInstanceLock.h"
+#include "support/LoggedAssertions.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/Pictures.h"
+#include "ui/controls/CallbackComboProperty.h"
 #include "ui/controls/ChannelToggleProperty.h"
 #include "ui/editor/FullClientDialog.h"
 #include "ui/editor/PluginEditor.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -76,6 +79,57 @@ struct StandaloneHostTest : ::testing::Test
         juce::MemoryBlock block;
         processor.getStateInformation (block);
         return block;
+    }
+
+    /** The text of the message the window's editor shows, or nothing. */
+    juce::String shownMessage() const
+    {
+        auto* editor = window != nullptr ? window->getClient()->getEditor() : nullptr;
+        if (editor == nullptr)
+            return {};
+
+        for (auto* child : editor->getChildren())
+            if (auto* dialog = dynamic_cast<FullClientDialog*> (child))
+                if (auto* box = dynamic_cast<FullClientDialog::MessageBox*> (dialog->getContent()))
+                    return box->getText();
+        return {};
+    }
+
+    /** The audio page over the holder's device manager, as Settings opens it. */
+    std::unique_ptr<StandaloneAudioSettingsPanel> openAudioPage()
+    {
+        auto page = std::make_unique<StandaloneAudioSettingsPanel> (holder->getDeviceManager());
+        page->setSize (690, 460);
+        return page;
+    }
+
+    static juce::StringArray rowNames (StandaloneAudioSettingsPanel& page, const juce::String& section)
+    {
+        juce::StringArray names;
+        if (auto* s = page.getPropertiesPanel()->getSectionByName (section))
+            for (auto* row : s->getRows())
+                names.add (row->getName());
+        return names;
+    }
+
+    template <typename RowType>
+    static RowType* findRow (StandaloneAudioSettingsPanel& page, const juce::String& name)
+    {
+        auto& panel = *page.getPropertiesPanel();
+        for (int i = 0; i < panel.getNumSections(); ++i)
+            for (auto* row : panel.getSection (i)->getRows())
+                if (row->getName() == name)
+                    return dynamic_cast<RowType*> (row);
+        return nullptr;
+    }
+
+    /** The device the holder's manager opened, seen through the holder's wrapper. */
+    juce::AudioIODevice* wrappedDevice()
+    {
+        auto* opened = holder->getDeviceManager().getCurrentAudioDevice();
+        if (auto* wrapper = dynamic_cast<ChosenChannelsDeviceType::Device*> (opened))
+            return &wrapper->getWrappedDevice();
+        return opened;
     }
 
     /** What the holder's processor wrote into its instance log. */
@@ -304,13 +358,19 @@ public:
           previous (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}))
     {
         ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        start ("48000");
+    }
 
+    /** Starts the server (again, after stop) at the given rate. */
+    void start (const char* rate)
+    {
+        stop();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
         const char* argv[] = { "jackd", "--no-realtime", "-n", name.toRawUTF8(), "-d", "dummy",
-                               "-r", "48000", "-p", "512", "-C", "2", "-P", "2", nullptr };
+                               "-r", rate, "-p", "512", "-C", "2", "-P", "2", nullptr };
         if (::posix_spawnp (&pid, "jackd", &actions, nullptr, const_cast<char**> (argv), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
@@ -394,6 +454,148 @@ TEST_F (StandaloneHostTest, WithNoSavedSetUpJackIsChosenWhileAServerAnswersElseT
     EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDeviceType(), "ALSA stand-in");
 }
 
+TEST_F (StandaloneHostTest, WhenTheJackServerEndsTheUserIsToldAndChoosingTheDeviceAgainOpensIt)
+{
+    const auto jackOnly = [] (juce::OwnedArray<juce::AudioIODeviceType>& types)
+    {
+        types.add (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    };
+
+    DummyJackServer server;
+    ASSERT_TRUE (server.started()) << "jackd (package jackd2) is needed";
+    ASSERT_TRUE (server.waitUntilItAnswers (20000)) << "the dummy JACK server did not answer";
+
+    properties.setValue (StndlPluginHolder::audioSetupKey,
+                         "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>");
+    makeHolder (jackOnly);
+    auto& manager = holder->getDeviceManager();
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (manager.getCurrentAudioDevice()->isPlaying());
+    window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+    window->setVisible (true);
+    ASSERT_TRUE (kztest::dispatchPendingMessages());
+    ASSERT_EQ (shownMessage(), "");
+
+    server.stop();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return shownMessage().isNotEmpty(); })) << "the user was not told";
+    EXPECT_TRUE (shownMessage().contains ("\"system\" stopped")) << shownMessage();
+    EXPECT_TRUE (shownMessage().contains ("Settings... > Audio")) << shownMessage();
+    EXPECT_TRUE (logText().contains ("The audio device system (JACK) stopped"));
+    // The framework's JACK backend asserts on every server shutdown (it expects a status of 0
+    // there); that line is the framework's, any other is a fault.
+    for (auto& line : kztest::LoggedAssertions::getInstance().takeNew (kztest::LoggedAssertions::getProcessorLogFolder()))
+        EXPECT_TRUE (line.endsWith ("juce_linux_JackAudio.cpp:549")) << line;
+    EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr) << "the manager still holds the dead device";
+    const auto kept = manager.createStateXml();
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getStringAttribute ("deviceType"), "JACK") << "the choice stays for the next start";
+    EXPECT_EQ (kept->getStringAttribute ("audioOutputDeviceName"), "system");
+
+    {
+        // Settings shows that nothing is open: no rate, size or channel rows, no device chosen.
+        auto page = openAudioPage();
+        EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Sample rate"), nullptr);
+        EXPECT_EQ (rowNames (*page, "Audio Output"), juce::StringArray ({ "Output Device" }));
+        EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Output Device")->getCurrentText(), "");
+    }
+
+    // The server comes back at another rate; the user opens Settings and chooses the device.
+    server.start ("44100");
+    ASSERT_TRUE (server.waitUntilItAnswers (20000)) << "the dummy JACK server did not answer again";
+    auto page = openAudioPage();
+    auto* output = findRow<CallbackComboProperty> (*page, "Output Device");
+    ASSERT_NE (output, nullptr);
+    ASSERT_TRUE (output->getItems().contains ("system")) << output->getItems().joinIntoString (", ");
+    output->getComboBox().setText ("system", juce::sendNotificationSync);
+
+    auto* device = manager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "choosing the device again did not open it";
+    EXPECT_TRUE (device->isPlaying());
+    EXPECT_EQ (device->getCurrentSampleRate(), 44100.0);
+    EXPECT_EQ (holder->getProcessor()->getSampleRate(), 44100.0);
+    ASSERT_TRUE (kztest::dispatchPendingMessages());
+    EXPECT_NE (findRow<CallbackComboProperty> (*page, "Sample rate"), nullptr) << "the page shows the open device";
+    EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Output Device")->getCurrentText(), "system");
+
+    // Closed before the server ends, as the program ends.
+    page.reset();
+    window.reset();
+    holder.reset();
+}
+
+TEST_F (StandaloneHostTest, ADeviceThatStopsOrFailsOnItsOwnIsClosedAndToldButOneRestartedUnderSettingsIsNot)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (kztest::FakeAudioDevice&, StandaloneAudioSettingsPanel&)> happen;
+        bool told;
+        const char* logged;
+        bool keptAfterClose; // a device that stopped by itself may still be called by its driver
+    };
+    const Case cases[] = {
+        { "the device goes (on the driver's thread)",
+          [] (kztest::FakeAudioDevice& d, StandaloneAudioSettingsPanel&) { std::thread ([&d] { d.goAway(); }).join(); },
+          true, "The audio device Stand-in Device (Stand-in) stopped", true },
+        { "the driver reports an error",
+          [] (kztest::FakeAudioDevice& d, StandaloneAudioSettingsPanel&) { std::thread ([&d] { d.reportError ("hardware gone"); }).join(); },
+          true, "The audio device Stand-in Device (Stand-in) failed: hardware gone", false },
+        { "another rate chosen under Settings restarts the device",
+          [] (kztest::FakeAudioDevice&, StandaloneAudioSettingsPanel& page)
+          {
+              findRow<CallbackComboProperty> (page, "Sample rate")->getComboBox().setText ("48000", juce::sendNotificationSync);
+          },
+          false, nullptr, false },
+    };
+
+    for (auto& c : cases)
+    {
+        makeHolder (standIns ({ "Stand-in" }));
+        window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+        window->setVisible (true);
+        auto page = openAudioPage();
+        ASSERT_TRUE (kztest::dispatchPendingMessages());
+        ASSERT_EQ (shownMessage(), "") << c.what;
+        auto* device = dynamic_cast<kztest::FakeAudioDevice*> (wrappedDevice());
+        ASSERT_NE (device, nullptr) << c.what;
+        const auto spec = device->getSpec();
+        const auto deletedBefore = spec->devicesDeleted;
+
+        c.happen (*device, *page);
+
+        if (c.told)
+        {
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return shownMessage().isNotEmpty(); })) << c.what;
+            EXPECT_TRUE (shownMessage().contains ("\"Stand-in Device\" stopped")) << c.what << ": " << shownMessage();
+            EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDevice(), nullptr) << c.what;
+            EXPECT_EQ (spec->devicesDeleted - deletedBefore, c.keptAfterClose ? 0 : 1) << c.what;
+            EXPECT_TRUE (logText().contains (c.logged)) << c.what;
+            ASSERT_TRUE (kztest::dispatchPendingMessages());
+            EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Sample rate"), nullptr) << c.what << ": the open page shows it";
+            EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Output Device")->getCurrentText(), "") << c.what;
+
+            // Chosen again, it opens.
+            findRow<CallbackComboProperty> (*page, "Output Device")->getComboBox().setText ("Stand-in Device", juce::sendNotificationSync);
+            ASSERT_NE (holder->getDeviceManager().getCurrentAudioDevice(), nullptr) << c.what;
+            EXPECT_TRUE (holder->getDeviceManager().getCurrentAudioDevice()->isPlaying()) << c.what;
+        }
+        else
+        {
+            // The holder's look at the device has run by the time every posted message has.
+            ASSERT_TRUE (kztest::dispatchPendingMessages());
+            EXPECT_EQ (shownMessage(), "") << c.what;
+            ASSERT_NE (holder->getDeviceManager().getCurrentAudioDevice(), nullptr) << c.what;
+            EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0) << c.what;
+            EXPECT_TRUE (holder->getDeviceManager().getCurrentAudioDevice()->isPlaying()) << c.what;
+        }
+
+        page.reset();
+        window.reset();
+        holder.reset();
+        EXPECT_TRUE (properties.getValue (StndlPluginHolder::audioSetupKey).contains ("Stand-in Device")) << c.what;
+    }
+}
+
 //==============================================================================
 TEST_F (StandaloneHostTest, TheWindowHoldsTheEditorAtItsSizeUnderTheProductName)
 {
@@ -457,19 +659,9 @@ TEST_F (StandaloneHostTest, AStartWithoutAudioDeviceTellsTheUserInTheEditor)
 
     window = std::make_unique<StndlPluginFrameWnd> (holder.get());
     window->setVisible (true);
-    auto* editor = window->getClient()->getEditor();
 
-    const auto findMessage = [editor]() -> juce::String
-    {
-        for (auto* child : editor->getChildren())
-            if (auto* dialog = dynamic_cast<FullClientDialog*> (child))
-                if (auto* box = dynamic_cast<FullClientDialog::MessageBox*> (dialog->getContent()))
-                    return box->getText();
-        return {};
-    };
-
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage().isNotEmpty(); }));
-    EXPECT_TRUE (findMessage().contains ("No audio device could be opened"));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return shownMessage().isNotEmpty(); }));
+    EXPECT_TRUE (shownMessage().contains ("No audio device could be opened"));
 }
 
 TEST_F (StandaloneHostTest, TheNativeWindowSettingChoosesTheTitleBarAndRecreatesTheWindow)

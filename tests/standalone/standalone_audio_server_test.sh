@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# The standalone program when its JACK server goes while it plays, as a user meets it under a
+# window manager (openbox) on a private X server, with HOME in a temporary folder:
+#   1. the program plays through a JACK server on its dummy driver at 48000 Hz;
+#   2. the server is killed: the editor shows a message (the dialog's veil darkens the window)
+#      and the log names the device that stopped;
+#   3. the server starts again at 44100 Hz; the user closes the message, opens Settings, whose
+#      audio page shows no open device, and chooses "system" as the output device: the
+#      program's ports come back and a sine fed in comes out processed;
+#   4. the program ends with the JACK set-up still the one stored.
+# Pictures: standalone-device-stopped.png, standalone-device-stopped-settings.png.
+# Usage: standalone_audio_server_test.sh <program> <kz_jack_probe> <kz_x_control> <kz_grab_window> <pictures folder>
+set -euo pipefail
+
+app="$1"; probe="$2"; control="$3"; grab="$4"; pictures="$5"
+python=/usr/bin/python3
+name="Korvane-Zembrik"
+
+work="$(mktemp -d /tmp/kz_server.XXXXXX)"
+pids=()
+killed_server=0
+cleanup()
+{
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    # A killed JACK server stays in JACK's registry of servers, which holds eight, until a server
+    # of the same name starts: one started and stopped in order frees the entry.
+    if [ "$killed_server" = 1 ]; then
+        jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 >/dev/null 2>&1 &
+        local server=$!
+        jack_wait -w -t 10 >/dev/null 2>&1 || true
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.out "$work"/*.err "$work"/jackd*.log; do [ -s "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done; exit 1; }
+note() { echo "-- $*"; }
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DOCUMENTS_DIR="$work/home/Documents"
+mkdir -p "$HOME" "$pictures"
+settings="$XDG_CONFIG_HOME/Korvane/$name.settings"
+logs="$XDG_CONFIG_HOME/Korvane/logs"
+
+#-------------------------------------------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
+pids+=($!)
+for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+openbox --sm-disable >"$work/openbox.out" 2>"$work/openbox.err" &
+pids+=($!)
+for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+
+# A JACK server of our own name, so a server the user runs is left alone; no client starts one.
+export JACK_DEFAULT_SERVER="kz_server_$$"
+export JACK_NO_START_SERVER=1
+
+start_jackd()   # $1: sample rate; sets jackd_pid
+{
+    jackd --no-realtime -d dummy -r "$1" -p 512 -C 2 -P 2 >"$work/jackd$1.log" 2>&1 &
+    jackd_pid=$!
+    pids+=("$jackd_pid")
+    # jack_wait can fail while the server is still starting: it asks again until it answers.
+    local deadline=$((SECONDS + 20))
+    until jack_wait -w -t 5 >/dev/null 2>&1; do
+        { kill -0 "$jackd_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; } || fail "the JACK server did not start at $1 Hz"
+        sleep 0.2
+    done
+}
+
+#-------------------------------------------------------------------------------------------------
+client_windows()
+{
+    local id
+    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr ',' ' '); do
+        xprop -id "$id" WM_NAME 2>/dev/null | grep -q "= \"$name\"$" && echo "$id"
+    done
+    return 0
+}
+
+geometry()
+{
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+                             /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
+}
+
+# The sum of the channels of a window's pixel, grabbed now.
+brightness()   # $1: x, $2: y
+{
+    "$grab" "$window" "$work/now.png" || return 1
+    "$python" -c "from PIL import Image; print(sum(Image.open('$work/now.png').convert('RGB').getpixel(($1, $2))))"
+}
+
+# Waits until the window's pixel is darker than $3 or, with $4 = brighter, lighter than it.
+wait_for_pixel()   # $1: x, $2: y, $3: level, $4: darker|brighter, $5: what
+{
+    local value
+    for _ in $(seq 200); do
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting: $5"
+        value="$(brightness "$1" "$2")" || value=""
+        if [ -n "$value" ]; then
+            if [ "$4" = darker ] && [ "$value" -lt "$3" ]; then return 0; fi
+            if [ "$4" = brighter ] && [ "$value" -gt "$3" ]; then return 0; fi
+        fi
+        sleep 0.1
+    done
+    fail "$5 (pixel $1,$2 at $value, waited for $4 than $3)"
+}
+
+pixel() { "$python" -c "from PIL import Image; print(*Image.open('$1').convert('RGB').getpixel(($2, $3)))"; }
+
+click() { "$control" click "$((wx + $1))" "$((wy + $2))"; }   # a point of the window
+
+program_ports() { jack_lsp 2>/dev/null | grep -c "^$name:" || true; }
+
+value() { sed -n "s/^$1=//p" <<<"$2"; }
+check() { "$python" -c "import sys; sys.exit(0 if ($1) else 1)" || fail "$2"; }
+
+#-------------------------------------------------------------------------------------------------
+note "the program plays through JACK at 48000 Hz"
+start_jackd 48000
+"$app" >"$work/app.out" 2>"$work/app.err" &
+app_pid=$!
+pids+=("$app_pid")
+window=""
+for _ in $(seq 400); do
+    window="$(client_windows | head -n1)"
+    [ -n "$window" ] && xwininfo -id "$window" | grep -q "IsViewable" && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start"
+    sleep 0.05
+done
+[ -n "$window" ] || fail "no window titled $name appeared"
+read -r size wx wy <<<"$(geometry "$window" | tr + ' ')"
+height="${size#*x}"
+
+result="$("$probe" --client "$name" --seconds 1 --wait 20 --start-ms "$(date +%s%3N)")" || fail "no audio came out of the program: $result"
+check "$(value rms "$result") > 0.01" "the program is silent before the server goes: $result"
+
+# The status strip's left end at the window's bottom: a dialog's veil darkens it.
+strip="$(brightness 3 "$((height - 4))")"
+! grep -sq "The audio device" "$logs"/*.log || fail "a device message was logged while the device ran"
+
+#-------------------------------------------------------------------------------------------------
+note "the JACK server is killed"
+killed_server=1
+kill -KILL "$jackd_pid"
+wait "$jackd_pid" 2>/dev/null || true
+for _ in $(seq 400); do grep -sq "The audio device system (JACK) stopped" "$logs"/*.log && break; sleep 0.05; done
+grep -sq "The audio device system (JACK) stopped" "$logs"/*.log || fail "the program did not notice that the server went"
+wait_for_pixel 3 "$((height - 4))" "$((strip * 3 / 4))" darker "the editor shows no message about the device"
+cp "$work/now.png" "$pictures/standalone-device-stopped.png"
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended when the server went"
+
+#-------------------------------------------------------------------------------------------------
+note "the server starts again at 44100 Hz; the device is chosen again under Settings"
+start_jackd 44100
+killed_server=0
+[ "$(program_ports)" -eq 0 ] || fail "the program's ports are there before the device was chosen"
+
+# The message box's "Okay" button.
+click 434 336
+wait_for_pixel 3 "$((height - 4))" "$((strip * 7 / 8))" brighter "the message did not close"
+
+# The main-menu button at the toolbar's left, then "Settings...", the menu's first row.
+lit="$(brightness 60 83)"
+click 16 16
+wait_for_pixel 60 83 "$lit" brighter "the main menu did not open"
+click 60 83
+wait_for_pixel 3 "$((height - 4))" "$((strip * 3 / 4))" darker "the Settings dialog did not open"
+cp "$work/now.png" "$pictures/standalone-device-stopped-settings.png"
+
+# The page opened with no device: no rate, size or channel rows, so the output device's row
+# comes right under the type's (where the rate's row would be, the page's background shows, as
+# in its left margin), and nothing is chosen in it (the box's text area is empty).
+"$python" - "$work/now.png" <<'PY' || fail "the audio page shows a device although none is open"
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+no_rate_row = im.getpixel((300, 145)) == im.getpixel((110, 145))
+nothing_chosen = len(set(im.getpixel((x, 194)) for x in range(440, 620))) == 1
+print("no rate row:", no_rate_row, "nothing chosen:", nothing_chosen)
+sys.exit(0 if no_rate_row and nothing_chosen else 1)
+PY
+
+# The "Output Device" box; its list opens under it, "system" its only item.
+ports="$(program_ports)"
+for _ in $(seq 30); do
+    click 550 194
+    sleep 0.5
+    "$grab" "$window" "$work/list.png" || continue
+    [ "$(pixel "$work/list.png" 550 233)" != "$(pixel "$work/now.png" 550 233)" ] && break
+done
+click 550 233
+for _ in $(seq 400); do [ "$(program_ports)" -ge 4 ] && break; sleep 0.05; done
+[ "$(program_ports)" -ge 4 ] || fail "choosing the device again did not bring the program's ports back ($(program_ports) ports)"
+
+result="$("$probe" --client "$name" --seconds 1 --wait 20 --start-ms "$(date +%s%3N)")" || fail "no audio came out of the program after the device was chosen again: $result"
+check "$(value rms "$result") > 0.01" "the program is silent after the device was chosen again: $result"
+check "$(value h3_ratio "$result") > 0.01" "the output is the unprocessed input: $result"
+note "audio again: $(tr '\n' ' ' <<<"$result")"
+
+#-------------------------------------------------------------------------------------------------
+note "the program ends with the set-up stored"
+kill -INT "$app_pid"
+rc=0
+for _ in $(seq 400); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+wait "$app_pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "the program ended with $rc after SIGINT"
+grep -q 'deviceType="JACK"' "$settings" && grep -q 'audioOutputDeviceName="system"' "$settings" \
+    || fail "the stored device set-up is not JACK's system: $(grep -A2 audioSetup "$settings")"
+# The framework's JACK backend asserts on every server shutdown (it expects a status of 0 there);
+# any other assertion is a fault.
+if grep -s "JUCE Assertion failure" "$logs"/*.log | grep -v "juce_linux_JackAudio.cpp:549"; then
+    fail "the program's log holds assertion failures"
+fi
