@@ -15,7 +15,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 #   keyboard to the other's dialog. Here it asks first whether the modal blocks the window.
 # Like the patched juce_audio_processors beside it, the system's module folder stays
 # untouched: the build compiles a copy of juce_gui_basics with these lines changed, and only
-# while each reads exactly as below (otherwise it warns and builds the system's module).
+# while each reads exactly as below (otherwise the configure stops, naming the file and line).
 #
 # kz_patch_juce_gui_basics(<shared code target>)
 function(kz_patch_juce_gui_basics shared_code_target)
@@ -41,18 +41,10 @@ function(kz_patch_juce_gui_basics shared_code_target)
             set(old "        auto physicalParentPosition = XWindowSystem::getInstance()->getPhysicalParentScreenPosition();")
             set(new "        if (parentWindow != 0) XWindowSystem::getInstance()->getWindowBounds (windowH, parentWindow); // this window's own parent\n${old}")
         endif()
-        string(FIND "${${file}}" "${old}" first)
-        string(FIND "${${file}}" "${old}" last REVERSE)
-        if(first EQUAL -1 OR NOT first EQUAL last)
-            message(WARNING "juce_gui_basics: \"${old}\" was not found once as expected; "
-                            "the system's juce_gui_basics is built unchanged")
-            return()
-        endif()
-        string(REPLACE "${old}" "${new}" ${file} "${${file}}")
+        kz_replace_juce_line(juce_gui_basics "${${file}_source}" ${file} "${old}" "${new}")
     endforeach()
 
-    set(root "${CMAKE_BINARY_DIR}/juce_patched")
-    set(copy "${root}/juce_gui_basics")
+    kz_patched_juce_module_folders(juce_gui_basics root copy)
     # Unchanged files keep their times, so a new configure rebuilds nothing.
     file(COPY "${module}" DESTINATION "${root}" PATTERN "juce_Component.cpp" EXCLUDE PATTERN "juce_linux_Windowing.cpp" EXCLUDE)
     file(WRITE "${root}/juce_Component.cpp.new" "${component}")
