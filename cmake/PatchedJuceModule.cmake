@@ -42,7 +42,7 @@ endfunction()
 
 # Builds the patched copy of a JUCE module instead of the system's: the module's sources are
 # taken from the copy, and the copy's folder comes first on the include path of the shared code
-# target (and so of everything that links it).
+# target (and so of everything that links it), as a system folder like the framework's own.
 #
 # kz_use_patched_juce_module(<module name> <copy's folder> <folder holding the copy> <shared code target>)
 function(kz_use_patched_juce_module module_name copy root shared_code_target)
@@ -54,5 +54,5 @@ function(kz_use_patched_juce_module module_name copy root shared_code_target)
         list(APPEND redirected "${module_source}")
     endforeach()
     set_target_properties(${module_name} PROPERTIES INTERFACE_SOURCES "${redirected}")
-    target_include_directories(${shared_code_target} BEFORE PUBLIC "${root}")
+    target_include_directories(${shared_code_target} SYSTEM BEFORE PUBLIC "${root}")
 endfunction()
