@@ -71,11 +71,13 @@ public:
     PhaseRecord runPhase (int index, bool automateParameters, int calls)
     {
         automating.store (automateParameters);
+        const kztest::Awaited played ([&] { return finishedCalls[(size_t) index].load() >= calls; });
         phase.store (index);
-        const auto done = kztest::runMessageLoopUntil ([&] { return finishedCalls[(size_t) index].load() >= calls; }, 30000);
-        phase.store (-1);
+        const auto done = played.runMessageLoopUntilTrue (30000);
         // The record is complete once the thread has seen the phase end.
-        kztest::runMessageLoopUntil ([&] { return seenPhase.load() == -1; });
+        const kztest::Awaited ended ([&] { return seenPhase.load() == -1; });
+        phase.store (-1);
+        ended.runMessageLoopUntilTrue();
         EXPECT_TRUE (done) << "phase " << index << " saw " << finishedCalls[(size_t) index].load() << " process calls";
         return records[(size_t) index];
     }
@@ -396,20 +398,24 @@ TEST (Vst3HostAudioThread, AutomationWithTheEditorClosedAndOpenTakesOnlyTheFrame
     const Allowance blocksOnly { bare.allocations / (std::size_t) juce::jmax (1, bare.calls), 0 };
     EXPECT_EQ (listed (breachesOf (bare, blocksOnly)), juce::String());
     if (seesLocks)
+    {
         EXPECT_EQ (countTakenBy (bare, "juce::JuceVST3Component::"), (std::size_t) bare.calls)
             << "the hook does not see the wrapper's callback lock inside the plug-in";
+    }
 
     const Allowance automated { blocksOnly.allocationsPerCall, plugin->getParameters().size() };
     const auto closed = audio.runPhase (2, true, 200);
     SCOPED_TRACE ("automated, editor closed: " + describe (closed));
     EXPECT_EQ (listed (breachesOf (closed, automated)), juce::String());
     if (seesLocks)
+    {
         EXPECT_GT (countTakenBy (closed, "juce::AudioProcessorParameter::sendValueChangedMessageToListeners("), 0u)
             << "the hook does not see the parameter dispatch's locks";
+    }
 
     kztest::HostWindow host (*plugin);
     ASSERT_NE (host.editor, nullptr);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return host.editor->getWidth() > 0 && host.window.isShowing(); }));
+    ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return host.editor->getWidth() > 0 && host.window.isShowing(); }));
     kztest::runMessageLoopFor (300);
 
     const auto open = audio.runPhase (3, true, 200);
