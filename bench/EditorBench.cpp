@@ -20,7 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
-void kzCreateWindowManagerAtoms();
+#include "WindowManagerAtoms.h"
 
 namespace
 {
@@ -41,14 +41,6 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
-}
-
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
 /** CPU seconds of the process's threads by kind of name, from /proc (10 ms resolution). */

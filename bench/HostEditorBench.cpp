@@ -12,7 +12,7 @@
 #include <X11/Xutil.h>
 #include <iostream>
 
-void kzCreateWindowManagerAtoms();
+#include "WindowManagerAtoms.h"
 
 namespace
 {

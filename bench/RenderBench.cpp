@@ -14,7 +14,7 @@
 
 #include <sys/resource.h>
 
-void kzCreateWindowManagerAtoms();
+#include "WindowManagerAtoms.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The window-manager atoms a bare X server (Xvfb) lacks, made once before the first window, as
 // the test main does; the connection stays open, since the server forgets its atoms when its
 // last client leaves.
+#include "WindowManagerAtoms.h"
 #include <X11/Xlib.h>
 #include <cstdlib>
 #include <initializer_list>

@@ -17,19 +17,10 @@ function(kz_patch_juce_audio_processors shared_code_target)
     set(referenced_line "            const auto& mapping = map[busIndex];")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${header}")
 
-    file(READ "${header}" original)
-    string(REPLACE "${copied_line}\n" "${referenced_line}\n" patched "${original}")
-    string(LENGTH "${original}" original_length)
-    string(LENGTH "${patched}" patched_length)
-    math(EXPR replaced "${patched_length} - ${original_length}")
-    if(NOT replaced EQUAL 1)
-        message(WARNING "juce_VST3Common.h: the per-block copy in setUpInputChannels was not found "
-                       "as expected; the system's juce_audio_processors is built unchanged")
-        return()
-    endif()
+    file(READ "${header}" patched)
+    kz_replace_juce_line(juce_audio_processors "${header}" patched "${copied_line}\n" "${referenced_line}\n")
 
-    set(root "${CMAKE_BINARY_DIR}/juce_patched")
-    set(copy "${root}/juce_audio_processors")
+    kz_patched_juce_module_folders(juce_audio_processors root copy)
     # Unchanged files keep their times, so a new configure rebuilds nothing.
     file(COPY "${module}" DESTINATION "${root}" PATTERN "juce_VST3Common.h" EXCLUDE)
     file(WRITE "${root}/juce_VST3Common.h.new" "${patched}")

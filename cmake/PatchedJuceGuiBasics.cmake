@@ -21,7 +21,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 #   for seconds. Events left in the queue are handled right after the repaints.
 # Like the patched juce_audio_processors beside it, the system's module folder stays
 # untouched: the build compiles a copy of juce_gui_basics with these lines changed, and only
-# while each reads exactly as below (otherwise it warns and builds the system's module).
+# while each reads exactly as below (otherwise the configure stops, naming the file and line).
 #
 # kz_patch_juce_gui_basics(<shared code target>)
 function(kz_patch_juce_gui_basics shared_code_target)
@@ -55,18 +55,10 @@ function(kz_patch_juce_gui_basics shared_code_target)
             set(old "            repainter->dispatchDeferredRepaints();")
             set(new "${old}\n\n        // events read while waiting for paints: a host's run loop watches only the socket\n        if (auto* xDisplay = XWindowSystem::getInstance()->getDisplay(); xDisplay != nullptr && X11Symbols::getInstance()->xEventsQueued (xDisplay, QueuedAlready) > 0)\n            LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (xDisplay));")
         endif()
-        string(FIND "${${file}}" "${old}" first)
-        string(FIND "${${file}}" "${old}" last REVERSE)
-        if(first EQUAL -1 OR NOT first EQUAL last)
-            message(WARNING "juce_gui_basics: \"${old}\" was not found once as expected; "
-                            "the system's juce_gui_basics is built unchanged")
-            return()
-        endif()
-        string(REPLACE "${old}" "${new}" ${file} "${${file}}")
+        kz_replace_juce_line(juce_gui_basics "${${file}_source}" ${file} "${old}" "${new}")
     endforeach()
 
-    set(root "${CMAKE_BINARY_DIR}/juce_patched")
-    set(copy "${root}/juce_gui_basics")
+    kz_patched_juce_module_folders(juce_gui_basics root copy)
     # Unchanged files keep their times, so a new configure rebuilds nothing.
     file(COPY "${module}" DESTINATION "${root}" PATTERN "juce_Component.cpp" EXCLUDE PATTERN "juce_linux_Windowing.cpp" EXCLUDE)
     file(WRITE "${root}/juce_Component.cpp.new" "${component}")

@@ -17,6 +17,11 @@ template <typename SampleType, typename DelayType = SampleType>
 class DelayLineBase
 {
 public:
+    DelayLineBase() = default;
+    DelayLineBase (const DelayLineBase&) = default;
+    DelayLineBase (DelayLineBase&&) = default;
+    DelayLineBase& operator= (const DelayLineBase&) = default;
+    DelayLineBase& operator= (DelayLineBase&&) = default;
     virtual ~DelayLineBase() = default;
 
     virtual void setDelay (DelayType newDelay) = 0;

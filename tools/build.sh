@@ -7,5 +7,6 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+# KZ_WARNINGS_AS_ERRORS=ON (CI) fails the build on a warning in the project's own files.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" "$@"
 cmake --build "$root/build" --parallel "${KZ_JOBS:-$(nproc)}"

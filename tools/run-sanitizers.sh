@@ -60,7 +60,10 @@ run_ctest() {
 started=$SECONDS
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: unit tests and fuzz replays"
 # clang, for libFuzzer: the fuzz targets come from this build too.
-build build-asan address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKZ_BUILD_FUZZERS=ON -- \
+# A warning in our own files fails this build with KZ_WARNINGS_AS_ERRORS=ON (CI), as it fails the
+# GCC build of tools/build.sh.
+build build-asan address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKZ_BUILD_FUZZERS=ON \
+    -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -- \
     kz_unit_tests kz_fuzz_state_replay kz_fuzz_preset_file_replay kz_fuzz_state kz_fuzz_preset_file
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
 LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \

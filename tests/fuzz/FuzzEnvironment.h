@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+/** libFuzzer's entry point, defined by each fuzz target; the replay calls it too. */
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 namespace kzfuzz
 {
 void closeDown();

@@ -72,8 +72,9 @@ public:
     PhaseRecord runPhase (int index, bool automateParameters, int calls)
     {
         automating.store (automateParameters);
+        const kztest::Awaited played ([&] { return finishedCalls[(size_t) index].load() >= calls; });
         phase.store (index);
-        const auto done = kztest::runMessageLoopUntil ([&] { return finishedCalls[(size_t) index].load() >= calls; }, 30000);
+        const auto done = played.runMessageLoopUntilTrue (30000);
         EXPECT_TRUE (done) << "phase " << index << " saw " << finishedCalls[(size_t) index].load() << " process calls";
         return endPhase (index);
     }
@@ -88,9 +89,10 @@ public:
         {
             stopThread();
             const auto target = finishedCalls[(size_t) index].load() + callsPerThread;
+            const kztest::Awaited played ([&] { return finishedCalls[(size_t) index].load() >= target; });
             phase.store (index);
             thread = std::thread ([this] { run(); });
-            const auto done = kztest::runMessageLoopUntil ([&] { return finishedCalls[(size_t) index].load() >= target; }, 30000);
+            const auto done = played.runMessageLoopUntilTrue (30000);
             EXPECT_TRUE (done) << "phase " << index << ", new thread " << t << ": " << finishedCalls[(size_t) index].load()
                                << " process calls, " << target << " awaited";
             if (! done)
@@ -102,9 +104,10 @@ public:
 private:
     PhaseRecord endPhase (int index)
     {
-        phase.store (-1);
         // The record is complete once the thread has seen the phase end.
-        kztest::runMessageLoopUntil ([&] { return seenPhase.load() == -1; });
+        const kztest::Awaited ended ([&] { return seenPhase.load() == -1; });
+        phase.store (-1);
+        ended.runMessageLoopUntilTrue();
         return records[(size_t) index];
     }
 
@@ -486,7 +489,7 @@ TEST (Vst3HostAudioThread, AutomationWithTheEditorClosedAndOpenTakesOnlyTheFrame
 
     kztest::HostWindow host (*plugin);
     ASSERT_NE (host.editor, nullptr);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return host.editor->getWidth() > 0 && host.window.isShowing(); }));
+    ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return host.editor->getWidth() > 0 && host.window.isShowing(); }));
     kztest::runMessageLoopFor (300);
 
     const auto open = audio.runPhase (index, true, 200);

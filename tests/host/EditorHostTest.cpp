@@ -107,27 +107,27 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
             auto& window = host.window;
             ASSERT_NE (editor, nullptr) << round;
 
-            const auto opened = kztest::runMessageLoopUntil ([&] { return editor->getWidth() == 869 && editor->getHeight() == 510; });
+            const auto opened = kztest::runMessageLoopUntilReady ([&] { return editor->getWidth() == 869 && editor->getHeight() == 510; });
             EXPECT_TRUE (opened) << round << ": " << editor->getWidth() << " x " << editor->getHeight();
             EXPECT_EQ (window.getContentComponent()->getBounds().getWidth(), 869);
 
             // Long enough for the meters and the CPU meter to move. The LED waits below are generous:
             // under ThreadSanitizer on a loaded machine a relit LED once took over two seconds.
-            const auto blocksBefore = audio.blocks.load();
+            const kztest::Awaited audioRan ([&, blocksBefore = audio.blocks.load()] { return audio.blocks.load() > blocksBefore; });
             kztest::runMessageLoopFor (round == 0 ? 1200 : 150);
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return audio.blocks.load() > blocksBefore; }))
-                << "audio ran while the editor was open";
+            EXPECT_TRUE (audioRan.runMessageLoopUntilTrue()) << "audio ran while the editor was open";
 
             if (round == 0)
             {
                 // The LED follows automation of "bypass" that arrives on the audio thread.
-                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }))
+                EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return ledBrightness (window) > 400; }))
                     << "lit while processing: " << ledBrightness (window);
+                const kztest::Awaited dark ([&] { return ledBrightness (window) < 250; });
                 audio.bypassRequest.store (1);
-                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) < 250; }))
-                    << "dark while bypassed: " << ledBrightness (window);
+                EXPECT_TRUE (dark.runMessageLoopUntilTrue()) << "dark while bypassed: " << ledBrightness (window);
+                const kztest::Awaited lit ([&] { return ledBrightness (window) > 400; });
                 audio.bypassRequest.store (0);
-                EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (window) > 400; }));
+                EXPECT_TRUE (lit.runMessageLoopUntilTrue());
             }
 
             host.close();
@@ -158,7 +158,7 @@ TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
     {
         kztest::HostWindow host (*plugin);
         ASSERT_NE (host.editor, nullptr);
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }))
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return ledBrightness (host.window) > 400; }))
             << "the face is on the screen with its LED lit";
 
         // Places on the face, which sits at (253, 61) of the view.
@@ -173,8 +173,9 @@ TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
         const auto turnVolume = [&] (bool up)
         {
             const auto before = volume->getValue();
+            const kztest::Awaited turned ([&] { return volume->getValue() != before; });
             input.wheel (volumeKnob, up);
-            return kztest::runMessageLoopUntil ([&] { return volume->getValue() != before; });
+            return turned.runMessageLoopUntilTrue();
         };
 
         struct Step
@@ -384,18 +385,18 @@ TEST (Vst3HostEditor, TheHostScaleKeepsTheUsersViewScale)
         ASSERT_NE (editor, nullptr);
 
         const auto sizeIs = [&] (juce::Point<int> size) { return editor->getWidth() == size.x && editor->getHeight() == size.y; };
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return sizeIs (scaledSize (1.25f)); }))
+        EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return sizeIs (scaledSize (1.25f)); }))
             << round << ": " << editor->getWidth() << " x " << editor->getHeight();
 
         if (round == 1)
         {
             // A host on a 150 % display: the view grows by both factors (give or take the pixel
             // the framework's wrapper loses when it carries the editor's bounds over the change).
-            editor->setScaleFactor (1.5f);
             const auto expected = scaledSize (1.875f);
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (editor->getWidth() - expected.x) <= 3
-                                                                   && std::abs (editor->getHeight() - expected.y) <= 3; }))
-                << editor->getWidth() << " x " << editor->getHeight();
+            const kztest::Awaited grown ([&] { return std::abs (editor->getWidth() - expected.x) <= 3
+                                                      && std::abs (editor->getHeight() - expected.y) <= 3; });
+            editor->setScaleFactor (1.5f);
+            EXPECT_TRUE (grown.runMessageLoopUntilTrue()) << editor->getWidth() << " x " << editor->getHeight();
         }
 
         host.close();

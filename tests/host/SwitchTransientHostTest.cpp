@@ -187,8 +187,9 @@ struct AudioThread
     /** Waits until the thread has played this many more blocks. */
     bool playFor (int numBlocks)
     {
-        const auto target = blocks.load() + numBlocks;
-        return kztest::runMessageLoopUntil ([&] { return blocks.load() >= target; }, 30000);
+        // The thread plays on meanwhile: the blocks may be played before the loop runs.
+        const kztest::Awaited played ([&, target = blocks.load() + numBlocks] { return blocks.load() >= target; });
+        return played.runMessageLoopUntilTrue (30000);
     }
 
     /** Stops the thread; the recording is complete afterwards. */
@@ -232,7 +233,7 @@ Instance loadInstance()
     instance.mode = kztest::findParameter (*instance.plugin, "Oversampling Mode");
 
     // The default preset is in place once the state names it.
-    kztest::runMessageLoopUntil ([&]
+    kztest::runMessageLoopUntilReady ([&]
     {
         auto document = kztest::readDocument (*instance.plugin);
         if (document == nullptr || document->getChildByName ("Preset_State") == nullptr)

@@ -6,6 +6,7 @@
 #include "host/LoadedPlugin.h"
 #include "core/Preset.h"
 #include "core/UserPresetsFolder.h"
+#include "ui/editor/FullClientDialog.h"
 #include "unit/settings/SettingsTestSupport.h"
 
 #include <X11/keysym.h>
@@ -67,12 +68,8 @@ struct HostedEditor
     ~HostedEditor()
     {
         host.reset();
-        // A dialog still open goes with the modal manager's next update, and the framework's drag
-        // auto-repeat timer that a combo box click starts (300 ms) stops on its next tick, as in a
-        // host that keeps running after closing the view; unloading the plug-in with that timer
-        // running trips the framework's assertion.
+        // A dialog still open goes with the modal manager's next update.
         kztest::dispatchPendingMessages();
-        kztest::runMessageLoopFor (400);
         if (plugin != nullptr)
             plugin->releaseResources();
         plugin.reset();
@@ -175,17 +172,21 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
         { "overwrite question",
           [&] (HostedEditor& first, const std::function<bool()>& dimmed)
           {
+              const kztest::Awaited menuOpen ([&] { return first.showsMenu(); });
               input.click (first.onScreen (presetMenu));
-              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return first.showsMenu(); }, 20000));
+              ASSERT_TRUE (menuOpen.runMessageLoopUntilTrue (20000));
+              const kztest::Awaited saveDialog ([&] { return dimmed(); });
               input.click (first.onScreen (saveAsInPresetMenu));
-              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return dimmed(); }, 20000)) << "the save dialog";
+              ASSERT_TRUE (saveDialog.runMessageLoopUntilTrue (20000)) << "the save dialog";
+              const kztest::Awaited question ([&] { return first.showsQuestion(); });
               input.pressKey (XK_Return);
-              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return first.showsQuestion(); }, 20000)) << "the question";
+              ASSERT_TRUE (question.runMessageLoopUntilTrue (20000)) << "the question";
           },
           [&] (HostedEditor& first, const std::function<bool()>&)
           {
+              const kztest::Awaited questionGone ([&] { return ! first.showsQuestion(); });
               input.click (first.onScreen (questionCancel));
-              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! first.showsQuestion(); }, 20000));
+              ASSERT_TRUE (questionGone.runMessageLoopUntilTrue (20000));
               input.pressKey (XK_Escape); // the save dialog
           } },
         { "About",
@@ -202,10 +203,12 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
               };
               for (int attempt = 0; attempt < 5 && ! pageShown(); ++attempt)
               {
+                  const kztest::Awaited mainMenu (menuShown);
                   input.click (first.onScreen (mainMenuButton));
-                  ASSERT_TRUE (kztest::runMessageLoopUntil (menuShown, 20000)) << "the main menu";
+                  ASSERT_TRUE (mainMenu.runMessageLoopUntilTrue (20000)) << "the main menu";
+                  const kztest::Awaited pageOrNoVeil ([&] { return pageShown() || (! menuShown() && ! dimmed()); });
                   input.click (first.onScreen (aboutRow));
-                  ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return pageShown() || (! menuShown() && ! dimmed()); }, 20000))
+                  ASSERT_TRUE (pageOrNoVeil.runMessageLoopUntilTrue (20000))
                       << "the About page, or the menu closed without a veil left behind";
               }
               ASSERT_TRUE (pageShown() && dimmed()) << "the About page";
@@ -217,17 +220,17 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
                           return false;
                   return true;
               };
-              ASSERT_TRUE (kztest::runMessageLoopUntil (headerGone, 20000)) << "the menu slid out";
+              ASSERT_TRUE (kztest::runMessageLoopUntilReady (headerGone)) << "the menu slid out";
           },
           [&] (HostedEditor& first, const std::function<bool()>& dimmed)
           {
               // A click outside the page closes it once the page has been up for two seconds (a
               // click left over from opening it is not taken for one); before that it is ignored.
-              for (int attempt = 0; attempt < 40 && dimmed(); ++attempt)
-              {
-                  input.click (first.onScreen (outputFader));
-                  kztest::runMessageLoopUntil ([&] { return ! dimmed(); }, 500);
-              }
+              // The page's own delay started before this wait (the page is on the screen).
+              kztest::runMessageLoopFor (cmn::FullClientDialog::outsideClickDelayMs);
+              const kztest::Awaited pageClosed ([&] { return ! dimmed(); });
+              input.click (first.onScreen (outputFader));
+              ASSERT_TRUE (pageClosed.runMessageLoopUntilTrue (20000)) << "a click outside closed the page";
           } },
     };
 
@@ -239,8 +242,8 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
         ASSERT_NE (first.plugin, nullptr);
         ASSERT_NE (second.plugin, nullptr);
         for (auto* e : { &first, &second })
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([e] { return e->host->editor->getWidth() == 869 && e->host->editor->getHeight() == 510
-                                                                   && e->brightness (outputFader) > 300; }, 20000));
+            ASSERT_TRUE (kztest::runMessageLoopUntilReady ([e] { return e->host->editor->getWidth() == 869 && e->host->editor->getHeight() == 510
+                                                                        && e->brightness (outputFader) > 300; }));
         const auto undimmed = first.brightness (outputFader);
         const auto dimmed = [&] { return first.brightness (outputFader) < undimmed * 6 / 10; };
         first.rememberMenuArea();
@@ -251,18 +254,22 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
 
         // In the other instance: a knob drag, the preset menu and Escape, a footswitch click.
         const auto knobBefore = second.shown();
+        const kztest::Awaited knobTurned ([&] { return second.differsIn (knobBefore, knobArea); });
         input.drag (second.onScreen (volumeKnob), second.onScreen (volumeKnob - juce::Point<int> (0, 60)));
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return second.differsIn (knobBefore, knobArea); }, 20000)) << "knob drag";
+        EXPECT_TRUE (knobTurned.runMessageLoopUntilTrue (20000)) << "knob drag";
 
         second.rememberMenuArea();
+        const kztest::Awaited menuOpen ([&] { return second.showsMenu(); });
         input.click (second.onScreen (presetMenu));
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return second.showsMenu(); }, 20000)) << "preset menu";
+        EXPECT_TRUE (menuOpen.runMessageLoopUntilTrue (20000)) << "preset menu";
+        const kztest::Awaited menuClosed ([&] { return ! second.showsMenu(); });
         input.pressKey (XK_Escape);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! second.showsMenu(); }, 20000)) << "Escape closes the menu";
+        EXPECT_TRUE (menuClosed.runMessageLoopUntilTrue (20000)) << "Escape closes the menu";
 
         const auto bypassBefore = second.bypass(), firstBypass = first.bypass();
+        const kztest::Awaited secondSwitched ([&] { return second.bypass() != bypassBefore; });
         input.click (second.onScreen (footswitch));
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return second.bypass() != bypassBefore; }, 20000)) << "footswitch";
+        EXPECT_TRUE (secondSwitched.runMessageLoopUntilTrue (20000)) << "footswitch";
 
         // None of it went to the first instance: its dialog stays, its window keeps its place
         // below the second one and does not take the keyboard.
@@ -273,14 +280,16 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
         const auto stack = input.getMappedTopLevelWindows();
         EXPECT_LT (std::find (stack.begin(), stack.end(), first.windowId()), std::find (stack.begin(), stack.end(), second.windowId()));
 
+        const kztest::Awaited dialogGone ([&] { return ! dimmed(); });
         c.close (first, dimmed);
         ASSERT_FALSE (HasFatalFailure());
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! dimmed(); }, 20000)) << "closed";
+        EXPECT_TRUE (dialogGone.runMessageLoopUntilTrue()) << "closed";
 
         // Its own editor works again once its dialog is gone.
         const auto bypassAfter = first.bypass();
+        const kztest::Awaited firstSwitched ([&] { return first.bypass() != bypassAfter; });
         input.click (first.onScreen (footswitch));
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return first.bypass() != bypassAfter; }, 20000));
+        EXPECT_TRUE (firstSwitched.runMessageLoopUntilTrue (20000));
     }
 }
 

@@ -53,7 +53,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadWithDefaultPreset (double rate, i
     // The host learns of the latency through its own message loop.
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (2, 512);
-    const auto restored = kztest::runMessageLoopUntil ([&]
+    const auto restored = kztest::runMessageLoopUntilReady ([&]
     {
         fillPluck (block, rate, 0);
         plugin->processBlock (block, midi);
@@ -327,7 +327,8 @@ TEST (Vst3Host, ReportsTheOversamplingLatency)
         // what still sounds has faded out, and the host hears of the latency on its message loop.
         mode->setValueNotifyingHost (c.mode);
         factor->setValueNotifyingHost (c.factor);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&]
+        // A case may keep the latency of the one before.
+        EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&]
         {
             block.clear();
             plugin->processBlock (block, midi);

@@ -12,7 +12,7 @@ __thread std::size_t writeCount = 0;
 __thread const void* mutexes[kztest::AudioThreadWatch::maxMutexes];
 __thread int numMutexes = 0;
 __thread bool recordSites = false;
-__thread int inHook = 0; // the stack walk may lock and allocate itself
+[[maybe_unused]] __thread int inHook = 0; // the stack walk may lock and allocate itself
 __thread kztest::AudioThreadWatch::LockSite sites[kztest::AudioThreadWatch::maxLockSites];
 __thread int numSites = 0;
 __thread std::size_t locksBeyond = 0;

@@ -20,12 +20,12 @@ public:
     struct Response
     {
         int status = 200;
-        juce::String body;
+        juce::String body {};
         juce::String contentType = "application/json";
-        juce::String location;          // sent as "Location" when not empty (redirects)
-        bool hang = false;              // read the request, then send nothing until stopped
+        juce::String location {};        // sent as "Location" when not empty (redirects)
+        bool hang = false;               // read the request, then send nothing until stopped
         juce::int64 declaredLength = -1; // Content-Length to send; -1: the body's length
-        juce::MemoryBlock binaryBody;   // sent instead of the text body when not empty
+        juce::MemoryBlock binaryBody {}; // sent instead of the text body when not empty
 
         /** A connection that reads the request and never answers. */
         static Response hanging()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <cstdlib>
 #include <functional>
 
 namespace juce
@@ -16,10 +18,9 @@ namespace kztest
     and more before it runs). */
 constexpr int waitTimeoutMs = 20000;
 
-/** Dispatches messages, timers and async updates on the calling (message) thread until
-    the condition holds or the time runs out; returns the condition's last value. The condition
-    must be false until the awaited event has happened. */
-inline bool runMessageLoopUntil (std::function<bool()> condition, int timeoutMs = waitTimeoutMs)
+namespace detail
+{
+inline bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (! condition())
@@ -31,6 +32,69 @@ inline bool runMessageLoopUntil (std::function<bool()> condition, int timeoutMs 
     }
     return true;
 }
+
+inline void failAlreadyHeld (const char* file, int line)
+{
+    ADD_FAILURE_AT (file, line) << "the condition of this wait held before its event: the wait shows nothing";
+}
+
+/** Whether runMessageLoopUntil fails on a condition that already holds: with KZ_STRICT_WAITS
+    set in the environment. Not yet the default: some uses still wait for a state rather than
+    for an event and are to move to Awaited or runMessageLoopUntilReady first. */
+inline bool strictWaits()
+{
+    static const bool strict = std::getenv ("KZ_STRICT_WAITS") != nullptr;
+    return strict;
+}
+} // namespace detail
+
+/** Dispatches messages, timers and async updates on the calling (message) thread until
+    the condition holds or the time runs out; returns the condition's last value. The condition
+    must be false until the awaited event has happened (with KZ_STRICT_WAITS set, one that holds
+    when the wait begins fails the test at the caller's line). For an event that another thread
+    may complete before the wait begins, see Awaited; for a state the test needs, see
+    runMessageLoopUntilReady. */
+inline bool runMessageLoopUntil (std::function<bool()> condition, int timeoutMs = waitTimeoutMs,
+                                 const char* file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    if (detail::strictWaits() && condition())
+    {
+        detail::failAlreadyHeld (file, line);
+        return true;
+    }
+    return detail::dispatchUntil (condition, timeoutMs);
+}
+
+/** Dispatches messages on the calling (message) thread until a state the test needs before it
+    goes on holds (a window shown, an animation over), which it may already; returns the
+    condition's last value. Not for an event the test checks: see runMessageLoopUntil and Awaited. */
+inline bool runMessageLoopUntilReady (std::function<bool()> condition, int timeoutMs = waitTimeoutMs)
+{
+    return detail::dispatchUntil (condition, timeoutMs);
+}
+
+/** The condition of an event that another thread may complete before the message loop next
+    runs (a thread of the test's, a server, a child process). Made before the event starts, it
+    checks that the condition is false then (failing the test at the caller's line otherwise);
+    its wait may find the condition already true. */
+class Awaited
+{
+public:
+    explicit Awaited (std::function<bool()> conditionToAwait,
+                      const char* file = __builtin_FILE(), int line = __builtin_LINE())
+        : condition (std::move (conditionToAwait))
+    {
+        if (condition())
+            detail::failAlreadyHeld (file, line);
+    }
+
+    /** Dispatches messages on the calling (message) thread until the condition holds or the
+        time runs out; returns the condition's last value. */
+    bool runMessageLoopUntilTrue (int timeoutMs = waitTimeoutMs) const { return detail::dispatchUntil (condition, timeoutMs); }
+
+private:
+    std::function<bool()> condition;
+};
 
 /** Dispatches every message already posted to the calling (message) thread, and those they
     post in turn, until none is pending: what a click, an async update or a callAsync started
@@ -87,13 +151,13 @@ inline void runMessageLoopFor (int milliseconds)
 {
     bool fired = false;
     const TimerCall after (milliseconds, TimerCall::Repeat::no, [&fired] { fired = true; });
-    runMessageLoopUntil ([&fired] { return fired; });
+    detail::dispatchUntil ([&fired] { return fired; }, waitTimeoutMs);
 }
 
 inline bool runMessageLoopPastTimers (int intervalMs, int timeoutMs)
 {
     bool fired = false;
     const TimerCall after (intervalMs, TimerCall::Repeat::no, [&fired] { fired = true; });
-    return runMessageLoopUntil ([&fired] { return fired; }, timeoutMs) && dispatchPendingMessages (timeoutMs);
+    return detail::dispatchUntil ([&fired] { return fired; }, timeoutMs) && dispatchPendingMessages (timeoutMs);
 }
 } // namespace kztest

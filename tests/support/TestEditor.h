@@ -13,9 +13,9 @@ class TestEditor : public juce::AudioProcessorEditor,
                    public cmn::IRenderManagerOwner
 {
 public:
-    explicit TestEditor (juce::AudioProcessor& processor,
+    explicit TestEditor (juce::AudioProcessor& processorToEdit,
                          std::unique_ptr<cmn::RenderManager> manager = std::make_unique<cmn::RenderManager>())
-        : juce::AudioProcessorEditor (processor), renderManager (std::move (manager))
+        : juce::AudioProcessorEditor (processorToEdit), renderManager (std::move (manager))
     {
         setLookAndFeel (look.get());
         setSize (600, 200);

@@ -165,6 +165,9 @@ PluginEditor::~PluginEditor()
     rightPanel->removeComponentListener (this);
     setConstrainer (nullptr);
     renderManager.detach();
+    // A click on a combo box starts the framework's process-wide drag auto-repeat timer, which
+    // stops only at its next tick; a host may unload the module before then.
+    juce::Desktop::getInstance().beginDragAutoRepeat (0);
 }
 
 void PluginEditor::enableRenderManagerPainting()

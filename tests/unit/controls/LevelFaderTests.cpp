@@ -169,7 +169,7 @@ TEST (LevelFader, BarsShareTheMeterAreaInsideTheThumbTravel)
     f.tick (1, 0.5f);
     const auto one = f.fader.getBar (0)->getBounds();
     // 34 px high area: f = 34 / 1.5, a gap of f / 4 above.
-    EXPECT_EQ (one, juce::Rectangle<float> (t * 0.5f, 3.0f + 34.0f / 1.5f / 4.0f, 300.0f - t, 34.0f / 1.5f).toNearestInt());
+    EXPECT_EQ (one, juce::Rectangle<float> ((float) t * 0.5f, 3.0f + 34.0f / 1.5f / 4.0f, 300.0f - (float) t, 34.0f / 1.5f).toNearestInt());
 
     f.tick (2, 0.5f);
     const auto top = f.fader.getBar (0)->getBounds();

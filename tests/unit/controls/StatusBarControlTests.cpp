@@ -157,7 +157,7 @@ TEST_F (StatusBarFixture, CpuPopupFollowsTheMeterUntilItCloses)
         const auto image = kztest::paintToImage (popup->getRecentGraph());
         const auto plot = popup->getRecentGraph().getPlotArea();
         const auto active = editor.findColour ((int) ThemeColourId::levelMeterActive);
-        const auto lineY = plot.getBottom() - juce::roundToInt (plot.getHeight() * 0.25f);
+        const auto lineY = plot.getBottom() - juce::roundToInt ((float) plot.getHeight() * 0.25f);
         const auto x = plot.getRight() - 4;
         const auto atLine = image.getPixelAt (x, lineY);
         EXPECT_LT (std::abs (atLine.getRed() - active.getRed()) + std::abs (atLine.getGreen() - active.getGreen()), 60);

@@ -136,6 +136,7 @@ TEST (FlaggedAsyncUpdaterThreads, ThePollEndsOnTheMessageThreadWhenAHostThreadDr
 
     // The same while the message thread serves the poll's timer.
     std::atomic<bool> done { false };
+    const kztest::Awaited hostDone ([&] { return done.load(); });
     std::thread host ([&]
     {
         for (int round = 0; round < 200; ++round)
@@ -145,7 +146,7 @@ TEST (FlaggedAsyncUpdaterThreads, ThePollEndsOnTheMessageThreadWhenAHostThreadDr
         }
         done = true;
     });
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 30000));
+    EXPECT_TRUE (hostDone.runMessageLoopUntilTrue (30000));
     host.join();
     EXPECT_TRUE (kztest::runMessageLoopUntil ([] { return FlaggedAsyncUpdater::getNumSharedPolls() == 0; }, 20000));
 }

@@ -136,11 +136,11 @@ TEST_F (Forwarding, HostIsToldOncePerCallUnlessDeferredOrSuspended)
         { "suspended bindRange", [&] { manager->setSuspendHostNotifications (true); manager->bindRange (0, 3, provider); }, 0 },
         { "suspended unbindRange", [&] { manager->unbindRange (0, 3); manager->setSuspendHostNotifications (false); }, 0 },
     };
-    for (auto& c : cases)
+    for (auto& step : cases)
     {
         host.infoUpdates = 0;
-        c.action();
-        EXPECT_EQ (host.infoUpdates, c.expectedUpdates) << c.what;
+        step.action();
+        EXPECT_EQ (host.infoUpdates, step.expectedUpdates) << step.what;
     }
 
     manager->bindRange (0, 3, provider);

@@ -60,6 +60,7 @@ TEST (ProcessorThreads, ConstructedPreparedAndSavedOnAHostThreadWhileTheMessageT
     {
         std::unique_ptr<ZembrikProcessor> processor;
         std::atomic<bool> done { false };
+        const kztest::Awaited hostDone ([&] { return done.load(); });
 
         std::thread host ([&]
         {
@@ -76,7 +77,7 @@ TEST (ProcessorThreads, ConstructedPreparedAndSavedOnAHostThreadWhileTheMessageT
             save (*processor);
             done = true;
         });
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 20000));
+        ASSERT_TRUE (hostDone.runMessageLoopUntilTrue (20000));
         host.join();
 
         // The change made on the host's thread reaches the record through the message thread.
@@ -94,6 +95,7 @@ TEST (ProcessorThreads, PrepareOnAHostThreadAgainstAutomationHandsTheRampOver)
     ZembrikProcessor processor;
     auto* level = processor.getParameterTree().getParameter (cmn::ParamIds::outLevel);
     std::atomic<bool> done { false };
+    const kztest::Awaited hostDone ([&] { return done.load(); });
 
     std::thread host ([&]
     {
@@ -109,7 +111,7 @@ TEST (ProcessorThreads, PrepareOnAHostThreadAgainstAutomationHandsTheRampOver)
         level->sendValueChangedMessageToListeners (1.0f);
         done = true;
     });
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 30000));
+    ASSERT_TRUE (hostDone.runMessageLoopUntilTrue (30000));
     host.join();
 
     // The last prepare (96 kHz) and the last value win.
@@ -135,6 +137,7 @@ TEST (ProcessorThreads, StateSavesOnAHostThreadSeeWholeGraphsWhilePresetsLoadAnd
     ASSERT_EQ (graphOf (save (processor)), defaultGraph);
 
     std::atomic<bool> stop { false }, done { false };
+    const kztest::Awaited hostDone ([&] { return done.load(); });
     juce::StringArray seen;
     int saves = 0;
     std::thread host ([&]
@@ -156,7 +159,7 @@ TEST (ProcessorThreads, StateSavesOnAHostThreadSeeWholeGraphsWhilePresetsLoadAnd
         kztest::runMessageLoopFor (2);
     }
     stop = true;
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 10000));
+    ASSERT_TRUE (hostDone.runMessageLoopUntilTrue (10000));
     host.join();
 
     EXPECT_GT (saves, 0);

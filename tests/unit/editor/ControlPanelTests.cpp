@@ -327,7 +327,9 @@ TEST_F (EditorFixture, StatusBarLayout)
         {
             EXPECT_EQ (button->isVisible(), ! expected.isEmpty()) << c.width;
             if (! expected.isEmpty())
+            {
                 EXPECT_EQ (button->getBounds(), expected) << c.width;
+            }
         }
     }
 }
@@ -415,7 +417,7 @@ TEST_F (EditorFixture, CompactVolumeSliderTextsAndSnapping)
 // the peak, repainting then even though the level stays on the same hundredth.
 TEST_F (EditorFixture, CompactMeterBallistics)
 {
-    auto& e = openSizedEditor ({ 869, 478 });
+    openSizedEditor ({ 869, 478 });
     LevelMeasurer::Ptr measurer (new LevelMeasurer (-100.0f));
     cmn::PluginControlPanelCompact::LevelMeter meter (nullptr, measurer.get(), { 0.0, 0.0, 1.0, 1.0 });
     meter.setSize (47, 305);

@@ -99,7 +99,9 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     EXPECT_TRUE (box->getText().contains ("This operation cannot be undone"));
     for (auto& button : box->getButtons())
         if (button->getButtonText() == "Okay")
+        {
             ASSERT_TRUE (kztest::clickThroughPeer (*button));
+        }
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).empty(); }));
     expectShown ({ "Default", defaultVolume, false }, "deleted");
     EXPECT_FALSE (file.exists());

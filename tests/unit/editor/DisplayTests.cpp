@@ -63,9 +63,13 @@ TEST (DeviceManagerLevelMeter, CubeRootBarAndRepaintThreshold)
         meter.update();
         const auto image = kztest::paintToImage (meter);
         if (filledTo > 10)
+        {
             EXPECT_EQ (image.getPixelAt (filledTo - 8, 5), active) << level;
+        }
         if (filledTo < 190)
+        {
             EXPECT_NE (image.getPixelAt (filledTo + 8, 5), active) << level;
+        }
     }
 
     meter.setLookAndFeel (nullptr);

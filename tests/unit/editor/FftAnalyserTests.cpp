@@ -125,7 +125,9 @@ TEST (FftAnalyser, RegisteredReaderSeesTheSineInSpectrumAndLevel)
                 analyser->pushBuffer (block, 0, c.channels);
             }
             if (reader.takeNewData() && ++frames == 10)
+            {
                 ASSERT_TRUE (reader.createPath (path, bounds, 0.0f, minHz, maxHz, -100.0f, 0.0f));
+            }
             juce::Thread::sleep (1);
         }
         ASSERT_EQ (frames, 10) << "the analyser thread did not keep up";
@@ -155,7 +157,7 @@ TEST (FftAnalyser, RegisteredReaderSeesTheSineInSpectrumAndLevel)
         EXPECT_NEAR (analyser->getLevel(), c.levelDb, 0.1f);
     }
 
-    EXPECT_TRUE (analyser->stopThread (1000)) << "had to be killed";
+    EXPECT_TRUE (analyser->stopThread (kztest::waitTimeoutMs)) << "had to be killed";
     EXPECT_FALSE (analyser->isThreadRunning());
 }
 
@@ -192,7 +194,7 @@ TEST (FftAnalyser, InputThatTakesLongerThanTheTimeoutToFillAFrameIsNotPaddedWith
                 ++frames;
             juce::Thread::sleep (gapMs);
         }
-        analyser->stopThread (1000);
+        analyser->stopThread (kztest::waitTimeoutMs);
         ASSERT_EQ (frames, 6) << "the analyser thread did not keep up";
 
         if (longestGapMs >= 90.0)

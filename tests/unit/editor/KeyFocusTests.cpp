@@ -19,19 +19,19 @@ namespace keyfocus
 {
 /** A click at a point of the window, through its peer, as the window system delivers one: the
     framework finds the component and moves the keyboard focus. */
-void clickAt (juce::Component& window, juce::Point<float> position)
+static void clickAt (juce::Component& window, juce::Point<float> position)
 {
     ASSERT_TRUE (kztest::clickThroughPeer (window, position.roundToInt()));
 }
 
-juce::Point<float> centreIn (juce::Component& window, juce::Component& target)
+static juce::Point<float> centreIn (juce::Component& window, juce::Component& target)
 {
     return window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
 }
 
 /** What a stray key could change: every parameter, the preset, the A/B side, the undo history
     and what is open over the editor. */
-juce::String describe (ZembrikProcessor& processor, juce::Component& editor)
+static juce::String describe (ZembrikProcessor& processor, juce::Component& editor)
 {
     juce::String text;
     for (auto* p : processor.getParameters())
@@ -52,12 +52,12 @@ juce::String describe (ZembrikProcessor& processor, juce::Component& editor)
 }
 
 /** The component's drawing, as it paints itself now. */
-juce::Image drawingOf (juce::Component& c)
+static juce::Image drawingOf (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
 }
 
-bool sameDrawing (const juce::Image& a, const juce::Image& b)
+static bool sameDrawing (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
         return false;

@@ -37,15 +37,15 @@ using PopupLifetime = kztest::EditorFixture;
 // it (the sanitizer run shows no use after free).
 TEST_F (PopupLifetime, OpenPopUpsLetGoOfTheProcessorWhenTheEditorGoes)
 {
-    auto& editor = openEditor();
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return editor.isShowing(); }));
+    auto& openedEditor = openEditor();
+    openedEditor.addToDesktop (0);
+    openedEditor.setVisible (true);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return openedEditor.isShowing(); }));
 
-    auto* dryWet = findChild<cmn::DryWetControl> (editor);
-    auto* os = findChild<cmn::OsControl> (editor);
-    auto* cpu = findChild<cmn::CPUMeter> (editor);
-    auto* input = findChild<cmn::InputSelector> (editor);
+    auto* dryWet = findChild<cmn::DryWetControl> (openedEditor);
+    auto* os = findChild<cmn::OsControl> (openedEditor);
+    auto* cpu = findChild<cmn::CPUMeter> (openedEditor);
+    auto* input = findChild<cmn::InputSelector> (openedEditor);
     ASSERT_TRUE (dryWet != nullptr && os != nullptr && cpu != nullptr && input != nullptr && input->getComboBox() != nullptr);
 
     for (auto* button : std::initializer_list<cmn::StatusBarButton*> { dryWet, os, cpu })

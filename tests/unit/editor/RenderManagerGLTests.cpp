@@ -123,8 +123,8 @@ TEST_F (RenderManagerOnScreen, LitBarFollowsTheToneAndRenderersPairAttachAndDeta
             if (bar == nullptr || readback->getFrames() < 3)
                 return false;
             const auto x0 = editor->getLocalArea (bar, bar->getLocalBounds()).getX();
-            low = x0 + juce::roundToInt (bar->getWidth() * p * 0.97f - 1.0f) - 2;
-            high = x0 + juce::roundToInt (bar->getWidth() * p - 1.0f) + 2;
+            low = x0 + juce::roundToInt ((float) bar->getWidth() * p * 0.97f - 1.0f) - 2;
+            high = x0 + juce::roundToInt ((float) bar->getWidth() * p - 1.0f) + 2;
             const auto end = litEnd();
             return end >= low && end <= high;
         };
@@ -153,38 +153,56 @@ TEST_F (RenderManagerOnScreen, LitBarFollowsTheToneAndRenderersPairAttachAndDeta
     EXPECT_GT (counter->frames.load(), 0);
     EXPECT_EQ (counter->detached.load(), 0);
 
+    // Detaching and attaching happen on the OpenGL thread.
+    const kztest::Awaited hiddenDetached ([&] { return counter->detached.load() == 1; });
     counter->setVisible (false);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->detached.load() == 1; }));
+    EXPECT_TRUE (hiddenDetached.runMessageLoopUntilTrue());
     const auto framesWhileHidden = counter->frames.load();
+    const kztest::Awaited shownAgain ([&] { return counter->attached.load() == 2 && counter->frames.load() > framesWhileHidden; });
     counter->setVisible (true);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->attached.load() == 2 && counter->frames.load() > framesWhileHidden; }));
+    EXPECT_TRUE (shownAgain.runMessageLoopUntilTrue());
 
     // With nothing showing, frames come only on demand. Another test's window uncovering this
     // one is a demand as well (the framework redraws on every exposure), so a period in which
     // that happened proves nothing and is measured again.
+    const kztest::Awaited idle ([&] { return ! readback->isRenderingContinuously() && counter->detached.load() == 2; });
     fader->setVisible (false);
     counter->setVisible (false);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! readback->isRenderingContinuously() && counter->detached.load() == 2; }));
+    EXPECT_TRUE (idle.runMessageLoopUntilTrue());
+    // Measured over ticks of a timer at the frame interval (16 ms): as many chances to draw as
+    // continuous rendering takes, however late a busy machine serves them.
+    auto runThroughFrameTicks = [] (int ticks)
+    {
+        int ticked = 0;
+        const kztest::TimerCall tick (16, kztest::TimerCall::Repeat::yes, [&ticked] { ++ticked; });
+        return kztest::runMessageLoopUntil ([&] { return ticked >= ticks; });
+    };
     kztest::ExposureWatch exposures (*editor);
     bool measured = false;
     for (int attempt = 0; attempt < 10 && ! measured; ++attempt)
     {
-        kztest::runMessageLoopFor (200);
+        EXPECT_TRUE (runThroughFrameTicks (12));
         const auto idleFrames = readback->getFrames();
-        kztest::runMessageLoopFor (500);
+        EXPECT_TRUE (runThroughFrameTicks (30));
         measured = ! exposures.wasExposed();
         if (measured)
-            EXPECT_LE (readback->getFrames() - idleFrames, 2);
+        {
+            EXPECT_LE (readback->getFrames() - idleFrames, 2) << "frames in 30 frame intervals with nothing to draw";
+        }
     }
-    if (! measured)
-        std::cout << "idle frames not measured: other windows kept uncovering the editor" << std::endl;
 
     // Closing the context detaches each attached renderer once.
+    const kztest::Awaited attachedAgain ([&] { return counter->attached.load() == 3; });
     counter->setVisible (true);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return counter->attached.load() == 3; }));
+    EXPECT_TRUE (attachedAgain.runMessageLoopUntilTrue());
     readback->detach();
     EXPECT_EQ (counter->detached.load(), 3);
     EXPECT_FALSE (fader->getBar (0)->isAttached());
+
+    // Each test has an X server of its own in the test scripts; on a shared one, other windows
+    // may keep uncovering this one.
+    if (! measured)
+        GTEST_SKIP() << "idle frames not measured: other windows kept uncovering the editor";
 }
 
 TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDrawnAgain)
@@ -228,9 +246,10 @@ TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDr
         const auto way = i % 3;
         auto extra = std::make_unique<Extra> (*readback, counts, way == 1);
         extra->setBounds (10 * i, 100, 10, 10);
+        const kztest::Awaited drawn ([&] { return counts.frames.load() > 0; });
         editor->addAndMakeVisible (*extra);
         readback->addRenderer (extra.get());
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return counts.frames.load() > 0; })) << i;
+        ASSERT_TRUE (drawn.runMessageLoopUntilTrue()) << i;
 
         if (way == 0)
             readback->removeRenderer (extra.get());
@@ -239,8 +258,8 @@ TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDr
         EXPECT_EQ (counts.detached.load(), way == 2 ? 0 : 1) << i;
         EXPECT_EQ (readback->isRegistered (extra.get()), false);
 
-        const auto before = readback->getFrames();
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; })) << i;
+        const kztest::Awaited moreFrames ([&, before = readback->getFrames()] { return readback->getFrames() > before + 3; });
+        ASSERT_TRUE (moreFrames.runMessageLoopUntilTrue()) << i;
         EXPECT_EQ (counts.frames.load(), framesAtRemoval) << i << ": drawn after it left";
     }
 
@@ -250,12 +269,14 @@ TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDr
         Counts counts;
         auto extra = std::make_unique<Extra> (*readback, counts, false);
         extra->setBounds (300, 100, 10, 10);
+        const kztest::Awaited drawn ([&] { return counts.frames.load() > 0; });
         editor->addAndMakeVisible (*extra);
         readback->addRenderer (extra.get());
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return counts.frames.load() > 0; }));
+        ASSERT_TRUE (drawn.runMessageLoopUntilTrue());
 
         int detachedWhenReturned = -1, framesWhenReturned = -1;
         std::atomic<bool> done { false };
+        const kztest::Awaited hostDone ([&] { return done.load(); });
         std::thread host ([&]
         {
             readback->removeRenderer (extra.get());
@@ -264,19 +285,19 @@ TEST_F (RenderManagerOnScreen, RenderersRemovedOrDeletedWhileFramesRunAreNeverDr
             done = true;
         });
         // The message loop keeps running meanwhile, as a host's does.
-        kztest::runMessageLoopUntil ([&] { return done.load(); });
+        EXPECT_TRUE (hostDone.runMessageLoopUntilTrue());
         host.join();
         EXPECT_EQ (detachedWhenReturned, 1);
         EXPECT_FALSE (readback->isRegistered (extra.get()));
 
-        const auto before = readback->getFrames();
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }));
+        const kztest::Awaited moreFrames ([&, before = readback->getFrames()] { return readback->getFrames() > before + 3; });
+        ASSERT_TRUE (moreFrames.runMessageLoopUntilTrue());
         EXPECT_EQ (counts.frames.load(), framesWhenReturned);
         extra.reset();
     }
 
     // The fader with its bars goes while frames run; frames go on.
     fader.reset();
-    const auto before = readback->getFrames();
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return readback->getFrames() > before + 3; }));
+    const kztest::Awaited moreFrames ([&, before = readback->getFrames()] { return readback->getFrames() > before + 3; });
+    EXPECT_TRUE (moreFrames.runMessageLoopUntilTrue());
 }

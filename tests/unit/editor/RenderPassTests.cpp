@@ -504,16 +504,18 @@ TEST (RenderManagerThreads, RemovedAndDeletedOnAHostThreadWhileTheMessageLoopRun
         ASSERT_TRUE (waitFor ([&] { return calls.frames.load() > 2; })) << round;
 
         std::atomic<bool> done { false };
+        const kztest::Awaited hostDone ([&] { return done.load(); });
+        const kztest::Awaited unwanted ([&] { return ! r.registry.isAnyRendererWanted(); });
         std::thread host ([&]
         {
             r.registry.removeRenderer (renderer.get());
             renderer.reset();
             done = true;
         });
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 20000)) << round;
+        EXPECT_TRUE (hostDone.runMessageLoopUntilTrue()) << round;
         host.join();
 
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! r.registry.isAnyRendererWanted(); }, 20000)) << round;
+        EXPECT_TRUE (unwanted.runMessageLoopUntilTrue()) << round;
         EXPECT_EQ (calls.detached.load(), 1) << round;
         EXPECT_EQ (r.registry.getNumRegistered(), 0) << round;
     }

@@ -86,9 +86,11 @@ TEST (OpenGLHelper, AttachesWritesTheDriverReportAndLetsGoOfADeletedComponent)
     EXPECT_TRUE (helper.isAttached());
 
     auto request = std::make_shared<kvb::OpenGLHelper::GpuInfoRequest>();
+    // Answered on the OpenGL thread, maybe before the message loop runs.
+    const kztest::Awaited answered ([&] { return request->major.load() > 0 && ! request->busy.load(); });
     ASSERT_TRUE (helper.postGpuInfoRequest (request));
     EXPECT_FALSE (helper.postGpuInfoRequest (request)) << "still busy";
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! request->busy.load(); }));
+    EXPECT_TRUE (answered.runMessageLoopUntilTrue());
     EXPECT_GE (request->major.load(), 3);
     EXPECT_TRUE (log.contains ("=== OpenGL/GPU Information ===")) << log.messages.joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("OpenGL Major: " + juce::String (request->major.load())));

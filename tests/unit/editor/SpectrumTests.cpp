@@ -342,10 +342,11 @@ TEST (SpectrumThreads, LayoutPaintAndSettersDoNotWaitForAFrameInProgress)
     juce::OpenGLContext context;
     kvb::VectorGraphics vg (context);
     std::atomic<bool> inFrame { false }, overlayReplaced { false };
-    juce::WaitableEvent release;
+    juce::WaitableEvent entered, release;
     spectrum.setOpenGLOverlay ([&] (cmn::SpectrumComp&, RenderContext&, juce::Rectangle<float>)
                                {
                                    inFrame = true;
+                                   entered.signal();
                                    release.wait (kztest::waitTimeoutMs);
                                    inFrame = false;
                                });
@@ -354,8 +355,12 @@ TEST (SpectrumThreads, LayoutPaintAndSettersDoNotWaitForAFrameInProgress)
         RenderContext rc { &vg, &context };
         spectrum.renderFrame (rc, {});
     });
-    while (! inFrame.load())
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (! entered.wait (kztest::waitTimeoutMs))
+    {
+        release.signal();
+        openGLThread.join();
+        FAIL() << "the frame never reached its overlay";
+    }
 
     // All of this while the frame is drawing.
     spectrum.setDbRange (-90.0f, 6.0f);

@@ -90,7 +90,9 @@ protected:
     void drawAndWait (DrawingRenderer::Draw draw)
     {
         renderer->setDraw (std::move (draw));
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return renderer->framesOfCurrent() >= 2; }));
+        // Frames come from the OpenGL thread, maybe before the loop runs.
+        const kztest::Awaited drawn ([&] { return renderer->framesOfCurrent() >= 2; });
+        ASSERT_TRUE (drawn.runMessageLoopUntilTrue());
     }
 
     /** The colour read back at the renderer's own (x, y). */
@@ -401,8 +403,9 @@ TEST_F (VectorDrawing, ScaledImageTextureIsMadeOncePerSizeAndFreedWithItsOwner)
         texture->deleteTexture (vg);
         left = vg.getNumImages();
     };
+    const kztest::Awaited freed ([&] { return left.load() >= 0; });
     renderer->setVisible (false);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return left.load() >= 0; }));
+    ASSERT_TRUE (freed.runMessageLoopUntilTrue());
     EXPECT_EQ (left.load(), 0);
     EXPECT_EQ (texture->getTextureId(), -1);
 }

@@ -13,7 +13,7 @@ namespace
 float testSignal (int n, int ch)
 {
     // Deterministic noise: every delay gives a different sequence.
-    auto x = (unsigned) (n * 2654435761u + (unsigned) ch * 40503u);
+    auto x = (unsigned) n * 2654435761u + (unsigned) ch * 40503u;
     x ^= x >> 13;
     x *= 0x5bd1e995u;
     x ^= x >> 15;
@@ -146,7 +146,9 @@ TEST (ChainIOStage, InputModesOverMonoAndStereoBuses)
             EXPECT_EQ (probe->channels, c.graphChannels) << what;
             EXPECT_NEAR (b.getSample (0, 31), c.out0, 1e-6f) << what;
             if (c.hostChannels > 1)
+            {
                 EXPECT_NEAR (b.getSample (1, 31), c.out1, 1e-6f) << what;
+            }
         }
     }
 }

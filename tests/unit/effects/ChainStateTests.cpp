@@ -21,7 +21,7 @@ struct StoredNode
 {
     juce::String uid;
     int inst = -1;
-    std::vector<std::pair<int, int>> port0;
+    std::vector<std::pair<int, int>> port0 {};
     juce::String name = {};
 };
 
@@ -229,7 +229,7 @@ TEST (ChainState, RestorePostedFromAWorkerThreadSignalsItsWaiter)
     std::thread worker ([&]
     {
         posted = f.chain.setState (&f.main.undo, state.get(), version, false, nullptr, waiter);
-        signalled = waiter->waitFor (5000);
+        signalled = waiter->waitFor (kztest::waitTimeoutMs);
         finished = true;
     });
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return finished.load(); }));

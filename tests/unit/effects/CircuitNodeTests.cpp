@@ -185,7 +185,9 @@ TEST (CircuitNodes, ParameterLayoutsAsDeclared)
             }
 
             if (e.text != nullptr)
+            {
                 EXPECT_EQ (p->getText (p->convertTo0to1 (e.textValue), 100), e.text);
+            }
         }
     }
 }

@@ -164,7 +164,9 @@ TEST (DelayLine, BlocksMatchThePerSampleLineAtAnySizeAndDelay)
                     reference.pushSample (ch, (float) (next + i + 1) * (ch == 0 ? 1.0f : -0.5f));
                     const auto expected = reference.popSample (ch);
                     if (! pushOnly)
+                    {
                         ASSERT_EQ (result.getSample (ch, i), expected) << "road " << road << ", block " << b << ", sample " << i;
+                    }
                 }
             next += n;
         }

@@ -215,8 +215,10 @@ TEST (MuffClipStage, HugeAndNonFiniteInputsLeaveAFiniteStage)
             stage.process (ch, 1, 256, controls);
 
             if (std::isfinite (level))
+            {
                 for (auto x : block)
                     ASSERT_TRUE (std::isfinite (x));
+            }
 
             stage.resetIfNotFinite();
             std::vector<float> quiet (4800, 0.0f);
@@ -268,7 +270,9 @@ TEST (MuffClipStage, PerSampleControlsFollowThePlainSolve)
                 auto expected = plain.step (x, d[i], kp[i], kn[i], false, 4);
                 ASSERT_NEAR (left[i], expected, tolerance * std::max (1.0f, std::abs (expected))) << i;
                 if (numChannels == 2)
+                {
                     ASSERT_EQ (right[i], left[i]) << i;
+                }
             }
         }
     };

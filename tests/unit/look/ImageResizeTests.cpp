@@ -31,7 +31,7 @@ TEST (ResizeImageHighQuality, LargeDownScaleAveragesInsteadOfSkipping)
         stripes.clear ({ x, 0, 1, 400 }, juce::Colours::white);
 
     const auto small = cmn::resizeImageHighQuality (stripes, 25, 25);
-    for (const auto [x, y] : { std::pair { 12, 12 }, std::pair { 3, 20 }, std::pair { 24, 0 } })
+    for (const auto& [x, y] : { std::pair { 12, 12 }, std::pair { 3, 20 }, std::pair { 24, 0 } })
         EXPECT_NEAR (small.getPixelAt (x, y).getRed(), 128, 6) << x << "," << y;
 }
 
@@ -68,7 +68,7 @@ TEST (ResizeImageHighQuality, RowsThatLieApartGiveWhatAPackedCopyGives)
 
         const auto part = whole.getClippedImage ({ 13, 9, 61, 47 });
         const auto copy = part.createCopy();
-        for (const auto [w, h] : { std::pair { 23, 19 }, std::pair { 150, 90 } })
+        for (const auto& [w, h] : { std::pair { 23, 19 }, std::pair { 150, 90 } })
         {
             const auto fromPart = cmn::resizeImageHighQuality (part, w, h);
             const auto fromCopy = cmn::resizeImageHighQuality (copy, w, h);

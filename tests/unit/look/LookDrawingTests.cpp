@@ -40,8 +40,6 @@ std::unique_ptr<cmn::KvLook> makeDistinctLook (bool shadowMargins = true)
     return look;
 }
 
-bool isTransparent (juce::Colour c) { return c.getAlpha() == 0; }
-
 /** Paints one popup item row of the given size. */
 juce::Image paintItem (cmn::KvLook& look, int width, int height, bool ticked, bool subMenu, bool highlighted,
                        const juce::String& text, const juce::String& shortcut, bool separator = false)
@@ -415,7 +413,9 @@ TEST (LookComboBox, EachStyleDrawsItsOwnBackground)
         const bool selector = juce::String (c.style).endsWith ("Selector");
         EXPECT_EQ (self, ! selector);
         if (selector)
+        {
             EXPECT_FALSE (children);
+        }
         box.setLookAndFeel (nullptr);
     }
 

@@ -179,7 +179,9 @@ TEST (LookWithCurrentTheme, DefaultFontRule)
         ASSERT_NE (slot0, nullptr);
         EXPECT_EQ (slot0->getName(), c.expectedFamily);
         if (juce::String (c.expectedFamily) == "Inter")
+        {
             EXPECT_EQ (slot0, inter) << "the embedded Inter Regular, not a system copy";
+        }
 
         // Text drawn with the default font name now uses that typeface.
         EXPECT_EQ (juce::Font (15.0f).getTypefacePtr()->getName(), c.expectedFamily);

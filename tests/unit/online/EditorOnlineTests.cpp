@@ -73,8 +73,8 @@ TEST_F (EditorUpdateCheckThreads, EachOutcomeGetsItsOwnAnswer)
         { "no network", false, true, { 200, linuxVersion ("1.0.1") }, "No internet sites seem to be accessible from your computer." },
     };
 
-    auto& editor = openSizedEditor ({ 869, 478 });
-    auto* checker = editor.getVersionChecker();
+    auto& sizedEditor = openSizedEditor ({ 869, 478 });
+    auto* checker = sizedEditor.getVersionChecker();
     ASSERT_NE (checker, nullptr);
     EXPECT_EQ (checker->getRequestAddress(), online.server.url (documentPath));
 
@@ -88,31 +88,31 @@ TEST_F (EditorUpdateCheckThreads, EachOutcomeGetsItsOwnAnswer)
             endpoints.probeSites = { kztest::LocalHttpServer::closedPortUrl() };
         cmn::OnlineEndpoints::ScopedOverride probes (endpoints);
 
-        editor.checkForLatestUpdate();
-        editor.checkForLatestUpdate(); // while the first runs: no second check, no second message
-        EXPECT_EQ (visibleDialogs (editor).size(), 1u);
+        sizedEditor.checkForLatestUpdate();
+        sizedEditor.checkForLatestUpdate(); // while the first runs: no second check, no second message
+        EXPECT_EQ (visibleDialogs (sizedEditor).size(), 1u);
 
         if (c.message == nullptr)
         {
             ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() != nullptr; }, 20000));
             auto* window = findDialogWindow();
             EXPECT_NE (dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent()), nullptr);
-            EXPECT_TRUE (visibleDialogs (editor).empty()); // the running message went with the answer
+            EXPECT_TRUE (visibleDialogs (sizedEditor).empty()); // the running message went with the answer
             window->exitModalState (0);
             ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }));
         }
         else
         {
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (editor, c.message) != nullptr; }, 20000));
-            const auto shown = visibleDialogs (editor);
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (sizedEditor, c.message) != nullptr; }, 20000));
+            const auto shown = visibleDialogs (sizedEditor);
             ASSERT_EQ (shown.size(), 1u); // the answer replaced the running message
             EXPECT_FLOAT_EQ (shown[0]->getDimAlpha(), 0.5f);
-            auto* box = findMessage (editor, c.message);
+            auto* box = findMessage (sizedEditor, c.message);
             ASSERT_EQ (box->getButtons().size(), 1u);
             EXPECT_EQ (box->getButtons()[0]->getButtonText(), "Okay");
             EXPECT_EQ (findDialogWindow(), nullptr);
             box->getButtons()[0]->triggerClick();
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }));
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (sizedEditor).empty(); }));
         }
     }
 
@@ -123,49 +123,51 @@ TEST_F (EditorUpdateCheckThreads, EachOutcomeGetsItsOwnAnswer)
 TEST_F (EditorUpdateCheckThreads, TheUserSeesThatTheCheckRunsAndMayCancelIt)
 {
     online.server.setResponse (documentPath, kztest::LocalHttpServer::Response::hanging());
-    auto& editor = openSizedEditor ({ 869, 478 });
+    auto& sizedEditor = openSizedEditor ({ 869, 478 });
 
     // Chosen from the menu, the check says at once that it runs.
-    const auto& items = editor.getMainMenuItems();
+    const auto& items = sizedEditor.getMainMenuItems();
     const auto entry = std::find_if (items.begin(), items.end(), [] (auto& item) { return item.text == "Check for latest update..."; });
     ASSERT_NE (entry, items.end());
-    editor.selectedRowsChanged ((int) std::distance (items.begin(), entry));
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (editor, checkRunning) != nullptr; }));
-    auto* running = findMessage (editor, checkRunning);
+    const kztest::Awaited requested ([&] { return online.server.getRequestCount (documentPath) == 1; });
+    sizedEditor.selectedRowsChanged ((int) std::distance (items.begin(), entry));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (sizedEditor, checkRunning) != nullptr; }));
+    auto* running = findMessage (sizedEditor, checkRunning);
     EXPECT_EQ (running->getText(), checkRunning);
     ASSERT_EQ (running->getButtons().size(), 1u);
     EXPECT_EQ (running->getButtons()[0]->getButtonText(), "Cancel");
-    EXPECT_EQ (editor.getUpdateCheckProgressDialog(), findDialog (editor));
-    EXPECT_FALSE (editor.getUpdateCheckProgressDialog()->isClosableByOutsideClick());
-    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (editor), "update-check-running.png"));
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount (documentPath) == 1; }, 20000));
+    EXPECT_EQ (sizedEditor.getUpdateCheckProgressDialog(), findDialog (sizedEditor));
+    EXPECT_FALSE (sizedEditor.getUpdateCheckProgressDialog()->isClosableByOutsideClick());
+    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (sizedEditor), "update-check-running.png"));
+    ASSERT_TRUE (requested.runMessageLoopUntilTrue());
 
     // Cancelled, the message goes and the answer will not be shown.
     running->getButtons()[0]->triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }));
-    EXPECT_TRUE (editor.getVersionChecker()->isBusy());
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (sizedEditor).empty(); }));
+    EXPECT_TRUE (sizedEditor.getVersionChecker()->isBusy());
 
     // Chosen again while the first check still waits: the message is back, no second request
     // goes out, and the answer of the running check is shown.
-    editor.checkForLatestUpdate();
-    ASSERT_NE (findMessage (editor, checkRunning), nullptr);
+    sizedEditor.checkForLatestUpdate();
+    ASSERT_NE (findMessage (sizedEditor, checkRunning), nullptr);
     online.server.releaseHangingConnections();
     const auto unreachable = "The check for a newer version of \"Korvane-Zembrik\" could not be completed: the update server could not be reached.";
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (editor, unreachable) != nullptr; }, 20000));
-    EXPECT_EQ (visibleDialogs (editor).size(), 1u);
-    EXPECT_EQ (editor.getUpdateCheckProgressDialog(), nullptr);
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findMessage (sizedEditor, unreachable) != nullptr; }, 20000));
+    EXPECT_EQ (visibleDialogs (sizedEditor).size(), 1u);
+    EXPECT_EQ (sizedEditor.getUpdateCheckProgressDialog(), nullptr);
     EXPECT_EQ (online.server.getRequestCount (documentPath), 1);
 
     // A cancelled check that ends shows nothing.
-    findMessage (editor, unreachable)->getButtons()[0]->triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (editor).empty(); }));
+    findMessage (sizedEditor, unreachable)->getButtons()[0]->triggerClick();
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return visibleDialogs (sizedEditor).empty(); }));
     online.server.setResponse (documentPath, { 200, linuxVersion ("1.0.0") });
-    editor.checkForLatestUpdate();
-    ASSERT_NE (findMessage (editor, checkRunning), nullptr);
-    findMessage (editor, checkRunning)->getButtons()[0]->triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! editor.getVersionChecker()->isBusy(); }, 20000));
+    sizedEditor.checkForLatestUpdate();
+    ASSERT_NE (findMessage (sizedEditor, checkRunning), nullptr);
+    const kztest::Awaited ended ([&] { return ! sizedEditor.getVersionChecker()->isBusy(); });
+    findMessage (sizedEditor, checkRunning)->getButtons()[0]->triggerClick();
+    ASSERT_TRUE (ended.runMessageLoopUntilTrue());
     while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-    EXPECT_TRUE (visibleDialogs (editor).empty());
+    EXPECT_TRUE (visibleDialogs (sizedEditor).empty());
     EXPECT_EQ (findDialogWindow(), nullptr);
 }
 
@@ -175,11 +177,12 @@ TEST_F (EditorUpdateCheckThreads, ClosingTheEditorDuringACheckShowsNothing)
 
     // A second check on the same server ends only by its request's own time-out, which marks
     // the moment the editor's would have ended too.
-    auto& editor = openSizedEditor ({ 869, 478 });
+    auto& sizedEditor = openSizedEditor ({ 869, 478 });
     cmn::PluginLatestVersionChecker reference (online.server.url (documentPath));
-    editor.checkForLatestUpdate();
+    const kztest::Awaited bothRequested ([&] { return online.server.getRequestCount (documentPath) == 2; });
+    sizedEditor.checkForLatestUpdate();
     reference.check (nullptr);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount (documentPath) == 2; }, 20000));
+    ASSERT_TRUE (bothRequested.runMessageLoopUntilTrue());
 
     // The editor's request is cancelled, not sat out, and nothing posted meanwhile opens a window.
     closeEditor();

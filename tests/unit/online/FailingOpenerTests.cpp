@@ -72,11 +72,16 @@ struct FailingOpener : kztest::EditorFixture
 
     FailingOpener() { juce::SystemClipboard::copyTextToClipboard ("something else"); }
 
-    /** Waits for the stand-in's run with that target, then for the message it brings; checks
-        that the message shows the target and that its copy button, clicked, copies it. */
-    void expectMessageAfterRun (int run, const juce::String& target, const juce::String& copyButton, const juce::String& picture)
+    /** Clicks, waits for the stand-in's run with that target, then for the message it brings;
+        checks that the message shows the target and that its copy button, clicked, copies it. */
+    void expectMessageAfterRun (const std::function<void()>& click, int run, const juce::String& target,
+                                const juce::String& copyButton, const juce::String& picture)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return standIn.received().size() == run; }, 20000));
+        // The stand-in may have run before the message loop next runs.
+        const kztest::Awaited ran ([&] { return standIn.received().size() == run; });
+        click();
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_TRUE (ran.runMessageLoopUntilTrue());
         EXPECT_EQ (standIn.received()[run - 1], target);
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*editor) != nullptr; }, 20000));
 
@@ -93,11 +98,15 @@ struct FailingOpener : kztest::EditorFixture
         EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), target);
     }
 
-    /** Waits for the stand-in's run, then for its exit to have been handled: no message. */
-    void expectNoMessageAfterRun (int run)
+    /** Clicks, waits for the stand-in's run, then for its exit to have been handled: no message. */
+    void expectNoMessageAfterRun (const std::function<void()>& click, int run)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return standIn.received().size() == run; }, 20000));
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return kvb::SafeOpener::getNumWatchedOpeners() == 0; }, 20000));
+        const kztest::Awaited ran ([&] { return standIn.received().size() == run; });
+        const kztest::Awaited handled ([&] { return standIn.received().size() == run && kvb::SafeOpener::getNumWatchedOpeners() == 0; });
+        click();
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_TRUE (ran.runMessageLoopUntilTrue());
+        ASSERT_TRUE (handled.runMessageLoopUntilTrue());
         EXPECT_TRUE (kztest::dispatchPendingMessages());
         EXPECT_EQ (topMessage (*editor), nullptr);
     }
@@ -111,21 +120,19 @@ TEST_F (FailingOpener, AboutPageLinksShowTheAddressWhenTheOpenerFails)
     auto* page = kztest::openAboutPageThroughMenu (e);
     ASSERT_NE (page, nullptr);
 
-    ASSERT_TRUE (kztest::clickThroughPeer (page->getWebsiteButton()));
-    expectMessageAfterRun (1, "https://korvane.example/", "Copy Address", "opener-failed-website.png");
+    expectMessageAfterRun ([&] { ASSERT_TRUE (kztest::clickThroughPeer (page->getWebsiteButton())); }, 1,
+                           "https://korvane.example/", "Copy Address", "opener-failed-website.png");
     EXPECT_TRUE (page->isShowing()) << "the About page stays under the message";
 
     // An opener that did its job: nothing is said.
     standIn.setExitStatus (0);
-    ASSERT_TRUE (kztest::clickThroughPeer (page->getCommunityButton()));
-    expectNoMessageAfterRun (2);
+    expectNoMessageAfterRun ([&] { ASSERT_TRUE (kztest::clickThroughPeer (page->getCommunityButton())); }, 2);
     EXPECT_EQ (standIn.received()[1], online.server.url ("/forums/"));
     EXPECT_EQ (visibleDialogs (e).size(), 1u) << "the About page alone";
 
     // An opener ended from outside (the session closing) did not fail to find a program.
     standIn.setKilled();
-    ASSERT_TRUE (kztest::clickThroughPeer (page->getContactButton()));
-    expectNoMessageAfterRun (3);
+    expectNoMessageAfterRun ([&] { ASSERT_TRUE (kztest::clickThroughPeer (page->getContactButton())); }, 3);
     EXPECT_EQ (visibleDialogs (e).size(), 1u) << "the About page alone";
 }
 
@@ -145,11 +152,9 @@ TEST_F (FailingOpener, OpenPresetFolderShowsThePathWhenTheOpenerFails)
         ASSERT_TRUE (kztest::clickThroughPeer (bar->getActionToolbar()->getOpenFolderButton()));
     };
 
-    clickOpenFolder();
-    expectMessageAfterRun (1, folder.getFullPathName(), "Copy Path", "opener-failed-folder.png");
+    expectMessageAfterRun (clickOpenFolder, 1, folder.getFullPathName(), "Copy Path", "opener-failed-folder.png");
 
     standIn.setExitStatus (0);
-    clickOpenFolder();
-    expectNoMessageAfterRun (2);
+    expectNoMessageAfterRun (clickOpenFolder, 2);
     EXPECT_EQ (standIn.received()[1], folder.getFullPathName());
 }

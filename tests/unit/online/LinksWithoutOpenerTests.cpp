@@ -56,33 +56,33 @@ struct LinksWithoutOpener : kztest::EditorFixture
 
 TEST_F (LinksWithoutOpener, AboutPageLinksShowTheirAddress)
 {
-    auto& editor = openSizedEditor ({ 869, 478 });
-    editor.selectedRowsChanged (1); // "About..."
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) == nullptr && ! visibleDialogs (editor).empty(); }));
-    auto* page = dynamic_cast<cmn::AboutPanel*> (visibleDialogs (editor).front()->getContent());
+    auto& sizedEditor = openSizedEditor ({ 869, 478 });
+    sizedEditor.selectedRowsChanged (1); // "About..."
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (sizedEditor) == nullptr && ! visibleDialogs (sizedEditor).empty(); }));
+    auto* page = dynamic_cast<cmn::AboutPanel*> (visibleDialogs (sizedEditor).front()->getContent());
     ASSERT_NE (page, nullptr);
 
     page->getWebsiteButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) != nullptr; }));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (sizedEditor) != nullptr; }));
     ASSERT_EQ (opener.opened.size(), 1u);
-    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (editor), "link-without-opener.png"));
-    expectCopyableMessage (editor, "https://korvane.example/", "Copy Address");
+    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (sizedEditor), "link-without-opener.png"));
+    expectCopyableMessage (sizedEditor, "https://korvane.example/", "Copy Address");
 
     page->getCommunityButton().triggerClick();
-    expectCopyableMessage (editor, online.server.url ("/forums/"), "Copy Address");
+    expectCopyableMessage (sizedEditor, online.server.url ("/forums/"), "Copy Address");
 
     // With a working opener the page opens and nothing is said.
     opener.succeeds = true;
     page->getContactButton().triggerClick();
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return opener.opened.size() == 3u; }));
     while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-    EXPECT_EQ (visibleDialogs (editor).size(), 1u); // the About page alone
+    EXPECT_EQ (visibleDialogs (sizedEditor).size(), 1u); // the About page alone
 }
 
 TEST_F (LinksWithoutOpener, OpenPresetFolderShowsThePath)
 {
-    auto& editor = openSizedEditor ({ 869, 478 });
-    auto* bar = dynamic_cast<zbd::PresetsComp*> (editor.getToolbar()->getPresetBar());
+    auto& sizedEditor = openSizedEditor ({ 869, 478 });
+    auto* bar = dynamic_cast<zbd::PresetsComp*> (sizedEditor.getToolbar()->getPresetBar());
     ASSERT_NE (bar, nullptr);
     // A long path without a blank, as a user's documents folder may give.
     const auto folder = processor->getPresetManager()->getPresetsFolder();
@@ -92,9 +92,9 @@ TEST_F (LinksWithoutOpener, OpenPresetFolderShowsThePath)
     bar->openPresetFolder();
     ASSERT_EQ (opener.opened.size(), 1u);
     EXPECT_EQ (juce::File (opener.opened[0][1]), folder);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (editor) != nullptr; }));
-    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (editor), "folder-without-opener.png"));
-    expectCopyableMessage (editor, folder.getFullPathName(), "Copy Path");
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (sizedEditor) != nullptr; }));
+    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (sizedEditor), "folder-without-opener.png"));
+    expectCopyableMessage (sizedEditor, folder.getFullPathName(), "Copy Path");
     EXPECT_TRUE (kvb::SafeOpener::makeOpenableUrl (folder.getFullPathName()).isEmpty());
 }
 

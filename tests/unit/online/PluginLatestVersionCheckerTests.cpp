@@ -209,9 +209,13 @@ TEST (PluginLatestVersionCheckerThreads, UnreachableInternetOrServerIsNeverUpToD
         EXPECT_FALSE (checker.isNewVersionAvailable());
         EXPECT_EQ (online.server.getRequestCount ("/doc.json"), 0);
         if (c.expected == Result::serverUnreachable && c.probeAnswers)
+        {
             EXPECT_EQ (checker.getStatusCode(), 0);
+        }
         if (! c.onNetwork)
+        {
             EXPECT_EQ (online.server.getRequestCount ("/probe"), 0);
+        }
     }
 }
 
@@ -276,9 +280,10 @@ TEST (PluginLatestVersionCheckerThreads, DestructionDuringAHangingRequestReturns
     RecordingListener listener, referenceListener;
     auto checker = std::make_unique<Checker> (online.server.url ("/doc.json"));
     auto reference = std::make_unique<Checker> (online.server.url ("/doc.json"));
+    const kztest::Awaited bothRequested ([&] { return online.server.getRequestCount ("/doc.json") == 2; });
     checker->check (&listener);
     reference->check (&referenceListener);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/doc.json") == 2; }, 20000));
+    ASSERT_TRUE (bothRequested.runMessageLoopUntilTrue());
 
     // Cancelled, not sat out: destruction ends while the reference request still waits. A
     // worker that outlived the 20000 ms wait would be killed, which fails the run on its assertion.

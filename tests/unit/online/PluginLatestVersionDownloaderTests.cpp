@@ -209,8 +209,9 @@ TEST_F (DownloaderThreads, CancelStopsAHangingDownloadAtOnce)
     online.server.setResponse ("/allowed/hang.tar.gz", kztest::LocalHttpServer::Response::hanging());
 
     TestDownloader downloader (*checker, online.server.url ("/allowed/hang.tar.gz"), folder, allowed());
+    const kztest::Awaited requested ([&] { return online.server.getRequestCount ("/allowed/hang.tar.gz") == 1; });
     std::thread worker ([&] { downloader.run(); });
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/allowed/hang.tar.gz") == 1; }, 10000));
+    ASSERT_TRUE (requested.runMessageLoopUntilTrue());
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     downloader.signalThreadShouldExit();

@@ -135,7 +135,9 @@ TEST (PluginPromoBar, RotationNeverStallsWhileNotShowing)
         kztest::runMessageLoopFor (5);
         EXPECT_EQ (bar.getCurrentIndex(), expected[tick]) << "tick " << tick + 1;
         if (tick >= 7)
+        {
             EXPECT_FALSE (bar.getAnimator().isAnimating()) << "tick " << tick + 1;
+        }
     }
 
     // Only the banner on show (and the one fading in) is visible.

@@ -159,9 +159,10 @@ TEST (DealCardThreads, CardGoesPromptlyWhileItsThumbnailHangs)
     kztest::OnlineFixture online;
     online.server.setResponse ("/thumb.png", kztest::LocalHttpServer::Response::hanging());
 
+    const kztest::Awaited requested ([&] { return online.server.getRequestCount ("/thumb.png") == 1; });
     auto card = std::make_unique<Promotion::PromoComponent> (
         makeDeal ("Zembrik", "2099-01-31", "20", "13", "https://korvane.example/buy", online.server.url ("/thumb.png")));
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/thumb.png") == 1; }));
+    ASSERT_TRUE (requested.runMessageLoopUntilTrue());
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     card.reset();
@@ -190,17 +191,19 @@ TEST (PromotionCheckerThreads, FailureWarnsUnlessQuietAndDestructionStopsTheFetc
     }
     {
         Promotion quiet (host, true);
+        const kztest::Awaited fetched ([&] { return online.server.getRequestCount ("/deals.json") == 2 && ! quiet.isThreadRunning(); });
         quiet.check();
         // The fetch has ended and what it posted has run: a warning would be on the screen now.
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == 2 && ! quiet.isThreadRunning(); }));
+        ASSERT_TRUE (fetched.runMessageLoopUntilTrue());
         ASSERT_TRUE (kztest::dispatchPendingMessages());
         EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     }
     {
         online.server.setResponse ("/deals.json", kztest::LocalHttpServer::Response::hanging());
         auto checker = std::make_unique<Promotion> (host, false);
+        const kztest::Awaited requested ([&] { return online.server.getRequestCount ("/deals.json") == 3; });
         checker->check();
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == 3; }));
+        ASSERT_TRUE (requested.runMessageLoopUntilTrue());
         const auto start = juce::Time::getMillisecondCounterHiRes();
         checker.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, (double) Promotion::requestTimeoutMs) << "waited for the request's timeout";
@@ -240,10 +243,11 @@ TEST (PromotionCheckerThreads, ShowsEachListOnceWhenQuietAndTheWebsiteWhenNothin
         online.server.setResponse ("/deals.json", { 200, dealsDocument (step.id, step.runningDeal) });
 
         Promotion checker (host, step.quiet);
-        checker.check();
         ++requests;
-        // The fetch has ended and what it posted has run.
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return online.server.getRequestCount ("/deals.json") == requests && ! checker.isThreadRunning(); }));
+        // The fetch has ended (its thread may end before the loop runs) and what it posted has run.
+        const kztest::Awaited fetched ([&] { return online.server.getRequestCount ("/deals.json") == requests && ! checker.isThreadRunning(); });
+        checker.check();
+        ASSERT_TRUE (fetched.runMessageLoopUntilTrue());
         ASSERT_TRUE (kztest::dispatchPendingMessages());
 
         EXPECT_EQ (settings->getString ("lsdid"), juce::String (step.id).trim());
@@ -251,7 +255,9 @@ TEST (PromotionCheckerThreads, ShowsEachListOnceWhenQuietAndTheWebsiteWhenNothin
         EXPECT_EQ (dialog != nullptr, step.dialog);
         EXPECT_EQ (! opened.empty(), step.website);
         if (step.website)
+        {
             EXPECT_EQ (opened[0][1], "https://korvane.example/");
+        }
 
         if (dialog != nullptr)
         {
@@ -263,7 +269,9 @@ TEST (PromotionCheckerThreads, ShowsEachListOnceWhenQuietAndTheWebsiteWhenNothin
             ASSERT_NE (deals, nullptr);
             EXPECT_EQ (deals->hasDeals(), step.runningDeal);
             if (deals->hasDeals())
+            {
                 EXPECT_EQ (deals->getDealsList()->getNumCards(), 1);
+            }
 
             deals->getCancelButton().triggerClick();
             ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return findDialog (host) == nullptr; }));

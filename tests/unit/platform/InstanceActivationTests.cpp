@@ -72,8 +72,9 @@ TEST (InstanceActivation, ARequestOfThisUserIsAnsweredOnTheMessageThread)
     for (int round = 1; round <= 2; ++round)
     {
         std::atomic<int> result { -1 };
+        const kztest::Awaited answered ([&] { return result.load() >= 0; });
         std::thread second ([&] { result = InstanceActivation::requestActivation (name, kztest::waitTimeoutMs) ? 1 : 0; });
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return result.load() >= 0; }, 30000)) << round;
+        EXPECT_TRUE (answered.runMessageLoopUntilTrue (30000)) << round;
         second.join();
         EXPECT_EQ (result.load(), 1) << round;
         EXPECT_EQ (calls.load(), round);
@@ -132,8 +133,9 @@ TEST (InstanceActivation, AnythingButTheRequestIsClosedUnanswered)
     // The oldest silent callers were let go; a real request still gets through.
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return outcomeOf (silent.front()) == "closed"; }, kztest::waitTimeoutMs));
     std::atomic<int> result { -1 };
+    const kztest::Awaited answered ([&] { return result.load() >= 0; });
     std::thread second ([&] { result = InstanceActivation::requestActivation (name, kztest::waitTimeoutMs) ? 1 : 0; });
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return result.load() >= 0; }, 30000));
+    EXPECT_TRUE (answered.runMessageLoopUntilTrue (30000));
     second.join();
     EXPECT_EQ (result.load(), 1);
     EXPECT_EQ (calls, 1);

@@ -12,10 +12,10 @@ struct Instance
 {
     Instance()
     {
-        presets = std::make_unique<zbd::PresetManager> (chain, proc.tree, [] (juce::OwnedArray<kvb::Preset>& list)
+        presets = std::make_unique<zbd::PresetManager> (chain, proc.tree, [] (juce::OwnedArray<kvb::Preset>& factoryPresets)
                                                         {
-                                                            const auto state = kztest::FakeChain::makeState (0.25);
-                                                            list.add (new kvb::Preset ("Default", "Korvane", state.get(), juce::String(), juce::File()));
+                                                            const auto defaultState = kztest::FakeChain::makeState (0.25);
+                                                            factoryPresets.add (new kvb::Preset ("Default", "Korvane", defaultState.get(), juce::String(), juce::File()));
                                                             return true;
                                                         });
         chain.presetManager = presets.get();
@@ -195,13 +195,14 @@ TEST_F (PluginStateTest, RestoreFromAnotherThreadWaitsForTheGraph)
 
     Instance b;
     std::atomic<bool> done { false }, result { false };
+    const kztest::Awaited hostDone ([&] { return done.load(); });
     std::thread host ([&]
                       {
                           result = b.state->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
                           done = true;
                       });
 
-    kztest::runMessageLoopUntil ([&] { return done.load(); });
+    EXPECT_TRUE (hostDone.runMessageLoopUntilTrue());
     host.join();
 
     EXPECT_TRUE (result);
@@ -236,6 +237,7 @@ TEST_F (PluginStateTest, UiStateUsedOnTheMessageThreadWhileAHostThreadSavesAndRe
     Instance a;
     const auto restored = juce::parseXML ("<state><ui_state wnd_width=\"640\" wnd_height=\"480\"/></state>");
     std::atomic<bool> stop { false }, done { false };
+    const kztest::Awaited hostDone ([&] { return done.load(); });
     std::atomic<int> hostRounds { 0 };
 
     std::thread host ([&]
@@ -263,7 +265,7 @@ TEST_F (PluginStateTest, UiStateUsedOnTheMessageThreadWhileAHostThreadSavesAndRe
         juce::dispatchNextMessageOnSystemQueue (true);
     }
     stop = true;
-    kztest::runMessageLoopUntil ([&] { return done.load(); });
+    EXPECT_TRUE (hostDone.runMessageLoopUntilTrue());
     host.join();
 
     EXPECT_GE (hostRounds.load(), 300);

@@ -209,7 +209,9 @@ TEST_F (PresetBrowserFixture, ActionToolbarLayout)
             const auto x = c.resetSaveSaveAsFolderSearchDeleteX[(size_t) i];
             EXPECT_EQ (buttons[i]->isVisible(), x >= 0) << "button " << i << (c.user ? " user" : " factory");
             if (x >= 0)
+            {
                 EXPECT_EQ (buttons[i]->getBounds(), juce::Rectangle<int> (x, 0, c.side, 32)) << "button " << i;
+            }
         }
     }
 

@@ -24,6 +24,7 @@ TEST_F (PresetBarThreads, WorkerAnnouncingAPresetChangeWhileTheMessageThreadIsBu
     ASSERT_EQ (b.getComboBox().getText(), "Default");
 
     std::atomic<bool> done { false };
+    const kztest::Awaited hostDone ([&] { return done.load(); });
     std::thread host ([&]
     {
         manager->loadPreset (user, nullptr); // dirty and current-preset notifications on this thread
@@ -38,7 +39,7 @@ TEST_F (PresetBarThreads, WorkerAnnouncingAPresetChangeWhileTheMessageThreadIsBu
     EXPECT_TRUE (done) << "the worker waited for the message thread";
 
     // Set the worker free in any case before joining it.
-    kztest::runMessageLoopUntil ([&] { return done.load(); }, 10000);
+    hostDone.runMessageLoopUntilTrue (10000);
     host.join();
 
     kztest::runMessageLoopFor (30);

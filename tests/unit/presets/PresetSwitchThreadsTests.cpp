@@ -47,8 +47,9 @@ struct AudioThread
 
     bool playFor (int numBlocks)
     {
-        const auto target = blocks.load() + numBlocks;
-        return kztest::runMessageLoopUntil ([&] { return blocks.load() >= target; }, 30000);
+        // The thread plays on meanwhile: the blocks may be played before the loop runs.
+        const kztest::Awaited played ([&, target = blocks.load() + numBlocks] { return blocks.load() >= target; });
+        return played.runMessageLoopUntilTrue (30000);
     }
 
     void finish()

@@ -28,8 +28,8 @@ struct FakeDeviceSpec
 class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (const juce::String& name, const juce::String& typeName, std::shared_ptr<FakeDeviceSpec> specToUse)
-        : juce::AudioIODevice (name, typeName), spec (std::move (specToUse)) {}
+    FakeAudioDevice (const juce::String& deviceName, const juce::String& deviceTypeName, std::shared_ptr<FakeDeviceSpec> specToUse)
+        : juce::AudioIODevice (deviceName, deviceTypeName), spec (std::move (specToUse)) {}
     ~FakeAudioDevice() override { ++spec->devicesDeleted; }
 
     std::shared_ptr<FakeDeviceSpec> getSpec() const { return spec; }

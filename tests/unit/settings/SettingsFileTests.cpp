@@ -148,7 +148,9 @@ TEST_F (SettingsFileTest, DamagedFileWithoutUsableBackupLeavesDefaults)
         damaged (0).deleteFile();
         writeSettings (settingsXml ("<Wrong/>", "view_mode=\"3\""));
         if (c.writeBackup)
+        {
             ASSERT_TRUE (backupPath.replaceWithText (c.backupText, false, false, nullptr));
+        }
 
         auto settings = load();
         EXPECT_EQ (settings->loadState, cmn::settingsDefaultsOnly);
@@ -383,6 +385,7 @@ TEST_F (SettingsFileTest, HostThreadChangesWhileTheMessageThreadSavesAllReachThe
     // The host thread changes on until the message thread has written 20 different files (the
     // framework's queue serves posted messages until none is left, so the host thread decides).
     std::atomic<bool> done { false };
+    const kztest::Awaited hostDone ([&] { return done.load(); });
     int last = 0, saves = 0;
     std::thread host ([&]
     {
@@ -408,7 +411,7 @@ TEST_F (SettingsFileTest, HostThreadChangesWhileTheMessageThreadSavesAllReachThe
         done.store (true);
     });
 
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 30000));
+    EXPECT_TRUE (hostDone.runMessageLoopUntilTrue (30000));
     host.join();
     EXPECT_EQ (saves, 20);
     ASSERT_TRUE (kztest::dispatchPendingMessages());
@@ -426,6 +429,7 @@ TEST_F (SettingsFileTest, DestroyedOnAHostThreadWhileTheMessageThreadSavesLosesN
 {
     constexpr int rounds = 200;
     std::atomic<bool> done { false };
+    const kztest::Awaited hostDone ([&] { return done.load(); });
     std::thread host ([&]
     {
         for (int round = 1; round <= rounds; ++round)
@@ -442,7 +446,7 @@ TEST_F (SettingsFileTest, DestroyedOnAHostThreadWhileTheMessageThreadSavesLosesN
         done.store (true);
     });
 
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return done.load(); }, 60000));
+    EXPECT_TRUE (hostDone.runMessageLoopUntilTrue (60000));
     host.join();
     ASSERT_TRUE (kztest::dispatchPendingMessages());
     EXPECT_EQ (load()->getInt ("view_mode"), rounds);
@@ -718,7 +722,9 @@ TEST_F (SettingsFileTest, FileChoicesRememberTheirFolderAndEmptyTheChooserSlot)
         EXPECT_EQ (settings->getTree().getChildWithName ("RecentPaths")["presets"].toString(), c.path);
         EXPECT_EQ (received.size(), c.called ? 1 : 0);
         if (c.called && ! received.isEmpty())
+        {
             EXPECT_EQ (received[0], c.choice);
+        }
         EXPECT_EQ (settings->getFileChooserSlot() == nullptr, c.emptied);
     }
 

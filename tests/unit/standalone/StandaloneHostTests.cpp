@@ -633,7 +633,7 @@ TEST_F (StandaloneHostTest, TheWindowHoldsTheEditorAtItsSizeUnderTheProductName)
     const auto unscaled = editor->getBounds();
     editor->juce::AudioProcessorEditor::setScaleFactor (1.25f);
     // The scaled area's smallest whole-pixel container (the editor need not scale to whole pixels).
-    EXPECT_EQ (client->getWidth(), (int) std::ceil (unscaled.getWidth() * 1.25f));
+    EXPECT_EQ (client->getWidth(), (int) std::ceil ((float) unscaled.getWidth() * 1.25f));
     EXPECT_EQ (editor->getBounds(), unscaled);
     editor->juce::AudioProcessorEditor::setScaleFactor (1.0f);
 
