@@ -8,11 +8,16 @@
 # kz_warnings(<target>...)        the flags, and -Werror with KZ_WARNINGS_AS_ERRORS
 # kz_warnings_for_source(<file>)  the same for one source of a target built mostly from the framework's
 # kz_framework_sources_warn_only() call once, after the modules are known and patched
+# GCC reports the framework's ListenerList (it stores the address of a local iterator in the list
+# while it calls the listeners) wherever that header is inlined into our code, system header or
+# not: shown, but not an error of ours.
+set(KZ_WERROR -Werror $<$<CXX_COMPILER_ID:GNU>:-Wno-error=dangling-pointer>)
+
 function(kz_warnings)
     foreach(target IN LISTS ARGN)
         target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
         if(KZ_WARNINGS_AS_ERRORS)
-            target_compile_options(${target} PRIVATE -Werror)
+            target_compile_options(${target} PRIVATE ${KZ_WERROR})
         endif()
     endforeach()
 endfunction()
@@ -20,7 +25,7 @@ endfunction()
 function(kz_warnings_for_source file)
     set(options "$<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>")
     if(KZ_WARNINGS_AS_ERRORS)
-        list(APPEND options -Werror)
+        list(APPEND options ${KZ_WERROR})
     endif()
     set_property(SOURCE "${file}" APPEND PROPERTY COMPILE_OPTIONS "${options}")
 endfunction()
