@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <spawn.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -57,10 +60,11 @@ void closeDescriptor (int fd)
         ::close (fd);
 }
 
-// One thread for the whole process waits for the exit reports of the openers still running
-// (an opener may run as long as the browser it started). It is stopped and joined with the
-// library's other statics, so no thread of ours is left in a wait when a host unloads the
-// plug-in; reports still outstanding then are dropped.
+// One thread for the whole process waits for the openers still running (an opener may run as
+// long as the browser it started) and reaps them, so none is left as a zombie. It watches each
+// through a process descriptor, which a poll can wait on beside the thread's wake-up pipe. It is
+// stopped and joined with the library's other statics, so no thread of ours is left in a wait
+// when a host unloads the plug-in; reports still outstanding then are dropped.
 class ExitWatch
 {
 public:
@@ -86,11 +90,16 @@ public:
         closeDescriptor (wakeWrite);
     }
 
-    /** Takes over the reading end of a report pipe; false when it cannot be watched. */
-    bool add (int fd, SafeOpener::ExitHandler handler)
+    /** Watches a started child of ours until it ends, then reaps it and tells the handler
+        (which may be empty); false when it cannot be watched. */
+    bool add (pid_t pid, SafeOpener::ExitHandler handler)
     {
         const std::lock_guard<std::mutex> sl (lock);
         if (quitting || wakeRead < 0)
+            return false;
+
+        const int fd = (int) ::syscall (SYS_pidfd_open, pid, 0); // close-on-exec by itself
+        if (fd < 0)
             return false;
 
         if (! thread.joinable())
@@ -157,11 +166,11 @@ private:
 
     void finish (int fd)
     {
-        int status = 0;
-        ssize_t got;
+        siginfo_t info {};
+        int result;
         do
-            got = ::read (fd, &status, sizeof (status));
-        while (got < 0 && errno == EINTR);
+            result = ::waitid ((idtype_t) P_PIDFD, (id_t) fd, &info, WEXITED);
+        while (result < 0 && errno == EINTR);
 
         SafeOpener::ExitHandler handler;
         bool found = false;
@@ -184,8 +193,9 @@ private:
         if (! found)
             return;
 
-        // A reporter that was killed sends nothing: the opener's fate is unknown.
-        const auto exitStatus = got == (ssize_t) sizeof (status) && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        // Ended by a signal, or reaped by someone else (a host that collects every child): the
+        // opener's fate is unknown.
+        const auto exitStatus = result == 0 && info.si_code == CLD_EXITED ? info.si_status : -1;
         if (handler != nullptr)
             handler (exitStatus);
         --numWatched;
@@ -288,7 +298,6 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv, ExitHandler onEx
     if (program.isEmpty())
         return false;
 
-    // Everything the children need is prepared here: after fork only async-signal-safe calls.
     std::vector<std::string> storage;
     storage.reserve ((size_t) argv.size());
     for (auto& arg : argv)
@@ -298,95 +307,44 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv, ExitHandler onEx
         args.push_back (s.data());
     args.push_back (nullptr);
     const auto programPath = program.toStdString();
-    const bool reportExit = onExit != nullptr;
 
-    // The program's process reports a failed exec through this pipe; a successful exec closes it.
-    int errorPipe[2];
-    if (::pipe2 (errorPipe, O_CLOEXEC) != 0)
+    // posix_spawn runs nothing of ours between its fork and the exec, and a failed exec comes
+    // back as its result. Standard input, output and error go to /dev/null and every other
+    // descriptor is closed, close-on-exec or not: the opener takes none of the host's files,
+    // sockets or devices along, and no copy of the host waits beside it. Its own session keeps
+    // it out of the host's terminal signals; its signals start from their defaults.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (::posix_spawn_file_actions_init (&actions) != 0)
         return false;
-
-    // The reporter writes the program's wait status into this one when the program ends.
-    int exitPipe[2] = { -1, -1 };
-    if (reportExit && ::pipe2 (exitPipe, O_CLOEXEC) != 0)
+    if (::posix_spawnattr_init (&attributes) != 0)
     {
-        ::close (errorPipe[0]);
-        ::close (errorPipe[1]);
-        return false;
-    }
-    const int devNull = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
-
-    const pid_t child = ::fork();
-    if (child < 0)
-    {
-        for (auto fd : { errorPipe[0], errorPipe[1], exitPipe[0], exitPipe[1], devNull })
-            closeDescriptor (fd);
+        ::posix_spawn_file_actions_destroy (&actions);
         return false;
     }
 
-    if (child == 0)
-    {
-        // The middle child exits at once, so what it leaves is adopted by init and never
-        // becomes a zombie of ours.
-        const pid_t grandchild = ::fork();
-        if (grandchild < 0)
-            ::_exit (1);
-        if (grandchild > 0)
-            ::_exit (0);
+    sigset_t noSignals, allSignals;
+    sigemptyset (&noSignals);
+    sigfillset (&allSignals);
+    const bool prepared = ::posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0) == 0
+                       && ::posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0) == 0
+                       && ::posix_spawn_file_actions_adddup2 (&actions, 1, 2) == 0
+                       && ::posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0
+                       && ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0
+                       && ::posix_spawnattr_setsigmask (&attributes, &noSignals) == 0
+                       && ::posix_spawnattr_setsigdefault (&attributes, &allSignals) == 0;
 
-        ::setsid();
-        if (devNull >= 0)
-        {
-            ::dup2 (devNull, 0);
-            ::dup2 (devNull, 1);
-            ::dup2 (devNull, 2);
-        }
-        // The host's open files stay with the host.
-        ::close_range (3, ~0U, CLOSE_RANGE_CLOEXEC);
+    pid_t child = -1;
+    const bool started = prepared && ::posix_spawn (&child, programPath.c_str(), &actions, &attributes, args.data(), environ) == 0;
+    ::posix_spawn_file_actions_destroy (&actions);
+    ::posix_spawnattr_destroy (&attributes);
+    if (! started)
+        return false;
 
-        // With a report wanted, the grandchild stays as the reporter: it starts the program,
-        // waits for it and writes its status (the program inherits neither pipe end it holds).
-        const pid_t programProcess = reportExit ? ::fork() : 0;
-        if (programProcess == 0)
-        {
-            ::execv (programPath.c_str(), args.data());
-            const int error = errno;
-            [[maybe_unused]] auto written = ::write (errorPipe[1], &error, sizeof (error));
-            ::_exit (127);
-        }
-
-        if (programProcess < 0)
-        {
-            const int error = errno;
-            [[maybe_unused]] auto written = ::write (errorPipe[1], &error, sizeof (error));
-            ::_exit (1);
-        }
-
-        ::close (errorPipe[1]);
-        int programStatus = 0;
-        while (::waitpid (programProcess, &programStatus, 0) < 0 && errno == EINTR) {}
-        [[maybe_unused]] auto written = ::write (exitPipe[1], &programStatus, sizeof (programStatus));
-        ::_exit (0);
-    }
-
-    ::close (errorPipe[1]);
-    closeDescriptor (exitPipe[1]);
-    closeDescriptor (devNull);
-
-    int status = 0;
-    while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
-
-    // End of file once the program runs (and the reporter let go of its end).
-    int execError = 0;
-    ssize_t bytesRead;
-    do
-        bytesRead = ::read (errorPipe[0], &execError, sizeof (execError));
-    while (bytesRead < 0 && errno == EINTR);
-    ::close (errorPipe[0]);
-
-    const bool started = WIFEXITED (status) && WEXITSTATUS (status) == 0 && bytesRead == 0;
-    if (reportExit && ! (started && ExitWatch::getInstance().add (exitPipe[0], std::move (onExit))))
-        closeDescriptor (exitPipe[0]);
-    return started;
+    // The opener is our child until it ends: the watch reaps it, and tells the handler if any.
+    // Only when the process is already shutting the watch down is it left to the end of ours.
+    ExitWatch::getInstance().add (child, std::move (onExit));
+    return true;
 }
 
 Replaceable<SafeOpener::Launcher>& SafeOpener::getLauncherSlot()

@@ -46,13 +46,14 @@ public:
     static juce::String makeOpenableUrl (const juce::String& address);
 
     /** The default launcher: starts argv[0] (looked up in PATH when it has no "/") with
-        the rest as its arguments, detached from this process (no zombie is left behind),
-        with standard input, output and error on /dev/null. True once the program runs. With a
-        handler, a small process of ours stays beside the program to report its exit status,
-        which the watch thread passes on. */
+        the rest as its arguments, in a session of its own, with standard input, output and
+        error on /dev/null and no other descriptor of this process. True once the program runs.
+        The watch thread reaps it when it ends (no zombie is left behind) and passes its exit
+        status to the handler, if one is given. */
     static bool launchDetached (const juce::StringArray& argv, ExitHandler onExit = {});
 
-    /** How many started openers are being watched whose handler has not yet returned. */
+    /** How many started openers are being watched: still running, or their handler has not
+        yet returned. */
     static int getNumWatchedOpeners();
 
     /** Replaces the launcher for the whole process; an empty one restores launchDetached. */

@@ -11,9 +11,14 @@
 #      with a user preset beside "Default": the preset shown stays the same;
 #   4. a second start while the first window is minimised: it prints its line, ends with 0 and
 #      the first window comes back to the front, active; with the first program stopped (it
-#      cannot answer), the second start shows its line in a window of its own.
-# Pictures: standalone-75-percent.png, standalone-settings-open.png, standalone-already-running.png
-# (and, when the keys changed the preset, standalone-keys-before.png and standalone-keys-after.png).
+#      cannot answer), the second start shows its line in a window of its own;
+#   5. About -> Website clicked with a stand-in xdg-open that stays until the test lets it go:
+#      while it runs, no other process holds a descriptor of the program's; once the program
+#      quits, no copy of it remains; a start during the opener's life and a second start then
+#      bring the window forward as in 4.
+# Pictures: standalone-75-percent.png, standalone-settings-open.png, standalone-already-running.png,
+# standalone-about-page.png (and, when the keys changed the preset, standalone-keys-before.png and
+# standalone-keys-after.png).
 # Usage: standalone_windows_test.sh <program> <kz_x_control> <kz_grab_window> <pictures folder>
 set -euo pipefail
 
@@ -26,6 +31,7 @@ work="$(mktemp -d /tmp/kz_windows.XXXXXX)"
 pids=()
 cleanup()
 {
+    touch "$work/opener.go"
     for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
     rm -rf "$work"
@@ -55,7 +61,8 @@ xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did 
 
 export JACK_DEFAULT_SERVER="kz_windows_$$"
 jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 >"$work/jackd.out" 2>&1 &
-pids+=($!)
+jackd_pid=$!
+pids+=("$jackd_pid")
 jack_wait -w -t 10 >/dev/null || fail "the JACK server did not start"
 
 #-------------------------------------------------------------------------------------------------
@@ -123,6 +130,28 @@ im = Image.open('$1').convert('RGB')
 print(len(set(im.getpixel((x, y)) for x in range(im.width) for y in range($2, $3))))"; }
 
 expected_size() { "$python" -c "import math; w, h = '$1'.split('x'); print('%dx%d' % (math.ceil(int(w) * $2), math.ceil(int(h) * $2)))"; }
+
+# Minimises the window $1 and starts the program again: it prints its line, ends with 0 and
+# the window comes back to the front, active; no other window is left.
+second_start_brings_forward()
+{
+    "$control" iconify "$1"
+    for _ in $(seq 200); do xprop -id "$1" WM_STATE | grep -q "Iconic" && break; sleep 0.05; done
+    xprop -id "$1" WM_STATE | grep -q "Iconic" || fail "the window was not minimised"
+
+    local second_rc=0
+    timeout 60 "$app" >"$work/second.out" 2>"$work/second.err" || second_rc=$?
+    [ "$second_rc" -eq 0 ] || fail "the second start ended with $second_rc"
+    [ "$(cat "$work/second.out")" = "$name is already running." ] || fail "the second start printed: $(cat "$work/second.out")"
+    for _ in $(seq 400); do
+        xprop -id "$1" WM_STATE | grep -q "Normal" \
+            && xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$1")" && break
+        sleep 0.05
+    done
+    xprop -id "$1" WM_STATE | grep -q "Normal" || fail "the running window stayed minimised after a second start"
+    xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$1")" || fail "the running window is not the active one: $(xprop -root _NET_ACTIVE_WINDOW)"
+    [ "$(client_windows | wc -l)" -eq 1 ] || fail "the second start left a window"
+}
 
 #-------------------------------------------------------------------------------------------------
 note "first start at 100 %"
@@ -273,22 +302,7 @@ stop_app
 note "a second start while the first window is minimised"
 start_app running
 first_window="$window"
-"$control" iconify "$first_window"
-for _ in $(seq 200); do xprop -id "$first_window" WM_STATE | grep -q "Iconic" && break; sleep 0.05; done
-xprop -id "$first_window" WM_STATE | grep -q "Iconic" || fail "the window was not minimised"
-
-second_rc=0
-timeout 60 "$app" >"$work/second.out" 2>"$work/second.err" || second_rc=$?
-[ "$second_rc" -eq 0 ] || fail "the second start ended with $second_rc"
-[ "$(cat "$work/second.out")" = "$name is already running." ] || fail "the second start printed: $(cat "$work/second.out")"
-for _ in $(seq 400); do
-    xprop -id "$first_window" WM_STATE | grep -q "Normal" \
-        && xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$first_window")" && break
-    sleep 0.05
-done
-xprop -id "$first_window" WM_STATE | grep -q "Normal" || fail "the running window stayed minimised after a second start"
-xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$first_window")" || fail "the running window is not the active one: $(xprop -root _NET_ACTIVE_WINDOW)"
-[ "$(client_windows | wc -l)" -eq 1 ] || fail "the second start left a window"
+second_start_brings_forward "$first_window"
 
 note "a second start while the first program cannot answer"
 kill -STOP "$app_pid"
@@ -313,3 +327,87 @@ wait "$second_pid" || second_rc=$?
 kill -CONT "$app_pid"
 stop_app
 note "message window $msize"
+
+#-------------------------------------------------------------------------------------------------
+# A stand-in xdg-open first on PATH: it writes down its process id, stays until the test lets it
+# go (or the test's folder is gone), then exits 3, as xdg-open does when the browser it waited
+# for failed.
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<STANDIN
+#!/bin/sh
+echo \$\$ >"$work/opener.pid.tmp" && mv "$work/opener.pid.tmp" "$work/opener.pid"
+while [ ! -e "$work/opener.go" ] && [ -d "$work" ]; do sleep 0.1; done
+exit 3
+STANDIN
+chmod +x "$work/bin/xdg-open"
+program="$(readlink -f "$app")"
+
+# "/proc/<pid>/fd/<fd> target" for each descriptor another process holds that refers to what
+# one of the program's descriptors refers to (its files, sockets, pipes). Left aside: what the
+# program got from the test (held by this script too), and the JACK server, which opens the same
+# shared-memory files by name for itself.
+held_elsewhere()   # $1: the program's pid
+{
+    { find /proc/[0-9]*/fd -maxdepth 1 -type l -printf '%p %l\n' 2>/dev/null || true; } | awk -v app="/proc/$1/fd/" \
+        -v self="/proc/$$/fd/" -v jack="/proc/$jackd_pid/fd/" '
+        { dir = substr ($1, 1, index ($1, "/fd/") + 3); target = substr ($0, length ($1) + 2) }
+        dir == app && target != "/dev/null" { ours[target] = 1; next }
+        dir == self { inherited[target] = 1; next }
+        dir != jack { other[NR] = $0; of[NR] = target }
+        END { for (i in other) if ((of[i] in ours) && ! (of[i] in inherited)) print other[i] }'
+}
+
+# The processes that run the program's binary.
+copies_of_program()
+{
+    { find /proc/[0-9]* -maxdepth 1 -name exe -lname "$program" -printf '%h\n' 2>/dev/null || true; } | cut -d/ -f3
+}
+
+note "a link's opener that outlives the program"
+set_shared_scale 1.0
+rm -f "$state"
+PATH="$work/bin:$PATH" start_app link
+link_pid="$app_pid"
+read -r ww wh wx wy <<<"$(geometry "$window" | tr 'x+' '  ')"
+# "About..." is the third row of the main menu (38 px rows under its 64 px header).
+lit="$(brightness 60 83)"
+"$control" click "$(( wx + 16 ))" "$(( wy + 16 ))"
+wait_for_pixel 60 83 "$lit" brighter "the main menu did not open"
+strip="$(brightness 3 "$(( wh - 4 ))")"
+"$control" click "$(( wx + 60 ))" "$(( wy + 64 + 2 * 38 + 19 ))"
+wait_for_pixel 3 "$(( wh - 4 ))" "$(( strip * 3 / 4 ))" darker "the About page did not open"
+# The About page (360 x 420) sits in the window's middle; "Website" is its first link.
+[ ! -e "$work/opener.pid" ] || fail "an opener ran before the link was clicked"
+"$control" click "$(( wx + ww / 2 ))" "$(( wy + (wh - 420) / 2 + 238 ))"
+for _ in $(seq 400); do [ -s "$work/opener.pid" ] && break; sleep 0.05; done
+[ -s "$work/opener.pid" ] || fail "no opener started after a click on Website"
+opener_pid="$(cat "$work/opener.pid")"
+pids+=("$opener_pid")
+"$grab" "$window" "$pictures/standalone-about-page.png" || fail "the window could not be grabbed"
+
+# A short-lived child of the framework's own may hold them for a moment: what stays fails.
+held=""
+for _ in $(seq 100); do
+    held="$(held_elsewhere "$link_pid")"
+    [ -z "$held" ] && break
+    sleep 0.2
+done
+[ -z "$held" ] || fail "with the opener running, other processes hold the program's descriptors: $(echo $held)"
+kill -0 "$opener_pid" 2>/dev/null || fail "the opener ended before the test let it go"
+
+stop_app
+copies=""
+for _ in $(seq 200); do
+    copies="$(copies_of_program)"
+    [ -z "$copies" ] && break
+    sleep 0.1
+done
+[ -z "$copies" ] || fail "a copy of the program lives on after it quit: $(for c in $copies; do tr '\0' ' ' <"/proc/$c/cmdline"; echo "(pid $c)"; done)"
+kill -0 "$opener_pid" 2>/dev/null || fail "the opener ended before the test let it go"
+
+note "a start and a second start while the opener still runs"
+start_app during_opener
+second_start_brings_forward "$window"
+kill -0 "$opener_pid" 2>/dev/null || fail "the opener ended before the test let it go"
+touch "$work/opener.go"
+stop_app

@@ -6,9 +6,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -64,6 +69,31 @@ juce::File makeTempFolder (const juce::String& name)
     auto folder = juce::File::createTempFile ("kz_opener").getSiblingFile (name);
     folder.createDirectory();
     return folder;
+}
+
+// What a process's descriptor refers to ("/path", "socket:[inode]", "pipe:[inode]"...).
+juce::String targetOf (const juce::String& pid, const juce::String& fd)
+{
+    char target[4096];
+    const auto length = ::readlink (("/proc/" + pid + "/fd/" + fd).toRawUTF8(), target, sizeof (target) - 1);
+    return length > 0 ? juce::String::fromUTF8 (target, (int) length) : juce::String();
+}
+
+// The processes other than this one that hold one of these targets, as "pid: target".
+juce::StringArray otherHoldersOf (const juce::StringArray& targets)
+{
+    juce::StringArray holders;
+    const auto self = juce::String ((int) ::getpid());
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName();
+        if (pid == self || ! pid.containsOnly ("0123456789"))
+            continue;
+        for (const auto& fd : juce::RangedDirectoryIterator (entry.getFile().getChildFile ("fd"), false, "*", juce::File::findFilesAndDirectories))
+            if (targets.contains (targetOf (pid, fd.getFile().getFileName())))
+                holders.add (pid + ": " + targetOf (pid, fd.getFile().getFileName()));
+    }
+    return holders;
 }
 } // namespace
 
@@ -156,7 +186,11 @@ TEST (SafeOpener, RealLauncherRunsNoShellAndLeavesNoZombie)
     EXPECT_TRUE (received.loadFileAsString().startsWith ("https://korvane.example/%24%28touch%24IFS/"));
     EXPECT_FALSE (marker.exists());
 
-    // The launch left no child of ours behind, running or finished.
+    // Once the opener has ended and the watch has reaped it, no child of ours is left behind,
+    // running or finished.
+    for (int i = 0; i < 2000 && kvb::SafeOpener::getNumWatchedOpeners() != 0; ++i)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (kvb::SafeOpener::getNumWatchedOpeners(), 0);
     errno = 0;
     EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1);
     EXPECT_EQ (errno, ECHILD);
@@ -245,4 +279,78 @@ TEST (SafeOpener, TheOpenersEndIsReportedOffTheMessageThread)
     EXPECT_FALSE (kvb::SafeOpener::launchDetached (juce::StringArray ("kz-no-such-program-anywhere"), [&] (int) { told = true; }));
     EXPECT_EQ (kvb::SafeOpener::getNumWatchedOpeners(), 0);
     EXPECT_FALSE (told);
+}
+
+// A host's files and listening sockets, close-on-exec or not, stay with the host: while an
+// opener runs, no other process holds one of them, and the opener's standard descriptors are
+// /dev/null. (A forked copy of the host waiting beside the opener would hold them all.)
+TEST (SafeOpener, TheOpenerTakesNoneOfTheHostsDescriptors)
+{
+    const auto folder = makeTempFolder ("kz_opener_descriptors");
+    const auto pidFile = folder.getChildFile ("pid");
+    const auto go = folder.getChildFile ("go");
+    const auto standIn = folder.getChildFile ("stand-in");
+    ASSERT_TRUE (standIn.replaceWithText ("#!/bin/sh\necho $$ > '" + pidFile.getFullPathName() + ".tmp' && mv '" + pidFile.getFullPathName()
+                                              + ".tmp' '" + pidFile.getFullPathName() + "'\nwhile [ ! -e '" + go.getFullPathName()
+                                              + "' ]; do sleep 0.02; done\nexit 3\n",
+                                          false, false, "\n"));
+    ASSERT_TRUE (standIn.setExecutePermission (true));
+
+    std::vector<int> ours;
+    for (int flags : { 0, O_CLOEXEC })
+        ours.push_back (::open (folder.getChildFile ("held" + juce::String (flags)).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | flags, 0600));
+    for (int flags : { 0, (int) SOCK_CLOEXEC })
+    {
+        const int s = ::socket (AF_INET, SOCK_STREAM | flags, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        EXPECT_EQ (::bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        EXPECT_EQ (::listen (s, 1), 0);
+        ours.push_back (s);
+    }
+    juce::StringArray targets;
+    for (auto fd : ours)
+    {
+        ASSERT_GE (fd, 0);
+        targets.add (targetOf ("self", juce::String (fd)));
+    }
+    ASSERT_EQ (otherHoldersOf (targets).joinIntoString (", "), "") << "held elsewhere before the opener started";
+
+    struct Outcome
+    {
+        std::atomic<int> reported { -2 };
+        juce::WaitableEvent ended;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    struct LetGo
+    {
+        juce::File go;
+        ~LetGo() { if (go.getParentDirectory().isDirectory()) go.create(); }
+    } const letGo { go };
+
+    ASSERT_TRUE (kvb::SafeOpener::launchDetached ({ standIn.getFullPathName(), "https://korvane.example/" },
+                                                  [outcome] (int exitStatus)
+                                                  {
+                                                      outcome->reported = exitStatus;
+                                                      outcome->ended.signal();
+                                                  }));
+
+    for (int i = 0; i < 2000 && ! pidFile.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (pidFile.existsAsFile());
+    const auto openerPid = pidFile.loadFileAsString().trim();
+
+    EXPECT_EQ (otherHoldersOf (targets).joinIntoString (", "), "");
+    for (auto fd : { "0", "1", "2" })
+        EXPECT_EQ (targetOf (openerPid, fd), "/dev/null") << "descriptor " << fd;
+    EXPECT_EQ (outcome->reported.load(), -2) << "the opener still runs";
+
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (outcome->ended.wait (20000));
+    EXPECT_EQ (outcome->reported.load(), 3);
+
+    for (auto fd : ours)
+        ::close (fd);
+    folder.deleteRecursively();
 }
