@@ -433,7 +433,8 @@ bool PluginEditor::fitsOnScreen (float scale) const
     // A window of the editor's own (the standalone program's) brings its frame along.
     juce::BorderSize<int> frame;
     if (auto* peer = getPeer())
-        frame = peer->getFrameSize();
+        if (const auto size = peer->getFrameSizeIfPresent())
+            frame = *size;
 
     const auto shown = hostScale * scale;
     const auto area = display->userArea;
