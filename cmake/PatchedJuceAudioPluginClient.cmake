@@ -82,4 +82,17 @@ static ThreadsInParameterChangedCallback inParameterChangedCallback;]=])
 
     # The wrapper's sources belong to the VST3 wrapper's target, not to the module's.
     kz_use_patched_juce_module(juce_audio_plugin_client "${copy}" "${root}" ${shared_code_target} juce_audio_plugin_client_VST3)
+    # The module's other sources come from the copy too: compiled from the system's folder, their
+    # relative includes would meet the copy's headers (first on the include path) as other files.
+    foreach(sources_target juce_audio_plugin_client_utils juce_audio_plugin_client_Standalone juce_audio_plugin_client_Unity
+                           juce_audio_plugin_client_VST juce_audio_plugin_client_AU juce_audio_plugin_client_AUv3
+                           juce_audio_plugin_client_AAX juce_audio_plugin_client_LV2)
+        if(TARGET ${sources_target})
+            get_target_property(sources ${sources_target} INTERFACE_SOURCES)
+            if(sources)
+                list(TRANSFORM sources REPLACE "^${module}/" "${copy}/")
+                set_target_properties(${sources_target} PROPERTIES INTERFACE_SOURCES "${sources}")
+            endif()
+        endif()
+    endforeach()
 endfunction()

@@ -182,12 +182,12 @@ public:
     bool undo() override { return set (oldCopy.get(), oldDirty); }
 
 private:
-    bool set (const Preset* snapshot, bool dirty)
+    bool set (const Preset* snapshot, bool sideDirty)
     {
         if (target == nullptr || snapshot == nullptr)
             return false;
         target->snapshot = std::make_unique<Preset> (snapshot->clone());
-        target->dirty = dirty;
+        target->dirty = sideDirty;
         return true;
     }
 

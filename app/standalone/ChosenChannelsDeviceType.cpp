@@ -4,14 +4,15 @@ namespace cmn
 {
 namespace
 {
-/** Keeps a device for the rest of the process. The framework's JACK device forgets its client
+/** Keeps a device until the process ends. The framework's JACK device forgets its client
     when the server ends but leaves its shutdown callbacks registered there, and libjack may
     call them once more, from another of its threads, after the first call: deleting the
-    device would leave that call a dangling pointer. Message thread only. */
-void keepForGood (std::unique_ptr<juce::AudioIODevice> device)
+    device then would leave that call a dangling pointer. The devices go with the other statics,
+    before the framework's leak counters, which were made before any device. Message thread only. */
+void keepUntilTheEnd (std::unique_ptr<juce::AudioIODevice> device)
 {
-    static auto* kept = new std::vector<std::unique_ptr<juce::AudioIODevice>>(); // never destroyed, on purpose
-    kept->push_back (std::move (device));
+    static std::vector<std::unique_ptr<juce::AudioIODevice>> kept;
+    kept.push_back (std::move (device));
 }
 } // namespace
 
@@ -54,7 +55,7 @@ ChosenChannelsDeviceType::Device::~Device()
     close();
 
     if (stoppedByItself)
-        keepForGood (std::move (device));
+        keepUntilTheEnd (std::move (device));
 }
 
 juce::String ChosenChannelsDeviceType::Device::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,

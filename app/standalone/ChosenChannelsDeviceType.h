@@ -76,7 +76,7 @@ public:
         std::unique_ptr<juce::AudioIODevice> device;
         juce::BigInteger openedInputs, openedOutputs;
         juce::AudioIODeviceCallback* callback = nullptr;
-        // A wrapped device that stopped by itself is never deleted: its driver may still call it.
+        // A wrapped device that stopped by itself is kept until the process ends: its driver may still call it.
         bool stoppedByItself = false;
         // Set up when the wrapped device starts, before its first block: for each channel it
         // hands over, whether it was asked for; and the pointers passed on.
