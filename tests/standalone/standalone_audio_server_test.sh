@@ -45,16 +45,10 @@ settings="$XDG_CONFIG_HOME/Korvane/$name.settings"
 logs="$XDG_CONFIG_HOME/Korvane/logs"
 
 #-------------------------------------------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
-pids+=($!)
-for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/desktop.sh"
+start_x_server
 
-openbox --sm-disable >"$work/openbox.out" 2>"$work/openbox.err" &
-pids+=($!)
-for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+start_window_manager
 
 # A JACK server of our own name, so a server the user runs is left alone; no client starts one.
 export JACK_DEFAULT_SERVER="kz_server_$$"

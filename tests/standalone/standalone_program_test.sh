@@ -47,11 +47,8 @@ fi
 
 #-------------------------------------------------------------------------------------------------
 # A private X server; the window-manager atoms a window manager would have made first.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/desktop.sh"
+start_x_server
 xprop -root -f _KZ_WM_ATOMS 32a -set _KZ_WM_ATOMS "WM_PROTOCOLS,WM_TAKE_FOCUS,WM_DELETE_WINDOW,_NET_WM_PING,WM_CHANGE_STATE,WM_STATE"
 
 # A JACK server of our own name, so a server the user runs is left alone.

@@ -48,16 +48,10 @@ shared="$folder/${name}_plugin.config"
 state="$folder/$name.settings"
 
 #-------------------------------------------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
-pids+=($!)
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/desktop.sh"
+start_x_server
 
-openbox --sm-disable >"$work/openbox.out" 2>"$work/openbox.err" &
-pids+=($!)
-for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+start_window_manager
 
 export JACK_DEFAULT_SERVER="kz_windows_$$"
 jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 >"$work/jackd.out" 2>&1 &
