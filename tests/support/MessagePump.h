@@ -73,6 +73,14 @@ inline bool runMessageLoopUntilReady (std::function<bool()> condition, int timeo
     return detail::dispatchUntil (condition, timeoutMs);
 }
 
+/** Makes an attempt (that causes an event and says whether it took effect) again and again,
+    dispatching messages, until one succeeds or the time runs out; returns whether one did. For a
+    step another window of the test's X server can spoil for a moment, as a focus change. */
+inline bool retryUntilDone (std::function<bool()> attempt, int timeoutMs = waitTimeoutMs)
+{
+    return detail::dispatchUntil (attempt, timeoutMs);
+}
+
 /** The condition of an event that another thread may complete before the message loop next
     runs (a thread of the test's, a server, a child process). Made before the event starts, it
     checks that the condition is false then (failing the test at the caller's line otherwise);
