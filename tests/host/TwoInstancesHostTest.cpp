@@ -328,6 +328,7 @@ TEST (Vst3HostTwoInstances, APartUncoveredByAShrinkingEditorIsRedrawn)
     const kztest::Awaited uncoveredAgain ([&] { return ! lower.differsIn (alone, uncovered); });
     const auto settled = [&] { return upper.host->window.getWidth() == 654 && upper.host->window.getHeight() == 385; };
     const kztest::Awaited settledAt75 (settled);
+    const kztest::Awaited capShown ([&] { return upper.brightness (outputFader * 0.75f) > 300; });
     input.pressKey (XK_Down);
     input.pressKey (XK_Return);
     ASSERT_TRUE (shrunk.runMessageLoopUntilTrue (20000)) << upper.host->window.getWidth();
@@ -335,7 +336,7 @@ TEST (Vst3HostTwoInstances, APartUncoveredByAShrinkingEditorIsRedrawn)
     EXPECT_TRUE (uncoveredAgain.runMessageLoopUntilTrue (20000));
     kztest::writePicture (lower.shown(), "two-instances-uncovered.png");
     // And the shrunk editor shows itself: the line on its output fader's cap.
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return upper.brightness (outputFader * 0.75f) > 300; }, 20000));
+    EXPECT_TRUE (capShown.runMessageLoopUntilTrue (20000));
 
     // The framework's embedding in the host posts a message at each resize of the plug-in's
     // window, which must run before the window goes: the view ends at 654 x 385.
