@@ -483,8 +483,10 @@ TEST (Vst3HostAudioThread, AutomationWithTheEditorClosedAndOpenTakesOnlyTheFrame
         EXPECT_EQ (countTakenBy (record, "juce::JuceVST3Component::"), (std::size_t) record.calls)
             << "the hook does not see the wrapper's callback lock inside the plug-in";
         if (phase.automated)
+        {
             EXPECT_GT (countTakenBy (record, "juce::AudioProcessorParameter::sendValueChangedMessageToListeners("), 0u)
                 << "the hook does not see the parameter dispatch's locks";
+        }
     }
 
     kztest::HostWindow host (*plugin);

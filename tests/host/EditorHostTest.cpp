@@ -284,7 +284,7 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
         const auto hovered = [&] (juce::Point<int> spot) { return near (shownAt (spot), themeColour (ThemeColourId::toolbarHover)); };
         const auto settle = [&]
         {
-            for (const auto [to, from] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
+            for (const auto& [to, from] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
             {
                 input.moveTo (view + to);
                 if (! kztest::runMessageLoopUntil ([&] { return hovered (to) && ! hovered (from); }))
@@ -332,7 +332,9 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
             // showing its own edit field); the selector shows that it has them, and there the
             // arrows step through the presets.
             if (toneBubbleShows())
+            {
                 ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! toneBubbleShows(); }));
+            }
             input.pressKey (XK_Tab);
             ASSERT_TRUE (settle());
             EXPECT_TRUE (ringShows()) << "the preset selector shows that it holds the keys";
