@@ -438,7 +438,7 @@ TEST (Vst3HostEditor, NoScaleMakesTheViewLargerThanTheScreen)
                    && std::abs (editor->getHeight() - (int) std::ceil (510.0f * scale)) <= 3;
         };
         const auto viewSize = [&] { return juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()); };
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (1.0f); })) << viewSize();
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return viewIsAt (1.0f); })) << viewSize();
 
         const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (view.getScreenBounds())->userArea;
         ASSERT_TRUE (area.getWidth() < 869 * 2.25f && area.getWidth() >= 869 * 2.0f && area.getHeight() >= 510 * 2.0f)
@@ -466,8 +466,9 @@ TEST (Vst3HostEditor, NoScaleMakesTheViewLargerThanTheScreen)
         };
         const auto insideTheScreen = [&] { return area.contains (view.getScreenBounds()); };
 
+        const kztest::Awaited atHostScale ([&] { return viewIsAt (1.5f); });
         editor->setScaleFactor (1.5f); // as the host does through the view's content scale
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (1.5f); })) << viewSize();
+        ASSERT_TRUE (atHostScale.runMessageLoopUntilTrue()) << viewSize();
 
         ASSERT_FALSE (showsMenu (1.5f));
         input.click (onScreen (scaleButton, 1.5f));
@@ -481,8 +482,9 @@ TEST (Vst3HostEditor, NoScaleMakesTheViewLargerThanTheScreen)
         EXPECT_TRUE (insideTheScreen()) << view.getScreenBounds().toString() << " on " << area.toString();
 
         // The host's scale grows: 125 % x 2 would not fit, 100 % x 2 does.
+        const kztest::Awaited atLargerHostScale ([&] { return viewIsAt (2.0f); });
         editor->setScaleFactor (2.0f);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (2.0f); })) << viewSize();
+        EXPECT_TRUE (atLargerHostScale.runMessageLoopUntilTrue()) << viewSize();
         EXPECT_TRUE (insideTheScreen()) << view.getScreenBounds().toString() << " on " << area.toString();
 
         // The scale button is on the screen and opens the menu.
@@ -494,8 +496,9 @@ TEST (Vst3HostEditor, NoScaleMakesTheViewLargerThanTheScreen)
         EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! showsMenu (2.0f); })) << "Escape closes the menu";
 
         // Back at 1.5, the user's 125 % fits again.
+        const kztest::Awaited atUsersScale ([&] { return viewIsAt (1.25f * 1.5f); });
         editor->setScaleFactor (1.5f);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (1.25f * 1.5f); })) << viewSize();
+        EXPECT_TRUE (atUsersScale.runMessageLoopUntilTrue()) << viewSize();
 
         host.close();
         kztest::runMessageLoopFor (50);
@@ -576,7 +579,7 @@ TEST (Vst3HostEditor, AClickOnAFadersCapGrabsItWithoutMovingIt)
             const auto capLineNear = [&] (int y) { return std::abs (capLine() - y) <= 1; };
 
             ASSERT_FLOAT_EQ (level->getValue(), level->getDefaultValue());
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return capLine() > 0; }));
+            ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return capLine() > 0; }));
             const auto unity = capLine();
 
             // A click on the slot well below the cap (where the framework's own track and the drawn
@@ -590,11 +593,12 @@ TEST (Vst3HostEditor, AClickOnAFadersCapGrabsItWithoutMovingIt)
                 << "the cap is drawn where the click put the value: " << capLine() << " for " << low;
 
             // A double click on the cap: 0 dB, the cap back where it was.
+            const kztest::Awaited backAtUnity ([&] { return capLineNear (unity); });
             input.click (onScreen ({ fader.x, low - 4 }));
             input.click (onScreen ({ fader.x, low - 4 }));
             ASSERT_TRUE (handled());
             EXPECT_EQ (level->getValue(), level->getDefaultValue()) << level->getCurrentValueAsText().toStdString();
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return capLineNear (unity); })) << capLine();
+            EXPECT_TRUE (backAtUnity.runMessageLoopUntilTrue()) << capLine();
 
             // Clicks on the cap at its line, 7 px below and 8 px above it: nothing moves. Each
             // lands 8 px or more from the one before, so none makes a double click.
@@ -608,10 +612,11 @@ TEST (Vst3HostEditor, AClickOnAFadersCapGrabsItWithoutMovingIt)
             EXPECT_TRUE (capLineNear (unity)) << capLine();
 
             // A drag from a point of the cap moves it by the pointer's movement.
+            const kztest::Awaited dragged ([&] { return capLineNear (unity + 40); });
             input.drag (onScreen ({ fader.x, unity + 7 }), onScreen ({ fader.x, unity + 7 + 40 }));
             ASSERT_TRUE (handled());
             EXPECT_LT (level->getValue(), level->getDefaultValue());
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return capLineNear (unity + 40); }))
+            EXPECT_TRUE (dragged.runMessageLoopUntilTrue())
                 << capLine() << " for " << unity + 40;
         }
         kztest::writePicture (kztest::grabWindow (host.window), "fader-caps-dragged.png");

@@ -323,18 +323,23 @@ TEST (Vst3HostTwoInstances, APartUncoveredByAShrinkingEditorIsRedrawn)
     const auto withoutMenu = upper.shown();
     input.click (upper.onScreen (scaleButton));
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return upper.differsIn (withoutMenu, scaleMenu); }, 20000)) << "the scale menu";
+    // The window shrinks, uncovers the lower editor and settles in turn: each made before the keys.
+    const kztest::Awaited shrunk ([&] { return upper.host->window.getWidth() < 700; });
+    const kztest::Awaited uncoveredAgain ([&] { return ! lower.differsIn (alone, uncovered); });
+    const auto settled = [&] { return upper.host->window.getWidth() == 654 && upper.host->window.getHeight() == 385; };
+    const kztest::Awaited settledAt75 (settled);
+    const kztest::Awaited capShown ([&] { return upper.brightness (outputFader * 0.75f) > 300; });
     input.pressKey (XK_Down);
     input.pressKey (XK_Return);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return upper.host->window.getWidth() < 700; }, 20000)) << upper.host->window.getWidth();
+    ASSERT_TRUE (shrunk.runMessageLoopUntilTrue (20000)) << upper.host->window.getWidth();
 
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! lower.differsIn (alone, uncovered); }, 20000));
+    EXPECT_TRUE (uncoveredAgain.runMessageLoopUntilTrue (20000));
     kztest::writePicture (lower.shown(), "two-instances-uncovered.png");
     // And the shrunk editor shows itself: the line on its output fader's cap.
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return upper.brightness (outputFader * 0.75f) > 300; }, 20000));
+    EXPECT_TRUE (capShown.runMessageLoopUntilTrue (20000));
 
     // The framework's embedding in the host posts a message at each resize of the plug-in's
     // window, which must run before the window goes: the view ends at 654 x 385.
-    const auto settled = [&] { return upper.host->window.getWidth() == 654 && upper.host->window.getHeight() == 385; };
-    EXPECT_TRUE (kztest::runMessageLoopUntil (settled, 20000)) << upper.host->window.getBounds().toString();
+    EXPECT_TRUE (settledAt75.runMessageLoopUntilTrue (20000)) << upper.host->window.getBounds().toString();
     kztest::dispatchPendingMessages();
 }

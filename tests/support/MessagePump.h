@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-#include <cstdlib>
 #include <functional>
 
 namespace juce
@@ -37,27 +36,18 @@ inline void failAlreadyHeld (const char* file, int line)
 {
     ADD_FAILURE_AT (file, line) << "the condition of this wait held before its event: the wait shows nothing";
 }
-
-/** Whether runMessageLoopUntil fails on a condition that already holds: with KZ_STRICT_WAITS
-    set in the environment. Not yet the default: some uses still wait for a state rather than
-    for an event and are to move to Awaited or runMessageLoopUntilReady first. */
-inline bool strictWaits()
-{
-    static const bool strict = std::getenv ("KZ_STRICT_WAITS") != nullptr;
-    return strict;
-}
 } // namespace detail
 
 /** Dispatches messages, timers and async updates on the calling (message) thread until
     the condition holds or the time runs out; returns the condition's last value. The condition
-    must be false until the awaited event has happened (with KZ_STRICT_WAITS set, one that holds
-    when the wait begins fails the test at the caller's line). For an event that another thread
+    must be false until the awaited event has happened: one that holds when the wait begins
+    fails the test at the caller's line. For an event that another thread
     may complete before the wait begins, see Awaited; for a state the test needs, see
     runMessageLoopUntilReady. */
 inline bool runMessageLoopUntil (std::function<bool()> condition, int timeoutMs = waitTimeoutMs,
                                  const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    if (detail::strictWaits() && condition())
+    if (condition())
     {
         detail::failAlreadyHeld (file, line);
         return true;
@@ -71,6 +61,14 @@ inline bool runMessageLoopUntil (std::function<bool()> condition, int timeoutMs 
 inline bool runMessageLoopUntilReady (std::function<bool()> condition, int timeoutMs = waitTimeoutMs)
 {
     return detail::dispatchUntil (condition, timeoutMs);
+}
+
+/** Makes an attempt (that causes an event and says whether it took effect) again and again,
+    dispatching messages, until one succeeds or the time runs out; returns whether one did. For a
+    step another window of the test's X server can spoil for a moment, as a focus change. */
+inline bool retryUntilDone (std::function<bool()> attempt, int timeoutMs = waitTimeoutMs)
+{
+    return detail::dispatchUntil (attempt, timeoutMs);
 }
 
 /** The condition of an event that another thread may complete before the message loop next

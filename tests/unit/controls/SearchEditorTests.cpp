@@ -57,7 +57,7 @@ TEST (SearchEditor, ClearAndEscape)
     int changes = 0;
     w.field.onTextChange = [&] { ++changes; };
 
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&]
+    EXPECT_TRUE (kztest::retryUntilDone ([&]
     {
         w.parent.grabKeyboardFocus();
         w.field.setText ("fuzz", false);
@@ -67,7 +67,7 @@ TEST (SearchEditor, ClearAndEscape)
         return w.field.getText().isEmpty() && changes == 1 && w.field.hasKeyboardFocus (false);
     })) << "clearing leaves the focus in the field";
 
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&]
+    EXPECT_TRUE (kztest::retryUntilDone ([&]
     {
         w.field.grabKeyboardFocus();
         if (w.field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)))

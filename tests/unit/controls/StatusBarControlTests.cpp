@@ -202,11 +202,13 @@ TEST_F (StatusBarFixture, SelectorWidthsAndDragSpan)
 
     // Selecting a choice sets the parameter; a bool is inverted.
     cmn::StatusBarButton::ParameterChoiceSelector factor (editor, cmn::ParamIds::osFactor);
+    const kztest::Awaited selected ([&] { return factor.getCurrentIndex() == 2; });
+    const kztest::Awaited lit ([&] { return factor.getButton (2)->getToggleState(); });
     factor.getButton (2)->triggerClick();
-    kztest::runMessageLoopUntil ([&] { return factor.getCurrentIndex() == 2; });
+    selected.runMessageLoopUntilTrue();
     EXPECT_EQ (factor.getCurrentIndex(), 2);
     EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (parameter (cmn::ParamIds::osFactor)).getIndex(), 2);
-    kztest::runMessageLoopUntil ([&] { return factor.getButton (2)->getToggleState(); });
+    lit.runMessageLoopUntilTrue();
     EXPECT_TRUE (factor.getButton (2)->getToggleState());
     EXPECT_FALSE (factor.getButton (0)->getToggleState());
 
@@ -252,10 +254,12 @@ TEST_F (StatusBarFixture, ButtonTextsFollowTheirParametersFromAnyThread)
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getText() == factor.getCurrentChoiceName()
                                                            && dryWet.getText() == mix.getCurrentValueAsText(); }));
 
+    const kztest::Awaited osShown ([&] { return os.getText() == factor.choices[2]; });
+    const kztest::Awaited mixShown ([&] { return std::abs (mix.getValue() - 0.25f) < 1.0e-3f && dryWet.getText() == mix.getCurrentValueAsText(); });
     setFromHostThread (cmn::ParamIds::osFactor, factor.convertTo0to1 (2.0f));
     setFromHostThread (cmn::ParamIds::dryWet, 0.25f);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getText() == factor.choices[2]; }));
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dryWet.getText() == mix.getCurrentValueAsText(); }));
+    EXPECT_TRUE (osShown.runMessageLoopUntilTrue());
+    EXPECT_TRUE (mixShown.runMessageLoopUntilTrue());
     EXPECT_EQ (os.getPopup(), nullptr); // no panel opened for it
 }
 
@@ -274,8 +278,9 @@ TEST_F (StatusBarFixture, AClickWhileThePanelIsOpenClosesItAndTheNextOpensIt)
         os.mouseUp (kztest::makeMouseEvent (os, at, juce::ModifierKeys::leftButtonModifier, at));
     };
 
+    const kztest::Awaited panelOpen ([&] { return os.getPopup() != nullptr && os.getPopup()->isShowing(); });
     click (true);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getPopup() != nullptr && os.getPopup()->isShowing(); }));
+    EXPECT_TRUE (panelOpen.runMessageLoopUntilTrue());
     juce::Component::SafePointer<juce::CallOutBox> box (os.getPopup());
     EXPECT_EQ (box->getParentComponent(), &editor);
 
@@ -294,15 +299,18 @@ TEST_F (StatusBarFixture, AClickWhileThePanelIsOpenClosesItAndTheNextOpensIt)
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, mods, juce::MouseInputSource::defaultPressure,
                                 juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     };
+    const kztest::Awaited closing ([&] { return box == nullptr || ! box->isCurrentlyModal(); });
+    const kztest::Awaited gone ([&] { return box == nullptr; });
     send (juce::ModifierKeys::leftButtonModifier);
     // The box closes on a message of its own; the mouse-up then reaches the button.
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return box == nullptr || ! box->isCurrentlyModal(); }));
+    EXPECT_TRUE (closing.runMessageLoopUntilTrue());
     send (juce::ModifierKeys());
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return box == nullptr; })) << "the click closed the box";
+    EXPECT_TRUE (gone.runMessageLoopUntilTrue()) << "the click closed the box";
     EXPECT_EQ (os.getPopup(), nullptr) << "the click opened the box again";
 
+    const kztest::Awaited reopened ([&] { return os.getPopup() != nullptr; });
     click (true);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return os.getPopup() != nullptr; }));
+    EXPECT_TRUE (reopened.runMessageLoopUntilTrue());
     os.getPopup()->dismiss();
     kztest::runMessageLoopUntil ([&] { return os.getPopup() == nullptr; });
 }
@@ -332,9 +340,10 @@ TEST_F (StatusBarFixture, PicturesOfThePanelsInTheirCallOutBoxes)
     auto picture = [&] (cmn::StatusBarButton& button, const char* name)
     {
         const auto at = button.getLocalBounds().getCentre().toFloat();
+        const kztest::Awaited opened ([&] { return button.getPopup() != nullptr && button.getPopup()->isShowing(); });
         button.mouseDown (kztest::makeMouseEvent (button, at));
         button.mouseUp (kztest::makeMouseEvent (button, at, juce::ModifierKeys::leftButtonModifier, at));
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return button.getPopup() != nullptr && button.getPopup()->isShowing(); })) << name;
+        ASSERT_TRUE (opened.runMessageLoopUntilTrue()) << name;
         // Painted at once: the box can close on a focus change the window manager sends.
         auto* box = button.getPopup();
         ASSERT_NE (box, nullptr) << name;

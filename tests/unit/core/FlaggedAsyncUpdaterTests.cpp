@@ -120,7 +120,7 @@ TEST (FlaggedAsyncUpdater, CancelledFlagIsNotDelivered)
 TEST (FlaggedAsyncUpdaterThreads, ThePollEndsOnTheMessageThreadWhenAHostThreadDropsTheLastUpdater)
 {
     ASSERT_EQ (FlaggedAsyncUpdater::getNumPolledUpdaters(), 0);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return FlaggedAsyncUpdater::getNumSharedPolls() == 0; }, 20000));
+    ASSERT_TRUE (kztest::runMessageLoopUntilReady ([] { return FlaggedAsyncUpdater::getNumSharedPolls() == 0; }, 20000));
 
     auto hostBuildsAndDrops = []
     {
@@ -148,5 +148,6 @@ TEST (FlaggedAsyncUpdaterThreads, ThePollEndsOnTheMessageThreadWhenAHostThreadDr
     });
     EXPECT_TRUE (hostDone.runMessageLoopUntilTrue (30000));
     host.join();
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([] { return FlaggedAsyncUpdater::getNumSharedPolls() == 0; }, 20000));
+    // The message loop ran while the host worked: the last poll may have ended already.
+    EXPECT_TRUE (kztest::runMessageLoopUntilReady ([] { return FlaggedAsyncUpdater::getNumSharedPolls() == 0; }, 20000));
 }

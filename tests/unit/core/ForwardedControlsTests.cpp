@@ -132,16 +132,18 @@ TEST_F (ForwardedControls, HostValuesFromTheAudioThreadAllocateNothingAndReachTh
         // Each round starts from an idle loop, whose empty queue has given its storage back.
         kztest::runMessageLoopFor (5);
 
+        const auto value = round % 2 == 0 ? 0.25f : 0.75f;
+        const kztest::Awaited reached ([&] { return std::abs (gain->getValue() - value) < 1e-6f; });
         std::thread audio ([&]
         {
             kztest::AllocationCounter counter;
-            volume.setValue (round % 2 == 0 ? 0.25f : 0.75f);
+            volume.setValue (value);
             allocations += counter.count();
         });
         audio.join();
+        EXPECT_TRUE (reached.runMessageLoopUntilTrue()) << round;
     }
     EXPECT_EQ (allocations, 0u);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (gain->getValue() - 0.75f) < 1e-6f; }));
 }
 
 TEST_F (ForwardedControls, ARangeHandedToAHostThreadOutlivesTheNodeItCameFrom)

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <optional>
 #include "core/ZembrikProcessor.h"
 #include "effects/EffectsChain.h"
 #include "core/AppAdapterImpl.h"
@@ -193,6 +195,8 @@ TEST_F (ProcessorTest, ParameterChangesRampTowardsTheMappedValue)
 TEST_F (ProcessorTest, AutomationOnTheAudioThreadAllocatesNothingAndStillReachesTheRamp)
 {
     auto* param = processor.getParameterTree().getParameter (cmn::ParamIds::outLevel);
+    auto* record = processor.getSmoothedParameter (cmn::ParamIds::outLevel);
+    ASSERT_NE (record, nullptr);
     std::size_t allocations = 0;
 
     for (int round = 0; round < 10; ++round)
@@ -200,22 +204,29 @@ TEST_F (ProcessorTest, AutomationOnTheAudioThreadAllocatesNothingAndStillReaches
         // Each round starts from an idle loop, whose empty queue has given its storage back.
         kztest::runMessageLoopFor (5);
 
+        // Each round's value reaches the ramp (else an earlier round's could stand for the last):
+        // the low one is a state the next round starts from, the top one is awaited.
+        const auto value = round % 2 == 0 ? 0.2f : 1.0f;
+        const auto atTop = [&] { return std::abs (record->target - 1.9952623f) < 1e-5f; };
+        std::optional<kztest::Awaited> top;
+        if (round % 2 == 1)
+            top.emplace (atTop);
+
         // As a host's wrapper applies automation inside its process call.
         std::thread audio ([&]
         {
             kztest::AllocationCounter counter;
-            const auto value = round % 2 == 0 ? 0.2f : 1.0f;
             param->setValue (value);
             param->sendValueChangedMessageToListeners (value);
             allocations += counter.count();
         });
         audio.join();
+        if (top)
+            EXPECT_TRUE (top->runMessageLoopUntilTrue()) << round;
+        else
+            EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return record->target < 1.9f; })) << round;
     }
     EXPECT_EQ (allocations, 0u);
-
-    auto* record = processor.getSmoothedParameter (cmn::ParamIds::outLevel);
-    ASSERT_NE (record, nullptr);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (record->target - 1.9952623f) < 1e-5f; }));
 }
 
 TEST (ProcessorIdentity, InstancesShareOneAdapter)

@@ -61,6 +61,13 @@ TEST (ProcessorThreads, ConstructedPreparedAndSavedOnAHostThreadWhileTheMessageT
         std::unique_ptr<ZembrikProcessor> processor;
         std::atomic<bool> done { false };
         const kztest::Awaited hostDone ([&] { return done.load(); });
+        // The host's change reaches the record through the message thread, perhaps while the
+        // loop waits for the host: the processor is read only once the host is done with it.
+        const kztest::Awaited recorded ([&]
+        {
+            auto* r = done.load() ? processor->getSmoothedParameter (cmn::ParamIds::dryWet) : nullptr;
+            return r != nullptr && std::abs (r->target - 0.25f) < 1e-6f;
+        });
 
         std::thread host ([&]
         {
@@ -83,7 +90,7 @@ TEST (ProcessorThreads, ConstructedPreparedAndSavedOnAHostThreadWhileTheMessageT
         // The change made on the host's thread reaches the record through the message thread.
         auto* record = processor->getSmoothedParameter (cmn::ParamIds::dryWet);
         ASSERT_NE (record, nullptr);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (record->target - 0.25f) < 1e-6f; })) << round;
+        EXPECT_TRUE (recorded.runMessageLoopUntilTrue()) << round;
         EXPECT_EQ (record->rampLength, 2400);
 
         processor.reset(); // on the message thread, as the framework's wrappers destroy it

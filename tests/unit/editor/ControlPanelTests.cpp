@@ -349,8 +349,9 @@ TEST_F (EditorFixture, HiddenStatusBarRunsButIsNotDrawn)
     EXPECT_EQ (bar.getInputFader().getSlider().getTextFromValue (std::exp (-0.3)), "Inp: 0 dB");
     EXPECT_EQ (bar.getOutputFader().getSlider().getTextFromValue (1.0), "Out: +6.0 dB");
 
+    const kztest::Awaited bypassShown ([&] { return bar.getBypassButton().getToggleState(); });
     processor->getParameterTree().getParameter ("bypass")->setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return bar.getBypassButton().getToggleState(); }));
+    EXPECT_TRUE (bypassShown.runMessageLoopUntilTrue());
     processor->getParameterTree().getParameter ("bypass")->setValueNotifyingHost (0.0f);
 
     showOnDesktop (e);
@@ -395,11 +396,15 @@ TEST_F (EditorFixture, CompactVolumeSliderTextsAndSnapping)
         EXPECT_NEAR (fader.snapValue (positionOf (s.db), juce::Slider::absoluteDrag), s.expected, 1e-6) << s.db;
     EXPECT_EQ (fader.snapValue (positionOf (-0.12), juce::Slider::absoluteDrag), std::exp (-0.3));
 
+    // The fader tells its parameter on a message of its own.
+    const kztest::Awaited moved ([&] { return std::abs (processor->getParameterTree().getParameter ("in_level")->getValue() - 0.2f) < 1e-4f; });
     fader.setValue (0.2);
+    ASSERT_TRUE (moved.runMessageLoopUntilTrue());
+    const kztest::Awaited reset ([&] {
+        return std::abs (processor->getParameterTree().getParameter ("in_level")->getValue() - std::exp (-0.3f)) < 1e-4f; });
     fader.mouseDoubleClick (kztest::makeMouseEvent (fader, { 10.0f, 10.0f }));
     EXPECT_NEAR (fader.getValue(), std::exp (-0.3), 1e-6);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] {
-        return std::abs (processor->getParameterTree().getParameter ("in_level")->getValue() - std::exp (-0.3f)) < 1e-4f; }));
+    EXPECT_TRUE (reset.runMessageLoopUntilTrue());
 
     // The thumb: drawn as wide as the fader, its travel the fader height less the thumb.
     fader.setValue (1.0);
@@ -514,10 +519,11 @@ TEST_F (EditorFixture, CompactBypassButtonFrames)
 
     button.setSize (106, 55);
     const auto processing = kztest::paintToImage (button);
+    const kztest::Awaited bypassSet ([&] { return processor->getParameterTree().getParameter ("bypass")->getValue() > 0.5f; });
     button.setToggleState (true, juce::sendNotificationSync);
     const auto bypassed = kztest::paintToImage (button);
     EXPECT_NE (processing.getPixelAt (53, 18), bypassed.getPixelAt (53, 18)) << "the power glyph is lit only while processing";
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return processor->getParameterTree().getParameter ("bypass")->getValue() > 0.5f; }));
+    EXPECT_TRUE (bypassSet.runMessageLoopUntilTrue());
     button.setToggleState (false, juce::sendNotificationSync);
 }
 
@@ -683,8 +689,9 @@ TEST_F (EditorFixture, ClicksOnTheFaceArtworkReachTheCompactPanel)
 
     auto* bypass = processor->getParameterTree().getParameter ("bypass");
     ASSERT_LT (bypass->getValue(), 0.5f);
+    const kztest::Awaited bypassed ([&] { return bypass->getValue() > 0.5f; });
     clickThroughPeer (e, faceOrigin + juce::Point<float> (62.0f, 263.0f), juce::ModifierKeys::leftButtonModifier);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return bypass->getValue() > 0.5f; })) << "the footswitch";
+    EXPECT_TRUE (bypassed.runMessageLoopUntilTrue()) << "the footswitch";
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return face->getBypassLed()->getCurrentFrame() == 0; })) << "the LED goes dark";
     bypass->setValueNotifyingHost (0.0f);
     e.removeFromDesktop();

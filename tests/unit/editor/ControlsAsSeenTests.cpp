@@ -227,9 +227,10 @@ juce::Array<juce::TextButton*> textButtonsIn (juce::Component& parent)
 juce::CallOutBox* openPanel (juce::Component& e, cmn::StatusBarButton& button)
 {
     const auto at = centreIn (e, button, button.getLocalBounds().toFloat());
+    const kztest::Awaited shown ([&] { return button.getPopup() != nullptr && button.getPopup()->isShowing(); });
     mouseThroughPeer (e, at, juce::ModifierKeys::leftButtonModifier);
     mouseThroughPeer (e, at, {});
-    kztest::runMessageLoopUntil ([&] { return button.getPopup() != nullptr && button.getPopup()->isShowing(); });
+    shown.runMessageLoopUntilTrue();
     return button.getPopup();
 }
 } // namespace

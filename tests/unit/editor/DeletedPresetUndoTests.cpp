@@ -52,14 +52,17 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
         bool userActions;
     };
     // Undo and redo are posted by their buttons: wait for the whole picture, then say what differs.
-    const auto expectShown = [&] (const Shown& s, const juce::String& where)
+    const auto shows = [&] (const Shown& s)
     {
-        const auto reached = [&]
+        return kztest::Awaited ([&, s]
         {
             return bar.getComboBox().getText() == s.text && std::abs (volume->getValue() - s.volume) < 1.0e-4f
                    && actions.getDeleteButton().isVisible() == s.userActions;
-        };
-        kztest::runMessageLoopUntil (reached);
+        });
+    };
+    const auto expectShown = [&] (const kztest::Awaited& shown, const Shown& s, const juce::String& where)
+    {
+        shown.runMessageLoopUntilTrue();
         const juce::String text (s.text);
         EXPECT_EQ (bar.getComboBox().getText(), text) << where;
         EXPECT_EQ (manager.isDirty(), text.endsWith ("*")) << where;
@@ -70,15 +73,17 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     };
     const auto press = [&] (cmn::MainToolbarButton& button, const Shown& s, const juce::String& where)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return button.isEnabled(); })) << where;
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return button.isEnabled(); })) << where;
+        const auto shown = shows (s);
         ASSERT_TRUE (kztest::clickThroughPeer (button));
-        expectShown (s, where);
+        expectShown (shown, s, where);
     };
 
     // "Crunch Lead" is loaded (as a menu choice does: the presets folder may hold other tests'
     // presets, so no arrow is used); undo and redo of that load show the presets themselves.
+    const auto loaded = shows ({ "Crunch Lead", leadVolume, true });
     manager.loadPreset (manager.findPresetByUid (crunchLeadUid), nullptr);
-    expectShown ({ "Crunch Lead", leadVolume, true }, "loaded");
+    expectShown (loaded, { "Crunch Lead", leadVolume, true }, "loaded");
     press (toolbar->getUndoButton(), { "Default", defaultVolume, false }, "undo of the load");
     press (toolbar->getRedoButton(), { "Crunch Lead", leadVolume, true }, "redo of the load");
 
@@ -88,22 +93,25 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     {
         ASSERT_TRUE (kztest::openPopup (bar.getComboBox()));
         ASSERT_TRUE (actions.getDeleteButton().isShowing());
+        const kztest::Awaited popupClosed ([&] { return ! kztest::visibleDialogs (e).empty() || ! bar.getComboBox().isPopupActive(); });
+        const kztest::Awaited actionsGone ([&] { return ! kztest::visibleDialogs (e).empty() || ! actions.isShowing(); });
         ASSERT_TRUE (kztest::clickThroughPeer (actions.getDeleteButton()));
-        kztest::runMessageLoopUntil ([&] { return ! kztest::visibleDialogs (e).empty() || ! bar.getComboBox().isPopupActive(); });
-        kztest::runMessageLoopUntil ([&] { return ! kztest::visibleDialogs (e).empty() || ! actions.isShowing(); });
+        popupClosed.runMessageLoopUntilTrue();
+        actionsGone.runMessageLoopUntilTrue();
         kztest::dispatchPendingMessages();
     }
     ASSERT_EQ (kztest::visibleDialogs (e).size(), 1u);
     auto* box = dynamic_cast<cmn::FullClientDialog::MessageBox*> (kztest::visibleDialogs (e).front()->getContent());
     ASSERT_NE (box, nullptr);
     EXPECT_TRUE (box->getText().contains ("This operation cannot be undone"));
+    const auto deleted = shows ({ "Default", defaultVolume, false });
     for (auto& button : box->getButtons())
         if (button->getButtonText() == "Okay")
         {
             ASSERT_TRUE (kztest::clickThroughPeer (*button));
         }
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::visibleDialogs (e).empty(); }));
-    expectShown ({ "Default", defaultVolume, false }, "deleted");
+    expectShown (deleted, { "Default", defaultVolume, false }, "deleted");
     EXPECT_FALSE (file.exists());
     EXPECT_FALSE (listed());
 
@@ -118,8 +126,9 @@ TEST_F (EditorFixture, UndoAfterDeletingThePresetNeverShowsItAgain)
     EXPECT_FALSE (file.exists());
 
     // Saved under its old name, the preset is listed again and undo and redo show it.
+    const auto saved = shows ({ "Crunch Lead", leadVolume, true });
     ASSERT_TRUE (manager.saveUserPreset ("Crunch Lead", "", nullptr));
-    expectShown ({ "Crunch Lead", leadVolume, true }, "saved again");
+    expectShown (saved, { "Crunch Lead", leadVolume, true }, "saved again");
     press (toolbar->getUndoButton(), { "Crunch Lead*", leadVolume, true }, "undo of the save's load");
     press (toolbar->getUndoButton(), { "Default", defaultVolume, false }, "undo of the redone load");
     press (toolbar->getRedoButton(), { "Crunch Lead", leadVolume, true }, "redo of the load, the preset listed again");

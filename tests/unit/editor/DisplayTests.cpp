@@ -159,10 +159,11 @@ TEST (TooltipHintLine, TooltipStartsAfterTheNameWhateverTheBlankWidth)
     line.setColour ((int) ThemeColourId::toolbarText, tipColour);
 
     // The mouse comes over the component, as the window system reports it.
+    const kztest::Awaited hovered ([&] { line.update(); return line.getTooltip() == "Level"; });
     window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 200.0f, 60.0f }, {},
                                         juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                         juce::Time::currentTimeMillis());
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { line.update(); return line.getTooltip() == "Level"; }))
+    ASSERT_TRUE (hovered.runMessageLoopUntilTrue())
         << "foreground " << juce::Process::isForegroundProcess();
     ASSERT_TRUE (line.isActive());
     EXPECT_EQ (line.getHoveredName(), "Gain");

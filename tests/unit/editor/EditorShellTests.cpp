@@ -205,10 +205,12 @@ TEST_F (EditorFixture, SidePanelClosedWhileSlidingInLeavesNoVeil)
     ASSERT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating (panel));
     EXPECT_EQ (overlay->getBounds(), e.getLocalBounds());
 
+    const kztest::Awaited veilGone ([&] { return overlay->getBounds().isEmpty(); });
+    const kztest::Awaited panelHidden ([&] { return ! panel->isVisible(); });
     overlay->mouseDown (kztest::makeMouseEvent (*overlay, { 600.0f, 300.0f }));
     ASSERT_TRUE (slideEnded (*panel));
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return overlay->getBounds().isEmpty(); })) << "the veil stayed";
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! panel->isVisible(); }));
+    EXPECT_TRUE (veilGone.runMessageLoopUntilTrue()) << "the veil stayed";
+    EXPECT_TRUE (panelHidden.runMessageLoopUntilTrue());
     EXPECT_EQ (panel->getBounds(), panel->getTargetBounds (false));
 
     // The menu opens and closes normally afterwards.
@@ -573,7 +575,8 @@ TEST_F (EditorFixture, TheHostScaleMultipliesTheViewScaleAndIsNotStored)
     EXPECT_FLOAT_EQ (e.getTransform().mat00, 1.5f);
     EXPECT_FLOAT_EQ (e.getHostScaleFactor(), 2.0f);
     EXPECT_FLOAT_EQ (settings->getFloat ("view_scale", 0.0f), 0.75f);
-    kztest::runMessageLoopUntil ([&] { return e.getHeight() == 510; });
+    // The relayout is posted: it has run once the queue is empty.
+    ASSERT_TRUE (kztest::dispatchPendingMessages());
     EXPECT_EQ (e.getLocalBounds(), juce::Rectangle<int> (0, 0, 869, 510)) << "the size stays in the editor's own units";
 }
 
@@ -851,6 +854,18 @@ TEST_F (EditorFixture, OnScreenWithAndWithoutTheOpenGLSurface)
     };
 
     auto& e = openSizedEditor ({ 869, 478 });
+    // Made before what changes the picture: the pixel shows the change.
+    juce::Image shown;
+    auto showing = [&] (juce::Point<int> at, juce::Colour colour)
+    {
+        return kztest::Awaited ([&, at, colour]
+        {
+            shown = kztest::grabWindow (e);
+            return shown.isValid() && shown.getPixelAt (at.x, at.y) == colour;
+        });
+    };
+    const juce::Colour panelWithoutArtwork (0xff17212b);
+    const auto painted = showing ({ 600, 200 }, panelWithoutArtwork);
     e.setOpaque (true);
     e.addToDesktop (0);
     e.setTopLeftPosition (20, 20);
@@ -859,26 +874,16 @@ TEST_F (EditorFixture, OnScreenWithAndWithoutTheOpenGLSurface)
     ASSERT_EQ (manager.getTarget(), &e);
 
     const auto background = cmn::KvLook::getSharedInstance()->findColour (0);
-    const juce::Colour panelWithoutArtwork (0xff17212b);
-    auto glyphPixels = [&] (const juce::Image& shown)
+    auto glyphPixels = [&] (const juce::Image& image)
     {
         int count = 0;
-        for (int y = 0; y < 32 && shown.isValid(); ++y)
+        for (int y = 0; y < 32 && image.isValid(); ++y)
             for (int x = 15; x < 15 + 37; ++x)
-                count += shown.getPixelAt (x, y) != background ? 1 : 0;
+                count += image.getPixelAt (x, y) != background ? 1 : 0;
         return count;
     };
-    juce::Image shown;
-    auto showsPixel = [&] (juce::Point<int> at, juce::Colour colour)
-    {
-        return kztest::runMessageLoopUntil ([&]
-        {
-            shown = kztest::grabWindow (e);
-            return shown.isValid() && shown.getPixelAt (at.x, at.y) == colour;
-        }, 15000);
-    };
 
-    EXPECT_TRUE (showsPixel ({ 600, 200 }, panelWithoutArtwork));
+    EXPECT_TRUE (painted.runMessageLoopUntilTrue (15000));
     EXPECT_FALSE (manager.isSurfaceAttached());
     EXPECT_GT (glyphPixels (shown), 10) << "the main-menu button's glyph";
 
@@ -886,17 +891,19 @@ TEST_F (EditorFixture, OnScreenWithAndWithoutTheOpenGLSurface)
     BlueSquare square;
     square.setOpaque (true);
     square.setBounds (700, 40, 20, 20);
+    const auto blue = showing ({ 710, 50 }, juce::Colours::blue);
     e.addAndMakeVisible (square);
     manager.addRenderer (&square);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return manager.isSurfaceAttached() && square.frames.load() > 2; }, 15000));
-    EXPECT_TRUE (showsPixel ({ 710, 50 }, juce::Colours::blue)) << "drawn through OpenGL";
+    EXPECT_TRUE (blue.runMessageLoopUntilTrue (15000)) << "drawn through OpenGL";
     EXPECT_EQ (shown.getPixelAt (600, 200), panelWithoutArtwork) << "the painted tree over it";
     EXPECT_GT (glyphPixels (shown), 10);
 
+    const auto panelAgain = showing ({ 710, 50 }, panelWithoutArtwork);
     square.setVisible (false);
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return ! manager.isSurfaceAttached(); }, 15000));
     e.repaint();
-    EXPECT_TRUE (showsPixel ({ 710, 50 }, panelWithoutArtwork));
+    EXPECT_TRUE (panelAgain.runMessageLoopUntilTrue (15000));
     EXPECT_GT (glyphPixels (shown), 10);
 
     manager.removeRenderer (&square);

@@ -145,7 +145,7 @@ TEST_F (EditorFixture, EachGestureIsOneUndoStep)
     };
     for (const auto& s : afterUndo)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getUndoButton().isEnabled(); }));
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return toolbar->getUndoButton().isEnabled(); }));
         clickThroughPeer (face.editor, toolbar->getUndoButton());
         expectStep (s, "undo to " + juce::String (s.preset) + (s.dirty ? "*" : ""));
     }
@@ -158,7 +158,7 @@ TEST_F (EditorFixture, EachGestureIsOneUndoStep)
     };
     for (const auto& s : afterRedo)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getRedoButton().isEnabled(); }));
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return toolbar->getRedoButton().isEnabled(); }));
         clickThroughPeer (face.editor, toolbar->getRedoButton());
         expectStep (s, "redo to " + juce::String (s.preset) + (s.dirty ? "*" : ""));
     }
@@ -228,10 +228,11 @@ TEST_F (EditorFixture, ControlGesturesAreStepsOfTheirOwn)
             const auto stepBefore = juce::String (manager.getCurrentPreset()->name) + (manager.isBStateActive() ? " B" : " A");
             const auto before = g.parameter->getValue();
 
+            const kztest::Awaited turned ([&] { return std::abs (g.parameter->getValue() - before) > 0.01f; });
             g.perform();
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (g.parameter->getValue() - before) > 0.01f; })) << where;
+            ASSERT_TRUE (turned.runMessageLoopUntilTrue()) << where;
 
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return toolbar->getUndoButton().isEnabled(); })) << where;
+            ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return toolbar->getUndoButton().isEnabled(); })) << where;
             clickThroughPeer (e, toolbar->getUndoButton());
             EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (g.parameter->getValue() - before) < 1.0e-4f; })) << where;
             const auto stepAfter = juce::String (manager.getCurrentPreset()->name) + (manager.isBStateActive() ? " B" : " A");
@@ -289,20 +290,22 @@ TEST_F (EditorFixture, TheBarShowsTheUnsavedChangesOfTheSideItSwitchesTo)
     for (const auto& s : steps)
     {
         // The buttons follow the switch and the undo history through posted updates.
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&]
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&]
         {
             auto& undo = processor->getUndoManager();
             return toolbar->getBButton().getToggleState() == manager.isBStateActive()
                    && toolbar->getUndoButton().isEnabled() == undo.canUndo() && toolbar->getRedoButton().isEnabled() == undo.canRedo();
         })) << s.what;
 
+        // The turned value is known once the drag is over.
+        const kztest::Awaited reached ([&]
+        {
+            return face.presetBarText() == s.shown && manager.isBStateActive() == s.b
+                   && std::abs (volume->getValue() - (s.turned ? turned : saved)) < 1.0e-4f;
+        });
         s.action();
         const auto value = s.turned ? turned : saved;
-        const auto reached = [&]
-        {
-            return face.presetBarText() == s.shown && manager.isBStateActive() == s.b && std::abs (volume->getValue() - value) < 1.0e-4f;
-        };
-        kztest::runMessageLoopUntil (reached);
+        reached.runMessageLoopUntilTrue();
         EXPECT_EQ (face.presetBarText(), s.shown) << s.what;
         EXPECT_EQ (manager.isDirty(), juce::String (s.shown).endsWith ("*")) << s.what;
         EXPECT_EQ (manager.isBStateActive(), s.b) << s.what;

@@ -79,7 +79,7 @@ struct HostedEditor
         window.setContentNonOwned (&editor, true);
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
-        kztest::runMessageLoopUntil ([this] { return editor.isShowing() && window.getPeer() != nullptr; });
+        kztest::runMessageLoopUntilReady ([this] { return editor.isShowing() && window.getPeer() != nullptr; });
         kztest::runMessageLoopFor (50);
     }
 
@@ -158,10 +158,12 @@ TEST_F (EditorFixture, KeysAfterClicksReachNoControlThatHidesItsFocus)
         { "a click on the A button", [&] { clickButton (toolbar->getAButton()); } },
         { "a click on the scale button, its menu closed with Escape", [&]
           {
+              const kztest::Awaited menuOpen ([&] { return ! noMenuOpen(); });
               clickButton (toolbar->getScaleButton());
-              ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! noMenuOpen(); }));
+              ASSERT_TRUE (menuOpen.runMessageLoopUntilTrue());
+              const kztest::Awaited menuClosed (noMenuOpen);
               host.press (juce::KeyPress (juce::KeyPress::escapeKey));
-              ASSERT_TRUE (kztest::runMessageLoopUntil (noMenuOpen));
+              ASSERT_TRUE (menuClosed.runMessageLoopUntilTrue());
           } },
         { "a click on the preset arrow", [&] { clickButton (*presetBar->getNextButton()); } },
         { "a click on a knob", [&] { keyfocus::clickAt (window, keyfocus::centreIn (window, knob->getSlider())); } },

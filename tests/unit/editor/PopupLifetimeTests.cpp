@@ -40,7 +40,7 @@ TEST_F (PopupLifetime, OpenPopUpsLetGoOfTheProcessorWhenTheEditorGoes)
     auto& openedEditor = openEditor();
     openedEditor.addToDesktop (0);
     openedEditor.setVisible (true);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return openedEditor.isShowing(); }));
+    ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return openedEditor.isShowing(); }));
 
     auto* dryWet = findChild<cmn::DryWetControl> (openedEditor);
     auto* os = findChild<cmn::OsControl> (openedEditor);
@@ -50,12 +50,13 @@ TEST_F (PopupLifetime, OpenPopUpsLetGoOfTheProcessorWhenTheEditorGoes)
 
     for (auto* button : std::initializer_list<cmn::StatusBarButton*> { dryWet, os, cpu })
     {
+        const kztest::Awaited opened ([&] { return button->getPopup() != nullptr && button->getPopup()->isShowing(); });
         click (*button);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return button->getPopup() != nullptr && button->getPopup()->isShowing(); }))
-            << button->getTooltip();
+        EXPECT_TRUE (opened.runMessageLoopUntilTrue()) << button->getTooltip();
     }
+    const kztest::Awaited menuOpen ([&] { return input->getComboBox()->isPopupActive(); });
     input->getComboBox()->showPopup();
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return input->getComboBox()->isPopupActive(); }));
+    EXPECT_TRUE (menuOpen.runMessageLoopUntilTrue());
 
     using Float = cmn::StatusBarButton::ParameterFloatSelector;
     using Choice = cmn::StatusBarButton::ParameterChoiceSelector;

@@ -498,7 +498,7 @@ TEST (LookTextEditor, OutlineFollowsFocusAndItsProperties)
     editor.setSize (120, 30);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&]
+    ASSERT_TRUE (kztest::retryUntilDone ([&]
     {
         editor.grabKeyboardFocus();
         return editor.hasKeyboardFocus (true);

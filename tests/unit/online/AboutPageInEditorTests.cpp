@@ -16,9 +16,10 @@ TEST_F (EditorFixture, AboutPageShowsTheLicenceReflowed)
     auto* page = kztest::openAboutPageThroughMenu (e);
     ASSERT_NE (page, nullptr);
 
-    ASSERT_TRUE (kztest::clickThroughPeer (page->getLicenseButton()));
     auto& licence = page->getLicensePanel();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return licence.isShowing(); }, 10000));
+    const kztest::Awaited licenceShown ([&] { return licence.isShowing(); });
+    ASSERT_TRUE (kztest::clickThroughPeer (page->getLicenseButton()));
+    ASSERT_TRUE (licenceShown.runMessageLoopUntilTrue (10000));
 
     auto& view = licence.getEditor();
     const auto text = view.getText();

@@ -79,11 +79,12 @@ struct FailingOpener : kztest::EditorFixture
     {
         // The stand-in may have run before the message loop next runs.
         const kztest::Awaited ran ([&] { return standIn.received().size() == run; });
+        const kztest::Awaited told ([&] { return topMessage (*editor) != nullptr; });
         click();
         ASSERT_FALSE (HasFatalFailure());
         ASSERT_TRUE (ran.runMessageLoopUntilTrue());
         EXPECT_EQ (standIn.received()[run - 1], target);
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*editor) != nullptr; }, 20000));
+        ASSERT_TRUE (told.runMessageLoopUntilTrue());
 
         auto* box = topMessage (*editor);
         EXPECT_TRUE (box->getText().startsWith ("No program could be started")) << box->getText();

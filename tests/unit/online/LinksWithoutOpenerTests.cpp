@@ -33,7 +33,7 @@ struct LinksWithoutOpener : kztest::EditorFixture
     // Checks the message over the parent: it shows the text, "Copy ..." puts it on the clipboard.
     void expectCopyableMessage (juce::Component& parent, const juce::String& shown, const juce::String& copyButton)
     {
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (parent) != nullptr; }));
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return topMessage (parent) != nullptr; }));
         auto* box = topMessage (parent);
         EXPECT_TRUE (box->getText().startsWith ("No program could be started")) << box->getText();
         // The whole text is shown: the address or path in lines that fit the box.
@@ -89,10 +89,11 @@ TEST_F (LinksWithoutOpener, OpenPresetFolderShowsThePath)
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_GT (folder.getFullPathName().length(), 40);
 
+    const kztest::Awaited told ([&] { return topMessage (sizedEditor) != nullptr; });
     bar->openPresetFolder();
     ASSERT_EQ (opener.opened.size(), 1u);
     EXPECT_EQ (juce::File (opener.opened[0][1]), folder);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (sizedEditor) != nullptr; }));
+    ASSERT_TRUE (told.runMessageLoopUntilTrue());
     EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (sizedEditor), "folder-without-opener.png"));
     expectCopyableMessage (sizedEditor, folder.getFullPathName(), "Copy Path");
     EXPECT_TRUE (kvb::SafeOpener::makeOpenableUrl (folder.getFullPathName()).isEmpty());
@@ -109,8 +110,11 @@ TEST_F (LinksWithoutOpener, UpdateDialogStaysAndShowsTheDownloadAddress)
     auto* window = cmn::PluginLatestVersionUserDialog::show (checker, checker.getLatestVersion(), "Korvane-Zembrik", "n");
     auto* dialog = dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent());
     ASSERT_NE (dialog, nullptr);
-    dialog->getOkButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*dialog) != nullptr; }));
+    {
+        const kztest::Awaited told ([&] { return topMessage (*dialog) != nullptr; });
+        dialog->getOkButton().triggerClick();
+        ASSERT_TRUE (told.runMessageLoopUntilTrue());
+    }
     EXPECT_EQ (opener.opened.size(), 1u);
     EXPECT_EQ (findDialogWindow(), window);
     EXPECT_TRUE (window->isCurrentlyModal (false));
@@ -124,11 +128,16 @@ TEST_F (LinksWithoutOpener, UpdateDialogStaysAndShowsTheDownloadAddress)
     window = cmn::PluginLatestVersionUserDialog::show (checker, checker.getLatestVersion(), "Korvane-Zembrik", "n");
     dialog = dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent());
     ASSERT_NE (dialog, nullptr);
-    dialog->getOkButton().triggerClick();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return topMessage (*dialog) != nullptr; }));
+    {
+        const kztest::Awaited told ([&] { return topMessage (*dialog) != nullptr; });
+        dialog->getOkButton().triggerClick();
+        ASSERT_TRUE (told.runMessageLoopUntilTrue());
+    }
+    const kztest::Awaited windowGone ([] { return findDialogWindow() == nullptr; });
+    const kztest::Awaited nothingModal ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     window->closeButtonPressed();
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }));
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    ASSERT_TRUE (windowGone.runMessageLoopUntilTrue());
+    ASSERT_TRUE (nothingModal.runMessageLoopUntilTrue());
 }
 
 TEST (DesktopOpener, RefusedTargetsGetNoMessage)

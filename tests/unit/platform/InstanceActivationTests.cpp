@@ -97,7 +97,9 @@ TEST (InstanceActivation, AnythingButTheRequestIsClosedUnanswered)
 
     // Callers that never send: more than the listener keeps waiting for.
     std::vector<int> silent;
-    for (int i = 0; i < InstanceActivation::maxPendingConnections + 2; ++i)
+    silent.push_back (connectTo (name));
+    const kztest::Awaited oldestLetGo ([&] { return outcomeOf (silent.front()) == "closed"; });
+    for (int i = 1; i < InstanceActivation::maxPendingConnections + 2; ++i)
         silent.push_back (connectTo (name));
 
     struct Case { const char* what; std::string bytes; bool closeAfterwards; };
@@ -131,7 +133,7 @@ TEST (InstanceActivation, AnythingButTheRequestIsClosedUnanswered)
     }
 
     // The oldest silent callers were let go; a real request still gets through.
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return outcomeOf (silent.front()) == "closed"; }, kztest::waitTimeoutMs));
+    EXPECT_TRUE (oldestLetGo.runMessageLoopUntilTrue());
     std::atomic<int> result { -1 };
     const kztest::Awaited answered ([&] { return result.load() >= 0; });
     std::thread second ([&] { result = InstanceActivation::requestActivation (name, kztest::waitTimeoutMs) ? 1 : 0; });

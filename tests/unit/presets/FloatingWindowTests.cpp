@@ -282,15 +282,18 @@ TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
     auto& dialog = frame.getContent();
     auto reports = std::make_shared<std::vector<zbd::PresetSaveInfo>>();
     dialog.onSave = [reports] (const zbd::PresetSaveInfo& info) { reports->push_back (info); };
-    const auto closed = [&frame] { return kztest::runMessageLoopUntil ([&frame] { return ! frame.isVisible(); }); };
+    const auto closing = [&frame] { return kztest::Awaited ([&frame] { return ! frame.isVisible(); }); };
 
     b.showSaveAsDialog();
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &dialog.getNameField());
     EXPECT_EQ (dialog.getNameField().getHighlightedRegion(), juce::Range<int> (0, 8)) << "MyPreset";
     kztest::typeThroughPeer (*editor, "Crunch");
     EXPECT_EQ (dialog.getNameField().getText(), "Crunch");
-    kztest::pressThroughPeer (*editor, juce::KeyPress::returnKey);
-    EXPECT_TRUE (closed());
+    {
+        const auto closed = closing();
+        kztest::pressThroughPeer (*editor, juce::KeyPress::returnKey);
+        EXPECT_TRUE (closed.runMessageLoopUntilTrue());
+    }
     ASSERT_EQ (reports->size(), 1u);
     EXPECT_EQ (reports->at (0).name, "Crunch");
 
@@ -299,16 +302,22 @@ TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
     EXPECT_EQ (dialog.getNameField().getHighlightedRegion(), juce::Range<int> (0, 7)) << "Default";
     dialog.getCategoryField().grabKeyboardFocus();
     kztest::typeThroughPeer (*editor, "Solo");
-    kztest::pressThroughPeer (*editor, juce::KeyPress::escapeKey);
-    EXPECT_TRUE (closed());
+    {
+        const auto closed = closing();
+        kztest::pressThroughPeer (*editor, juce::KeyPress::escapeKey);
+        EXPECT_TRUE (closed.runMessageLoopUntilTrue());
+    }
     EXPECT_EQ (reports->size(), 1u) << "Escape reports nothing";
 
     // Escape with the focus on a button cancels too.
     b.showSaveAsDialog();
     dialog.getCancelButton().setWantsKeyboardFocus (true);
     dialog.getCancelButton().grabKeyboardFocus();
-    kztest::pressThroughPeer (*editor, juce::KeyPress::escapeKey);
-    EXPECT_TRUE (closed());
+    {
+        const auto closed = closing();
+        kztest::pressThroughPeer (*editor, juce::KeyPress::escapeKey);
+        EXPECT_TRUE (closed.runMessageLoopUntilTrue());
+    }
 
     // A blank name is refused with the dialog kept open; Return in the category field saves.
     b.showSaveAsDialog();
@@ -323,8 +332,11 @@ TEST_F (PresetBrowserFixture, SaveDialogKeyboard)
 
     dialog.getNameField().setText ("Lead");
     dialog.getCategoryField().grabKeyboardFocus();
-    kztest::pressThroughPeer (*editor, juce::KeyPress::returnKey);
-    EXPECT_TRUE (closed());
+    {
+        const auto closed = closing();
+        kztest::pressThroughPeer (*editor, juce::KeyPress::returnKey);
+        EXPECT_TRUE (closed.runMessageLoopUntilTrue());
+    }
     ASSERT_EQ (reports->size(), 2u);
     EXPECT_EQ (reports->at (1).name, "Lead");
     editor->removeFromDesktop();

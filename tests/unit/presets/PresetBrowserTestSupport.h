@@ -36,7 +36,7 @@ struct DefaultLook
     can take for a moment, so it is tried again until it stays. */
 inline bool openPopup (juce::ComboBox& box)
 {
-    return runMessageLoopUntil ([&box]
+    return retryUntilDone ([&box]
     {
         if (! box.isPopupActive())
         {

@@ -118,8 +118,12 @@ TEST_F (PresetWindowKeys, EscapeClosesTheSearchWindow)
         ASSERT_TRUE (clickAction (bar, &zbd::PresetsComp::PresetActionToolbar::getSearchButton));
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return frame.isShowing() && window.getSearchField().hasKeyboardFocus (false); }, 10000));
 
-        kztest::typeThroughPeer (*editor, c.typed);
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return window.getSearchField().getText() == c.typed; }, 10000));
+        if (*c.typed != 0)
+        {
+            const kztest::Awaited typed ([&] { return window.getSearchField().getText() == c.typed; });
+            kztest::typeThroughPeer (*editor, c.typed);
+            ASSERT_TRUE (typed.runMessageLoopUntilTrue (10000));
+        }
         if (c.inList)
         {
             auto& list = window.getResultsList();
@@ -127,7 +131,8 @@ TEST_F (PresetWindowKeys, EscapeClosesTheSearchWindow)
             ASSERT_TRUE (list.hasKeyboardFocus (true));
         }
 
+        const kztest::Awaited closed ([&] { return ! frame.isVisible(); });
         kztest::pressThroughPeer (*editor, juce::KeyPress::escapeKey);
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! frame.isVisible(); }, 10000));
+        ASSERT_TRUE (closed.runMessageLoopUntilTrue (10000));
     }
 }

@@ -387,10 +387,10 @@ TEST_F (AudioPageTest, LevelBarsFallToSilenceWhenTheNewTypeHasNoDevice)
                                                            && outputMeter.getDisplayedLevel() > 0.4f; }))
         << inputMeter.getDisplayedLevel() << " " << outputMeter.getDisplayedLevel();
 
+    const kztest::Awaited silent ([&] { return inputMeter.getDisplayedLevel() == 0.0f && outputMeter.getDisplayedLevel() == 0.0f; });
     choose ("Device Type", "Empty");
     ASSERT_EQ (manager->getCurrentAudioDevice(), nullptr);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return inputMeter.getDisplayedLevel() == 0.0f
-                                                           && outputMeter.getDisplayedLevel() == 0.0f; }))
+    EXPECT_TRUE (silent.runMessageLoopUntilTrue())
         << "the bars froze at " << inputMeter.getDisplayedLevel() << " and " << outputMeter.getDisplayedLevel();
 
     page.reset();

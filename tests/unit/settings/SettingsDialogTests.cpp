@@ -278,8 +278,9 @@ TEST_F (SettingsSearchTest, LeavingTheSearchRebuildsThePagesAndClearsTheText)
 // Typed in the search field as a user types: a search that finds nothing says so.
 TEST_F (SettingsSearchTest, ASearchThatFindsNothingSaysSo)
 {
+    const kztest::Awaited focused ([&] { return search().getSearchEditor().hasKeyboardFocus (false); });
     ASSERT_TRUE (kztest::clickThroughPeer (dialog->getSearchButton()));
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return search().getSearchEditor().hasKeyboardFocus (false); }, 10000));
+    ASSERT_TRUE (focused.runMessageLoopUntilTrue (10000));
 
     kztest::typeThroughPeer (*dialog, "rat");
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return search().getResultsPanel().getNumSections() == 1; }, 10000));

@@ -69,8 +69,9 @@ struct MainWindowTest : ::testing::Test
         juce::MessageManager::callAsync ([done] { *done = true; });
         if (! kztest::runMessageLoopUntil ([done] { return *done; }))
             return false;
+        // At the scale it had already, the window keeps its size.
         const auto size = shownSize (scale);
-        return kztest::runMessageLoopUntil ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; });
+        return kztest::runMessageLoopUntilReady ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; });
     }
 
     juce::Rectangle<int> workArea() const
@@ -128,7 +129,8 @@ TEST_F (MainWindowTest, StartsAtTheSizeOfTheEditorAtTheSavedScale)
         const auto size = shownSize (c.scale);
         auto* peer = window->getPeer();
         ASSERT_NE (peer, nullptr);
-        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return xserver::readSize (*peer) == size; }))
+        // A window of its own, new on the server: it may be there at its size already.
+        EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return xserver::readSize (*peer) == size; }))
             << context << ": on the server " << xserver::readSize (*peer).toString();
         EXPECT_EQ (juce::Point<int> (window->getWidth(), window->getHeight()), size) << context;
         EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 869, 510)) << context;
@@ -291,8 +293,9 @@ TEST_F (MainWindowTest, EveryDialogFitsInsideTheEditorAtEveryScale)
 
             FullClientDialog::closeAsync (dialog);
             EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dialog == nullptr; })) << context;
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return editor->getHeight() == 510 && window->getHeight() == shownSize (scale).y; }))
-                << context << ": the editor is " << editor->getBounds().toString() << " after the dialog";
+            ASSERT_TRUE (kztest::dispatchPendingMessages()) << context;
+            EXPECT_EQ (editor->getHeight(), 510) << context << ": the editor is " << editor->getBounds().toString() << " after the dialog";
+            EXPECT_EQ (window->getHeight(), shownSize (scale).y) << context << ": the window is " << window->getBounds().toString() << " after the dialog";
         }
     }
 

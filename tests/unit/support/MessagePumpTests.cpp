@@ -12,10 +12,7 @@ TEST (MessagePump, AWaitWhoseConditionAlreadyHoldsFails)
 {
     bool happened = true;
     EXPECT_NONFATAL_FAILURE (kztest::Awaited ([&] { return happened; }), "held before its event");
-    if (kztest::detail::strictWaits())
-    {
-        EXPECT_NONFATAL_FAILURE (kztest::runMessageLoopUntil ([&] { return happened; }), "held before its event");
-    }
+    EXPECT_NONFATAL_FAILURE (kztest::runMessageLoopUntil ([&] { return happened; }), "held before its event");
 }
 
 TEST (MessagePump, AwaitedEventsOfOtherThreadsMayBeOverBeforeTheWait)
