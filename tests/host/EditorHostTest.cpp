@@ -585,11 +585,11 @@ TEST (Vst3HostEditor, AClickOnAFadersCapGrabsItWithoutMovingIt)
             // A click on the slot well below the cap (where the framework's own track and the drawn
             // travel differ most): the cap jumps there.
             const auto low = unity + 150;
-            ASSERT_FALSE (capLineNear (low));
+            const kztest::Awaited jumped ([&] { return capLineNear (low); });
             input.click (onScreen ({ fader.x, low }));
             ASSERT_TRUE (handled());
             EXPECT_LT (level->getValue(), level->getDefaultValue());
-            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return capLineNear (low); }))
+            EXPECT_TRUE (jumped.runMessageLoopUntilTrue())
                 << "the cap is drawn where the click put the value: " << capLine() << " for " << low;
 
             // A double click on the cap: 0 dB, the cap back where it was.
