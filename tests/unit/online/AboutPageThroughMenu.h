@@ -39,20 +39,20 @@ inline cmn::AboutPanel* openAboutPageThroughMenu (cmn::PluginEditor& editor)
         return nullptr;
 
     auto& list = content->getList();
-    clickThroughPeer (list, list.getRowPosition (row, true).getCentre());
-
     cmn::AboutPanel* page = nullptr;
-    runMessageLoopUntil ([&]
+    const Awaited pageShown ([&]
     {
         for (auto* child : editor.getChildren())
             if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
                 if (auto* about = dynamic_cast<cmn::AboutPanel*> (dialog->getContent()))
                     page = about;
         return page != nullptr && page->isShowing();
-    }, 10000);
+    });
+    clickThroughPeer (list, list.getRowPosition (row, true).getCentre());
+    pageShown.runMessageLoopUntilTrue();
 
-    // The menu slides away again.
-    if (! runMessageLoopUntil ([&] { return ! panel->isPanelShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating (panel); }, 10000))
+    // The menu slides away again (on a slow machine it may be gone by the time the page shows).
+    if (! runMessageLoopUntilReady ([&] { return ! panel->isPanelShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating (panel); }, 10000))
         return nullptr;
     return page;
 }
