@@ -68,20 +68,6 @@ start_jackd()   # $1: sample rate; sets jackd_pid
 }
 
 #-------------------------------------------------------------------------------------------------
-client_windows()
-{
-    local id
-    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr ',' ' '); do
-        xprop -id "$id" WM_NAME 2>/dev/null | grep -q "= \"$name\"$" && echo "$id"
-    done
-    return 0
-}
-
-geometry()
-{
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-                             /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
-}
 
 # The sum of the channels of a window's pixel, grabbed now.
 brightness()   # $1: x, $2: y

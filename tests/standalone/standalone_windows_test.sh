@@ -60,22 +60,6 @@ pids+=("$jackd_pid")
 jack_wait -w -t 10 >/dev/null || fail "the JACK server did not start"
 
 #-------------------------------------------------------------------------------------------------
-# The managed windows titled with the program's name (ids of the clients, not of openbox's frames).
-client_windows()
-{
-    local id
-    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr ',' ' '); do
-        xprop -id "$id" WM_NAME 2>/dev/null | grep -q "= \"$name\"$" && echo "$id"
-    done
-    return 0
-}
-
-# "WxH+X+Y" of a window on the screen, as the X server has it.
-geometry()
-{
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-                             /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
-}
 
 start_app()   # $1: run name; sets app_pid and window (the first managed window of the program)
 {
