@@ -73,8 +73,16 @@ bool PluginStateManager::setStateInformation (const void* data, int sizeInBytes)
         return false;
 
     presetManager.setDirty (dirty);
+
+    // The restore's undo actions own the effects it replaced, whose timers run on the message
+    // thread: they are deleted under its lock, never beside a running timer callback.
     if (mainTree.undoManager != nullptr)
+    {
+        std::unique_ptr<juce::MessageManagerLock> mml;
+        if (locksMessageThread (wrapperType))
+            mml = std::make_unique<juce::MessageManagerLock>();
         mainTree.undoManager->clearUndoHistory();
+    }
     return true;
 }
 

@@ -476,7 +476,28 @@ TEST (Vst3HostEditor, NoScaleMakesTheViewLargerThanTheScreen)
         kztest::writePicture (kztest::grabWindow (host.window), "scale_menu_at_host_scale_1.5.png");
 
         // 150 % is there but not offered: a click on it leaves the menu open, and 125 % is taken.
+        // The menu takes a click for the item it highlights, which follows the pointer on its own
+        // timer: 125 % is clicked once its row shows the pointer over it.
+        const auto rowShade = [&] (juce::Point<int> item)
+        {
+            const auto shown = kztest::grabWindow (host.window);
+            const auto row = host.window.getLocalArea (&view, (juce::Rectangle<int> (700, item.y - 8, 90, 16).toFloat() * 1.5f)
+                                                                  .getSmallestIntegerContainer());
+            juce::int64 sum = 0;
+            for (int y = row.getY(); y < row.getBottom(); ++y)
+                for (int x = row.getX(); x < row.getRight(); ++x)
+                {
+                    const auto c = shown.getPixelAt (x, y);
+                    sum += c.getRed() + c.getGreen() + c.getBlue();
+                }
+            return sum / juce::jmax (1, row.getWidth() * row.getHeight());
+        };
         input.click (onScreen (item150, 1.5f));
+        const auto unlit = rowShade (item125);
+        const kztest::Awaited item125Lit ([&] { return std::abs (rowShade (item125) - unlit) > 20; });
+        input.moveTo (onScreen (item125, 1.5f));
+        ASSERT_TRUE (item125Lit.runMessageLoopUntilTrue()) << "the pointer highlights 125 %";
+        EXPECT_TRUE (showsMenu (1.5f)) << "a click on 150 % leaves the menu open";
         input.click (onScreen (item125, 1.5f));
         EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return viewIsAt (1.25f * 1.5f); })) << viewSize();
         EXPECT_TRUE (insideTheScreen()) << view.getScreenBounds().toString() << " on " << area.toString();

@@ -5,6 +5,7 @@
 #include "core/UIState.h"
 #include "effects/IChainState.h"
 #include "support/LoggedAssertionListener.h"
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace kztest
@@ -93,6 +94,13 @@ public:
               wasDirty (c.presetManager == nullptr || c.presetManager->isDirty())
         {
         }
+        ~SetAction() override
+        {
+            // A real graph's actions own effects whose timers run on the message thread.
+            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+            if (mm == nullptr || ! mm->currentThreadHasLockedMessageManager())
+                ++chain.actionsDroppedBesideTheMessageThread;
+        }
         bool perform() override
         {
             previous = std::move (chain.state);
@@ -153,6 +161,8 @@ public:
     kvb::PresetManager* presetManager = nullptr;
     int restoreCount = 0;
     cmn::VersionNumber lastVersion;
+    /** Restore actions deleted on a thread that neither was nor had locked the message thread. */
+    std::atomic<int> actionsDroppedBesideTheMessageThread { 0 };
 };
 
 /** Records what the preset manager was asked to show, in place of the editor's dialog host. */
