@@ -2,6 +2,8 @@
 # start_x_server: a private virtual X server; DISPLAY is exported and the server joins pids.
 # start_window_manager: openbox on it, once it manages windows.
 # client_windows, geometry: the program's windows and where they are.
+# brightness, wait_for_pixel: a pixel of $window, grabbed with $grab and read with $python; the
+# wait fails early when the program ($app_pid, where set) has ended.
 start_x_server()
 {
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
@@ -34,4 +36,29 @@ geometry()
 {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
                              /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
+}
+
+# The sum of the channels of a window's pixel, grabbed now.
+brightness()   # $1: x, $2: y
+{
+    "$grab" "$window" "$work/now.png" || return 1
+    "$python" -c "from PIL import Image; print(sum(Image.open('$work/now.png').convert('RGB').getpixel(($1, $2))))"
+}
+
+# Waits until the window's pixel is darker than $3 or, with $4 = brighter, lighter than it.
+wait_for_pixel()   # $1: x, $2: y, $3: level, $4: darker|brighter, $5: what
+{
+    local value
+    for _ in $(seq 200); do
+        if [ -n "${app_pid:-}" ]; then
+            kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting: $5"
+        fi
+        value="$(brightness "$1" "$2")" || value=""
+        if [ -n "$value" ]; then
+            if [ "$4" = darker ] && [ "$value" -lt "$3" ]; then return 0; fi
+            if [ "$4" = brighter ] && [ "$value" -gt "$3" ]; then return 0; fi
+        fi
+        sleep 0.1
+    done
+    fail "$5 (pixel $1,$2 at $value, waited for $4 than $3)"
 }

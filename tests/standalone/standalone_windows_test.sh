@@ -161,28 +161,6 @@ stop_app
 #-------------------------------------------------------------------------------------------------
 at() { "$python" -c "print(int($1 * $2))"; }   # a point in the editor's units at the scale
 
-# The sum of the channels of a window's pixel, grabbed now.
-brightness()   # $1: x, $2: y
-{
-    "$grab" "$window" "$work/now.png" || return 1
-    "$python" -c "from PIL import Image; print(sum(Image.open('$work/now.png').convert('RGB').getpixel(($1, $2))))"
-}
-
-# Waits until the window's pixel is darker than $3 or, with $4 = brighter, lighter than it.
-wait_for_pixel()   # $1: x, $2: y, $3: level, $4: darker|brighter, $5: what
-{
-    local value
-    for _ in $(seq 200); do
-        value="$(brightness "$1" "$2")" || value=""
-        if [ -n "$value" ]; then
-            if [ "$4" = darker ] && [ "$value" -lt "$3" ]; then return 0; fi
-            if [ "$4" = brighter ] && [ "$value" -gt "$3" ]; then return 0; fi
-        fi
-        sleep 0.1
-    done
-    fail "$5 (pixel $1,$2 at $value, waited for $4 than $3)"
-}
-
 for scale in 1.0 1.5; do
     note "Settings opened with the mouse at $scale"
     set_shared_scale "$scale"

@@ -95,6 +95,33 @@ juce::StringArray otherHoldersOf (const juce::StringArray& targets)
     }
     return holders;
 }
+/** How a watched opener ended, as its handler reported it. Shared with the handler, which may
+    outlive a test that stopped at a failed assertion. */
+struct OpenerOutcome
+{
+    std::atomic<int> reported { -2 };
+    std::atomic<bool> onMessageThread { true };
+    juce::WaitableEvent ended;
+
+    /** A handler that records into the outcome. */
+    static kvb::SafeOpener::ExitHandler recorder (std::shared_ptr<OpenerOutcome> outcome)
+    {
+        return [outcome] (int exitStatus)
+        {
+            outcome->onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            outcome->reported = exitStatus;
+            outcome->ended.signal();
+        };
+    }
+};
+
+/** Lets a stand-in opener that waits for the file go end when the test leaves, also at a
+    failed assertion, so no process stays behind. */
+struct LetGo
+{
+    juce::File go;
+    ~LetGo() { if (go.getParentDirectory().isDirectory()) go.create(); }
+};
 } // namespace
 
 TEST (SafeOpener, AddressesGoOutAsOneArgumentOrAreRefused)
@@ -230,28 +257,10 @@ TEST (SafeOpener, TheOpenersEndIsReportedOffTheMessageThread)
                                               false, false, "\n"));
         ASSERT_TRUE (standIn.setExecutePermission (true));
 
-        // Shared with the handler, which may outlive a test that stopped at a failed assertion;
-        // that stop still lets the stand-in end, so no process stays behind.
-        struct Outcome
-        {
-            std::atomic<int> reported { -2 };
-            std::atomic<bool> onMessageThread { true };
-            juce::WaitableEvent ended;
-        };
-        const auto outcome = std::make_shared<Outcome>();
-        struct LetGo
-        {
-            juce::File go;
-            ~LetGo() { if (go.getParentDirectory().isDirectory()) go.create(); }
-        } const letGo { go };
-
+        const auto outcome = std::make_shared<OpenerOutcome>();
+        const LetGo letGo { go };
         ASSERT_TRUE (kvb::SafeOpener::launchDetached ({ standIn.getFullPathName(), "https://korvane.example/a b" },
-                                                      [outcome] (int exitStatus)
-                                                      {
-                                                          outcome->onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-                                                          outcome->reported = exitStatus;
-                                                          outcome->ended.signal();
-                                                      }));
+                                                      OpenerOutcome::recorder (outcome)));
 
         for (int i = 0; i < 2000 && ! received.existsAsFile(); ++i)
             juce::Thread::sleep (10);
@@ -317,24 +326,10 @@ TEST (SafeOpener, TheOpenerTakesNoneOfTheHostsDescriptors)
     }
     ASSERT_EQ (otherHoldersOf (targets).joinIntoString (", "), "") << "held elsewhere before the opener started";
 
-    struct Outcome
-    {
-        std::atomic<int> reported { -2 };
-        juce::WaitableEvent ended;
-    };
-    const auto outcome = std::make_shared<Outcome>();
-    struct LetGo
-    {
-        juce::File go;
-        ~LetGo() { if (go.getParentDirectory().isDirectory()) go.create(); }
-    } const letGo { go };
-
+    const auto outcome = std::make_shared<OpenerOutcome>();
+    const LetGo letGo { go };
     ASSERT_TRUE (kvb::SafeOpener::launchDetached ({ standIn.getFullPathName(), "https://korvane.example/" },
-                                                  [outcome] (int exitStatus)
-                                                  {
-                                                      outcome->reported = exitStatus;
-                                                      outcome->ended.signal();
-                                                  }));
+                                                  OpenerOutcome::recorder (outcome)));
 
     for (int i = 0; i < 2000 && ! pidFile.existsAsFile(); ++i)
         juce::Thread::sleep (10);
