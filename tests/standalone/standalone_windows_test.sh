@@ -300,14 +300,16 @@ program="$(readlink -f "$app")"
 
 # "/proc/<pid>/fd/<fd> target" for each descriptor another process holds that refers to what
 # one of the program's descriptors refers to (its files, sockets, pipes). Left aside: what the
-# program got from the test (held by this script too), and the JACK server, which opens the same
-# shared-memory files by name for itself.
+# program got from the test (held by this script too); the JACK server, which opens the same
+# shared-memory files by name for itself; JACK's database, which every JACK server and client of
+# the user opens by name (other tests may run some); and anonymous inodes and memory files, whose
+# names say only their kind ("anon_inode:[pidfd]", "/memfd:..."), so they cannot be told apart.
 held_elsewhere()   # $1: the program's pid
 {
     { find /proc/[0-9]*/fd -maxdepth 1 -type l -printf '%p %l\n' 2>/dev/null || true; } | awk -v app="/proc/$1/fd/" \
         -v self="/proc/$$/fd/" -v jack="/proc/$jackd_pid/fd/" '
         { dir = substr ($1, 1, index ($1, "/fd/") + 3); target = substr ($0, length ($1) + 2) }
-        dir == app && target != "/dev/null" { ours[target] = 1; next }
+        dir == app && target != "/dev/null" && target !~ /^(anon_inode:|\/memfd:)/ && target !~ /^\/dev\/shm\/jack_db-/ { ours[target] = 1; next }
         dir == self { inherited[target] = 1; next }
         dir != jack { other[NR] = $0; of[NR] = target }
         END { for (i in other) if ((of[i] in ours) && ! (of[i] in inherited)) print other[i] }'
