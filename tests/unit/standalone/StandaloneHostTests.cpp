@@ -391,7 +391,7 @@ public:
     bool waitUntilItAnswers (int timeoutMs)
     {
         std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-        return jack != nullptr && kztest::runMessageLoopUntil ([&]
+        return jack != nullptr && kztest::runMessageLoopUntilReady ([&]
         {
             jack->scanForDevices();
             if (! jack->getDeviceNames (false).isEmpty())
