@@ -20,7 +20,7 @@
 namespace
 {
 // Places in the compact view (869 x 510), in the editor's coordinates.
-const juce::Point<int> mainMenuButton { 33, 16 }, aboutRow { 36, 121 }, presetMenu { 450, 16 },
+const juce::Point<int> mainMenuButton { 33, 16 }, aboutRow { 36, 121 }, aboutRowEnd { 200, 121 }, presetMenu { 450, 16 },
                        saveAsInPresetMenu { 393, 58 }, questionCancel { 434, 360 }, questionBottom { 309, 384 },
                        footswitch { 315, 323 }, inMainMenu { 240, 379 }, volumeKnob { 331, 141 },
                        // The line on the output fader's handle: outside every dialog box and the main
@@ -193,9 +193,11 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
           [&] (HostedEditor& first, const std::function<bool()>& dimmed)
           {
               // The main menu slides in over the left part of the editor, in its own grey; near its
-              // right edge that grey shows once it is (nearly) in place. A click that comes before
-              // the menu rests lands on its veil and closes it, so the user opens it again.
+              // right edge that grey shows once it is (nearly) in place. While it slides, a picture
+              // of it moves and a click lands on its veil and closes it: About is clicked once its
+              // row lights up under the pointer (#424242 on #333333), which only the menu itself does.
               const auto menuShown = [&] { return std::abs (first.brightness (inMainMenu) - 153) < 15; };
+              const auto aboutLit = [&] { return std::abs (first.brightness (aboutRowEnd) - 198) < 15; };
               const auto pageShown = [&]
               {
                   const auto c = first.colourAt (aboutBadge);
@@ -206,6 +208,9 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
                   const kztest::Awaited mainMenu (menuShown);
                   input.click (first.onScreen (mainMenuButton));
                   ASSERT_TRUE (mainMenu.runMessageLoopUntilTrue (20000)) << "the main menu";
+                  const kztest::Awaited hovered (aboutLit);
+                  input.moveTo (first.onScreen (aboutRowEnd));
+                  ASSERT_TRUE (hovered.runMessageLoopUntilTrue (20000)) << "About lit under the pointer";
                   const kztest::Awaited pageOrNoVeil ([&] { return pageShown() || (! menuShown() && ! dimmed()); });
                   input.click (first.onScreen (aboutRow));
                   ASSERT_TRUE (pageOrNoVeil.runMessageLoopUntilTrue (20000))
