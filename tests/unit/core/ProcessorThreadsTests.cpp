@@ -104,6 +104,12 @@ TEST (ProcessorThreads, PrepareOnAHostThreadAgainstAutomationHandsTheRampOver)
     std::atomic<bool> done { false };
     const kztest::Awaited hostDone ([&] { return done.load(); });
 
+    // The last prepare (96 kHz) and the last value win; they may already have reached the record
+    // while the host's thread was awaited.
+    auto* record = processor.getSmoothedParameter (cmn::ParamIds::outLevel);
+    ASSERT_NE (record, nullptr);
+    const kztest::Awaited lastWins ([&] { return record->rampLength == 4800 && std::abs (record->target - 1.9952623f) < 1e-5f; });
+
     std::thread host ([&]
     {
         for (int i = 0; i < 20; ++i)
@@ -121,11 +127,7 @@ TEST (ProcessorThreads, PrepareOnAHostThreadAgainstAutomationHandsTheRampOver)
     ASSERT_TRUE (hostDone.runMessageLoopUntilTrue (30000));
     host.join();
 
-    // The last prepare (96 kHz) and the last value win.
-    auto* record = processor.getSmoothedParameter (cmn::ParamIds::outLevel);
-    ASSERT_NE (record, nullptr);
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return record->rampLength == 4800 && std::abs (record->target - 1.9952623f) < 1e-5f; }))
-        << record->rampLength << " " << record->target;
+    EXPECT_TRUE (lastWins.runMessageLoopUntilTrue()) << record->rampLength << " " << record->target;
 }
 
 TEST (ProcessorThreads, StateSavesOnAHostThreadSeeWholeGraphsWhilePresetsLoadAndUndo)

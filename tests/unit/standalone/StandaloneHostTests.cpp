@@ -509,7 +509,7 @@ TEST_F (StandaloneHostTest, WhenTheJackServerEndsTheUserIsToldAndChoosingTheDevi
     output->getComboBox().setText ("system", juce::sendNotificationSync);
 
     auto* device = manager.getCurrentAudioDevice();
-    ASSERT_NE (device, nullptr) << "choosing the device again did not open it";
+    ASSERT_NE (device, nullptr) << "choosing the device again did not open it; the log ends: " << logText().getLastCharacters (800);
     EXPECT_TRUE (device->isPlaying());
     EXPECT_EQ (device->getCurrentSampleRate(), 44100.0);
     EXPECT_EQ (holder->getProcessor()->getSampleRate(), 44100.0);
