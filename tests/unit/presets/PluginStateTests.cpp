@@ -208,7 +208,7 @@ TEST_F (PluginStateTest, RestoreFromAnotherThreadWaitsForTheGraph)
     EXPECT_TRUE (result);
     EXPECT_DOUBLE_EQ (b.chain.getGain(), 0.45); // the graph was rebuilt before the call returned
     EXPECT_FLOAT_EQ (b.proc.getParam ("in_level"), 0.8f);
-    EXPECT_EQ (b.chain.actionsDroppedBesideTheMessageThread, 0); // the emptied history was dropped under its lock
+    EXPECT_EQ (b.chain.actionsDroppedBesideTheMessageThread->load(), 0); // the emptied history was dropped under its lock
 }
 
 TEST_F (PluginStateTest, UiStateReadsAndWrites)

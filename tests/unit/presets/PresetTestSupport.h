@@ -91,15 +91,17 @@ public:
     {
         SetAction (FakeChain& c, const juce::XmlElement& e)
             : chain (c), next (std::make_unique<juce::XmlElement> (e)),
-              wasDirty (c.presetManager == nullptr || c.presetManager->isDirty())
+              wasDirty (c.presetManager == nullptr || c.presetManager->isDirty()),
+              droppedBesideTheMessageThread (c.actionsDroppedBesideTheMessageThread)
         {
         }
         ~SetAction() override
         {
-            // A real graph's actions own effects whose timers run on the message thread.
+            // A real graph's actions own effects whose timers run on the message thread. The
+            // undo manager may outlive the chain: the count is shared, not reached through it.
             auto* mm = juce::MessageManager::getInstanceWithoutCreating();
             if (mm == nullptr || ! mm->currentThreadHasLockedMessageManager())
-                ++chain.actionsDroppedBesideTheMessageThread;
+                ++*droppedBesideTheMessageThread;
         }
         bool perform() override
         {
@@ -119,6 +121,7 @@ public:
         FakeChain& chain;
         std::unique_ptr<juce::XmlElement> next, previous;
         const bool wasDirty;
+        const std::shared_ptr<std::atomic<int>> droppedBesideTheMessageThread;
     };
 
     bool restoreState (juce::UndoManager* um, const juce::XmlElement& e, cmn::VersionNumber v, bool) override
@@ -162,7 +165,7 @@ public:
     int restoreCount = 0;
     cmn::VersionNumber lastVersion;
     /** Restore actions deleted on a thread that neither was nor had locked the message thread. */
-    std::atomic<int> actionsDroppedBesideTheMessageThread { 0 };
+    const std::shared_ptr<std::atomic<int>> actionsDroppedBesideTheMessageThread = std::make_shared<std::atomic<int>> (0);
 };
 
 /** Records what the preset manager was asked to show, in place of the editor's dialog host. */
