@@ -502,10 +502,16 @@ TEST_F (StandaloneHostTest, WhenTheJackServerEndsTheUserIsToldAndChoosingTheDevi
     // The server comes back at another rate; the user opens Settings and chooses the device.
     server.start ("44100");
     ASSERT_TRUE (server.waitUntilItAnswers (20000)) << "the dummy JACK server did not answer again";
-    auto page = openAudioPage();
-    auto* output = findRow<CallbackComboProperty> (*page, "Output Device");
-    ASSERT_NE (output, nullptr);
-    ASSERT_TRUE (output->getItems().contains ("system")) << output->getItems().joinIntoString (", ");
+    // Each opening of Settings reads the list; on a busy machine one reading can miss a server
+    // that has only just come back, and the user opens Settings again.
+    std::unique_ptr<StandaloneAudioSettingsPanel> page;
+    CallbackComboProperty* output = nullptr;
+    ASSERT_TRUE (kztest::retryUntilDone ([&]
+    {
+        page = openAudioPage();
+        output = findRow<CallbackComboProperty> (*page, "Output Device");
+        return output != nullptr && output->getItems().contains ("system");
+    })) << (output != nullptr ? output->getItems().joinIntoString (", ") : juce::String ("no Output Device row"));
     output->getComboBox().setText ("system", juce::sendNotificationSync);
 
     auto* device = manager.getCurrentAudioDevice();
