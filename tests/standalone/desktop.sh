@@ -2,6 +2,7 @@
 # start_x_server: a private virtual X server; DISPLAY is exported and the server joins pids.
 # start_window_manager: openbox on it, once it manages windows.
 # client_windows, geometry: the program's windows and where they are.
+# start_app: starts $app, its output in $work/<run name>.out and .err, and waits for its window.
 # brightness, wait_for_pixel: a pixel of $window, grabbed with $grab and read with $python; the
 # wait fails early when the program ($app_pid, where set) has ended.
 start_x_server()
@@ -29,6 +30,22 @@ client_windows()
         xprop -id "$id" WM_NAME 2>/dev/null | grep -q "= \"$name\"$" && echo "$id"
     done
     return 0
+}
+
+# Sets app_pid and window (the first managed window of the program, once it is viewable).
+start_app()   # $1: run name
+{
+    "$app" >"$work/$1.out" 2>"$work/$1.err" &
+    app_pid=$!
+    pids+=("$app_pid")
+    window=""
+    for _ in $(seq 400); do
+        window="$(client_windows | head -n1)"
+        [ -n "$window" ] && xwininfo -id "$window" | grep -q "IsViewable" && break
+        kill -0 "$app_pid" 2>/dev/null || fail "$1: the program ended at start"
+        sleep 0.05
+    done
+    [ -n "$window" ] || fail "$1: no window titled $name appeared"
 }
 
 # "WxH+X+Y" of a window on the screen, as the X server has it.

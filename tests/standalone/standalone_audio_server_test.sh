@@ -81,17 +81,7 @@ check() { "$python" -c "import sys; sys.exit(0 if ($1) else 1)" || fail "$2"; }
 #-------------------------------------------------------------------------------------------------
 note "the program plays through JACK at 48000 Hz"
 start_jackd 48000
-"$app" >"$work/app.out" 2>"$work/app.err" &
-app_pid=$!
-pids+=("$app_pid")
-window=""
-for _ in $(seq 400); do
-    window="$(client_windows | head -n1)"
-    [ -n "$window" ] && xwininfo -id "$window" | grep -q "IsViewable" && break
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start"
-    sleep 0.05
-done
-[ -n "$window" ] || fail "no window titled $name appeared"
+start_app app
 read -r size wx wy <<<"$(geometry "$window" | tr + ' ')"
 height="${size#*x}"
 

@@ -61,21 +61,6 @@ jack_wait -w -t 10 >/dev/null || fail "the JACK server did not start"
 
 #-------------------------------------------------------------------------------------------------
 
-start_app()   # $1: run name; sets app_pid and window (the first managed window of the program)
-{
-    "$app" >"$work/$1.out" 2>"$work/$1.err" &
-    app_pid=$!
-    pids+=("$app_pid")
-    window=""
-    for _ in $(seq 400); do
-        window="$(client_windows | head -n1)"
-        [ -n "$window" ] && xwininfo -id "$window" | grep -q "IsViewable" && break
-        kill -0 "$app_pid" 2>/dev/null || fail "$1: the program ended at start"
-        sleep 0.05
-    done
-    [ -n "$window" ] || fail "$1: no window titled $name appeared"
-}
-
 stop_app()
 {
     kill -INT "$app_pid"
