@@ -148,6 +148,8 @@ void StandaloneAudioSettingsPanel::updateDeviceProperties()
             applySetup();
         });
     outputDevice->getTestButton().onClick = [this] { deviceManager.playTestSound(); };
+    // Without an open device the test sound has nowhere to play.
+    outputDevice->getTestButton().setEnabled (device != nullptr);
     outputDeviceRow = outputDevice.get();
     output.push_back (std::move (outputDevice));
     addChannelRows (output, false);

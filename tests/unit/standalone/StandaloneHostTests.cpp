@@ -497,6 +497,8 @@ TEST_F (StandaloneHostTest, WhenTheJackServerEndsTheUserIsToldAndChoosingTheDevi
         EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Sample rate"), nullptr);
         EXPECT_EQ (rowNames (*page, "Audio Output"), juce::StringArray ({ "Output Device" }));
         EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Output Device")->getCurrentText(), "");
+        EXPECT_FALSE (findRow<CallbackComboPropertyWithTestButton> (*page, "Output Device")->getTestButton().isEnabled())
+            << "a test sound with no device to play it";
     }
 
     // The server comes back at another rate; the user opens Settings and chooses the device.
@@ -522,6 +524,7 @@ TEST_F (StandaloneHostTest, WhenTheJackServerEndsTheUserIsToldAndChoosingTheDevi
     ASSERT_TRUE (kztest::dispatchPendingMessages());
     EXPECT_NE (findRow<CallbackComboProperty> (*page, "Sample rate"), nullptr) << "the page shows the open device";
     EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Output Device")->getCurrentText(), "system");
+    EXPECT_TRUE (findRow<CallbackComboPropertyWithTestButton> (*page, "Output Device")->getTestButton().isEnabled());
 
     // Closed before the server ends, as the program ends.
     page.reset();
