@@ -57,7 +57,8 @@ private:
 
     /** Rebuilds after the current callback has returned: a row's callback must not delete its row. */
     void rebuildLater();
-    /** The working set-up := what the device manager reports, with the open device's real rate and size. */
+    /** The working set-up := what the device manager reports, with the open device's real rate
+        and size; with no device open and none named, the set-up last chosen for the current type. */
     void refreshSetupFromDevice();
     void addChannelRows (std::vector<std::unique_ptr<PropertiesPanelProperty>>& rows, bool isInput);
     void reportRejectedSetup (const juce::String& error);
