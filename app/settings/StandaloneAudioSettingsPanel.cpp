@@ -278,6 +278,12 @@ void StandaloneAudioSettingsPanel::refreshSetupFromDevice()
                 setup = setupFromState (*chosen);
 }
 
+juce::String StandaloneAudioSettingsPanel::chosenSetupText (const juce::AudioDeviceManager& manager)
+{
+    const auto chosen = manager.createStateXml();
+    return chosen != nullptr ? chosen->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
+}
+
 void StandaloneAudioSettingsPanel::reportRejectedSetup (const juce::String& error)
 {
     juce::Logger::writeToLog ("Audio device set-up rejected: " + error);

@@ -45,6 +45,12 @@ public:
     DeviceManagerLevelMeter& getInputMeter() noexcept { return inputMeter; }
     DeviceManagerLevelMeter& getOutputMeter() noexcept { return outputMeter; }
 
+    /** What the user is told when no device is open after a start or after closing Settings. */
+    static constexpr const char* noDeviceMessage = "No audio device could be opened. Choose one under Settings... > Audio.";
+
+    /** The device set-up last chosen in the manager, as text; empty when there is none. */
+    static juce::String chosenSetupText (const juce::AudioDeviceManager&);
+
     static const juce::StringArray bufferSizeList;
     static const juce::StringArray sampleRateList;
 

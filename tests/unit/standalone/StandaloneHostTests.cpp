@@ -1,4 +1,5 @@
 #include "app/settings/InstanceLog.h"
+#include "app/settings/SettingsDialog.h"
 #include "app/settings/SettingsFile.h"
 #include "app/settings/StandaloneAudioSettingsPanel.h"
 #include "app/standalone/ChosenChannelsDeviceType.h"
@@ -663,6 +664,67 @@ TEST_F (StandaloneHostTest, ChoosingTheOutputWhileNothingIsOpenOpensTheStoredSet
         ASSERT_NE (saved, nullptr) << c.what;
         EXPECT_EQ (saved->getStringAttribute ("audioInputDeviceName"), "Stand-in Device") << c.what;
         EXPECT_EQ (saved->getStringAttribute ("audioDeviceInChans"), "10") << c.what;
+    }
+}
+
+TEST_F (StandaloneHostTest, ASetUpChosenUnderSettingsThatLeavesNothingOpenIsToldWhenSettingsCloses)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray typesChosen;
+        bool told;
+    };
+    const Case cases[] = {
+        { "a type without devices", { "Empty" }, true },
+        { "a type without devices, then the device's type again", { "Empty", "Stand-in" }, false },
+        { "nothing", {}, false },
+    };
+
+    for (auto& c : cases)
+    {
+        properties.clear(); // the last case's choice would be this start's
+        makeHolder ([] (juce::OwnedArray<juce::AudioIODeviceType>& types)
+        {
+            types.add (new kztest::FakeAudioDeviceType ("Stand-in"));
+            auto none = std::make_shared<kztest::FakeDeviceSpec>();
+            none->noDevices = true;
+            types.add (new kztest::FakeAudioDeviceType ("Empty", none));
+        });
+        window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+        window->setVisible (true);
+        ASSERT_TRUE (kztest::dispatchPendingMessages());
+        ASSERT_EQ (shownMessage(), "") << c.what;
+        auto* editor = dynamic_cast<PluginEditor*> (window->getClient()->getEditor());
+        ASSERT_NE (editor, nullptr);
+
+        {
+            SettingsDialog dialog (*editor);
+            auto* page = dynamic_cast<StandaloneAudioSettingsPanel*> (dialog.getPage (0));
+            ASSERT_NE (page, nullptr) << c.what;
+            for (auto& type : c.typesChosen)
+            {
+                findRow<CallbackComboProperty> (*page, "Device Type")->getComboBox().setText (type, juce::sendNotificationSync);
+                ASSERT_TRUE (kztest::dispatchPendingMessages());
+            }
+            ASSERT_EQ (holder->getDeviceManager().getCurrentAudioDevice() == nullptr, c.told) << c.what;
+            EXPECT_EQ (shownMessage(), "") << c.what << ": told while Settings is open";
+        }
+
+        if (c.told)
+        {
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return shownMessage().isNotEmpty(); })) << c.what;
+            EXPECT_EQ (shownMessage(), StandaloneAudioSettingsPanel::noDeviceMessage) << c.what;
+            EXPECT_TRUE (logText().contains ("No audio device is open after the set-up chosen under Settings")) << c.what;
+        }
+        else
+        {
+            ASSERT_TRUE (kztest::dispatchPendingMessages());
+            EXPECT_EQ (shownMessage(), "") << c.what;
+        }
+
+        window.reset();
+        holder.reset();
     }
 }
 
