@@ -46,6 +46,9 @@ SettingsDialog::SettingsDialog (PluginEditor& editorToUse)
     };
     addAndMakeVisible (searchButton);
 
+    if (auto* manager = AppAdapterImpl::getInstance().getAudioDeviceManager())
+        audioSetupAtOpen = StandaloneAudioSettingsPanel::chosenSetupText (*manager);
+
     currentPage = lastPage;
     createPages();
     setSize (690, 500);
@@ -55,6 +58,16 @@ SettingsDialog::~SettingsDialog()
 {
     lastPage = currentPage;
     SettingsFile::getInstance()->saveSettings();
+
+    // A choice made here that leaves no device open is told as a start without one is: the
+    // page shows it only while it is open.
+    if (auto* manager = AppAdapterImpl::getInstance().getAudioDeviceManager();
+        manager != nullptr && manager->getCurrentAudioDevice() == nullptr
+        && StandaloneAudioSettingsPanel::chosenSetupText (*manager) != audioSetupAtOpen)
+    {
+        juce::Logger::writeToLog ("No audio device is open after the set-up chosen under Settings");
+        processor.showOkMessageAsync (StandaloneAudioSettingsPanel::noDeviceMessage, nullptr);
+    }
 
     searchPanel.reset();
     pages.clear();

@@ -16,7 +16,8 @@ class PropertiesSearchPanel;
 /** The content of the settings window: a row of page buttons over the pages and a search
     mode that overlays every page with the matching rows. This product has one page, "Audio":
     the device set-up in the standalone program, latency and tail length in a host. Closing
-    the dialog writes the shared settings file. */
+    the dialog writes the shared settings file; in the standalone program, a device set-up
+    chosen in it that leaves no device open is told in the editor. */
 class SettingsDialog : public juce::Component
 {
 public:
@@ -55,6 +56,8 @@ private:
     int currentPage = 0;
     juce::OwnedArray<ISettingsDialogPanel> pages;
     juce::OwnedArray<SettingsToolbarButton> pageButtons;
+    // The standalone program's chosen device set-up when the dialog opened.
+    juce::String audioSetupAtOpen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsDialog)
 };

@@ -36,6 +36,22 @@ juce::StringArray filtered (const juce::StringArray& texts, const juce::StringAr
 }
 
 using Rows = std::vector<std::unique_ptr<PropertiesPanelProperty>>;
+
+/** A set-up stored by the device manager ("DEVICESETUP"), read as the manager reads it at start. */
+juce::AudioDeviceManager::AudioDeviceSetup setupFromState (const juce::XmlElement& state)
+{
+    juce::AudioDeviceManager::AudioDeviceSetup result;
+    const auto both = state.getStringAttribute ("audioDeviceName");
+    result.inputDeviceName = both.isNotEmpty() ? both : state.getStringAttribute ("audioInputDeviceName");
+    result.outputDeviceName = both.isNotEmpty() ? both : state.getStringAttribute ("audioOutputDeviceName");
+    result.sampleRate = state.getDoubleAttribute ("audioDeviceRate", result.sampleRate);
+    result.bufferSize = state.getIntAttribute ("audioDeviceBufferSize", result.bufferSize);
+    result.inputChannels.parseString (state.getStringAttribute ("audioDeviceInChans", "11"), 2);
+    result.outputChannels.parseString (state.getStringAttribute ("audioDeviceOutChans", "11"), 2);
+    result.useDefaultInputChannels = ! state.hasAttribute ("audioDeviceInChans");
+    result.useDefaultOutputChannels = ! state.hasAttribute ("audioDeviceOutChans");
+    return result;
+}
 } // namespace
 
 const juce::StringArray StandaloneAudioSettingsPanel::bufferSizeList { "16", "32", "64", "128", "256", "512", "1024", "2048" };
@@ -51,7 +67,7 @@ StandaloneAudioSettingsPanel::StandaloneAudioSettingsPanel (juce::AudioDeviceMan
     addAndMakeVisible (panel);
     deviceManager.addChangeListener (this);
 
-    setup = deviceManager.getAudioDeviceSetup();
+    refreshSetupFromDevice();
     updateDeviceProperties();
 
     showMoreInputs = setup.inputChannels.getHighestBit() > 8;
@@ -250,7 +266,22 @@ void StandaloneAudioSettingsPanel::refreshSetupFromDevice()
     {
         setup.sampleRate = device->getCurrentSampleRate();
         setup.bufferSize = device->getCurrentBufferSizeSamples();
+        return;
     }
+
+    // A device that stopped leaves its set-up in the manager, but one that could not be opened
+    // (at start, or when chosen) leaves none: then the last chosen set-up of this type is the one
+    // a choice completes, so that choosing the output again brings its input back with it.
+    if (setup.inputDeviceName.isEmpty() && setup.outputDeviceName.isEmpty())
+        if (const auto chosen = deviceManager.createStateXml())
+            if (chosen->getStringAttribute ("deviceType") == deviceManager.getCurrentAudioDeviceType())
+                setup = setupFromState (*chosen);
+}
+
+juce::String StandaloneAudioSettingsPanel::chosenSetupText (const juce::AudioDeviceManager& manager)
+{
+    const auto chosen = manager.createStateXml();
+    return chosen != nullptr ? chosen->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
 }
 
 void StandaloneAudioSettingsPanel::reportRejectedSetup (const juce::String& error)

@@ -45,6 +45,12 @@ public:
     DeviceManagerLevelMeter& getInputMeter() noexcept { return inputMeter; }
     DeviceManagerLevelMeter& getOutputMeter() noexcept { return outputMeter; }
 
+    /** What the user is told when no device is open after a start or after closing Settings. */
+    static constexpr const char* noDeviceMessage = "No audio device could be opened. Choose one under Settings... > Audio.";
+
+    /** The device set-up last chosen in the manager, as text; empty when there is none. */
+    static juce::String chosenSetupText (const juce::AudioDeviceManager&);
+
     static const juce::StringArray bufferSizeList;
     static const juce::StringArray sampleRateList;
 
@@ -57,7 +63,8 @@ private:
 
     /** Rebuilds after the current callback has returned: a row's callback must not delete its row. */
     void rebuildLater();
-    /** The working set-up := what the device manager reports, with the open device's real rate and size. */
+    /** The working set-up := what the device manager reports, with the open device's real rate
+        and size; with no device open and none named, the set-up last chosen for the current type. */
     void refreshSetupFromDevice();
     void addChannelRows (std::vector<std::unique_ptr<PropertiesPanelProperty>>& rows, bool isInput);
     void reportRejectedSetup (const juce::String& error);

@@ -1,5 +1,6 @@
 #include "app/standalone/StndlPluginHolder.h"
 
+#include "app/settings/StandaloneAudioSettingsPanel.h"
 #include "app/standalone/ChosenChannelsDeviceType.h"
 #include "core/AppAdapterImpl.h"
 #include "core/ZembrikProcessor.h"
@@ -170,7 +171,7 @@ void StndlPluginHolder::init (bool enableAudioInput, const juce::String& preferr
     {
         juce::Logger::writeToLog ("No audio device could be opened at start");
         // Posted: the editor that shows it is built after the holder.
-        processor->showOkMessageAsync ("No audio device could be opened. Choose one under Settings... > Audio.", nullptr);
+        processor->showOkMessageAsync (StandaloneAudioSettingsPanel::noDeviceMessage, nullptr);
     }
 
     reloadPluginState();

@@ -7,8 +7,14 @@
 #   3. the server starts again at 44100 Hz; the user closes the message, opens Settings, whose
 #      audio page shows no open device, and chooses "system" as the output device: the
 #      program's ports come back and a sine fed in comes out processed;
-#   4. the program ends with the JACK set-up still the one stored.
-# Pictures: standalone-device-stopped.png, standalone-device-stopped-settings.png.
+#   4. the program ends with the JACK set-up, input and output, still the one stored;
+#   5. the server stops and the program starts: the editor tells the user that no device opened;
+#   6. the server starts; the user closes the message and chooses "system" as the output device
+#      under Settings: the stored set-up opens whole, the program's input ports come back with its
+#      output ports and a sine fed in comes out processed;
+#   7. the program ends with the stored input still "system".
+# Pictures: standalone-device-stopped.png, standalone-device-stopped-settings.png,
+# standalone-start-without-device.png, standalone-start-without-device-settings.png.
 # Usage: standalone_audio_server_test.sh <program> <kz_jack_probe> <kz_x_control> <kz_grab_window> <pictures folder>
 set -euo pipefail
 
@@ -73,10 +79,73 @@ pixel() { "$python" -c "from PIL import Image; print(*Image.open('$1').convert('
 
 click() { "$control" click "$((wx + $1))" "$((wy + $2))"; }   # a point of the window
 
-program_ports() { jack_lsp 2>/dev/null | grep -c "^$name:" || true; }
+program_ports() { jack_lsp 2>/dev/null | grep -c "^$name:${1:-}" || true; }   # $1: a port name's start
 
 value() { sed -n "s/^$1=//p" <<<"$2"; }
 check() { "$python" -c "import sys; sys.exit(0 if ($1) else 1)" || fail "$2"; }
+
+# Opens Settings from the main menu, checks that its audio page shows no open device and
+# chooses "system" as the output device; $1: the picture of the page.
+choose_system_output()
+{
+    # The main-menu button at the toolbar's left, then "Settings...", the menu's first row.
+    local lit
+    lit="$(brightness 60 83)"
+    click 16 16
+    wait_for_pixel 60 83 "$lit" brighter "the main menu did not open"
+    click 60 83
+    wait_for_pixel 3 "$((height - 4))" "$((strip * 3 / 4))" darker "the Settings dialog did not open"
+    cp "$work/now.png" "$pictures/$1"
+
+    # The page opened with no device: no rate, size or channel rows, so the output device's row
+    # comes right under the type's (where the rate's row would be, the page's background shows, as
+    # in its left margin), and nothing is chosen in it (the box's text area is empty).
+    "$python" - "$work/now.png" <<'PY' || fail "the audio page shows a device although none is open"
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+no_rate_row = im.getpixel((300, 145)) == im.getpixel((110, 145))
+nothing_chosen = len(set(im.getpixel((x, 194)) for x in range(440, 620))) == 1
+print("no rate row:", no_rate_row, "nothing chosen:", nothing_chosen)
+sys.exit(0 if no_rate_row and nothing_chosen else 1)
+PY
+
+    # The "Output Device" box; its list opens under it, "system" its only item.
+    for _ in $(seq 30); do
+        click 550 194
+        sleep 0.5
+        "$grab" "$window" "$work/list.png" || continue
+        [ "$(pixel "$work/list.png" 550 233)" != "$(pixel "$work/now.png" 550 233)" ] && break
+    done
+    click 550 233
+    # The stored set-up opens whole: two inputs and two outputs.
+    for _ in $(seq 400); do [ "$(program_ports)" -ge 4 ] && break; sleep 0.05; done
+    [ "$(program_ports in_)" -eq 2 ] && [ "$(program_ports out_)" -eq 2 ] \
+        || fail "choosing the device again did not bring the program's ports back: $(jack_lsp 2>/dev/null | grep "^$name:" | tr '\n' ' ')"
+}
+
+# A sine fed into the program comes out processed; $1: when.
+check_sound()
+{
+    local result
+    result="$("$probe" --client "$name" --seconds 1 --wait 20 --start-ms "$(date +%s%3N)")" || fail "no audio came out of the program $1: $result"
+    check "$(value rms "$result") > 0.01" "the program is silent $1: $result"
+    check "$(value h3_ratio "$result") > 0.01" "the output is the unprocessed input $1: $result"
+    note "audio $1: $(tr '\n' ' ' <<<"$result")"
+}
+
+# Ends the program as the system asks it to; the stored set-up must be JACK's "system", input and output.
+quit_and_check_stored_setup()   # $1: when
+{
+    kill -INT "$app_pid"
+    local rc=0
+    for _ in $(seq 400); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+    wait "$app_pid" || rc=$?
+    [ "$rc" -eq 0 ] || fail "the program ended with $rc after SIGINT $1"
+    grep -q 'deviceType="JACK"' "$settings" && grep -q 'audioOutputDeviceName="system"' "$settings" \
+        && grep -q 'audioInputDeviceName="system"' "$settings" \
+        || fail "the stored device set-up $1 is not JACK's system in and out: $(grep -A2 audioSetup "$settings")"
+}
 
 #-------------------------------------------------------------------------------------------------
 note "the program plays through JACK at 48000 Hz"
@@ -113,53 +182,37 @@ killed_server=0
 click 434 336
 wait_for_pixel 3 "$((height - 4))" "$((strip * 7 / 8))" brighter "the message did not close"
 
-# The main-menu button at the toolbar's left, then "Settings...", the menu's first row.
-lit="$(brightness 60 83)"
-click 16 16
-wait_for_pixel 60 83 "$lit" brighter "the main menu did not open"
-click 60 83
-wait_for_pixel 3 "$((height - 4))" "$((strip * 3 / 4))" darker "the Settings dialog did not open"
-cp "$work/now.png" "$pictures/standalone-device-stopped-settings.png"
-
-# The page opened with no device: no rate, size or channel rows, so the output device's row
-# comes right under the type's (where the rate's row would be, the page's background shows, as
-# in its left margin), and nothing is chosen in it (the box's text area is empty).
-"$python" - "$work/now.png" <<'PY' || fail "the audio page shows a device although none is open"
-import sys
-from PIL import Image
-im = Image.open(sys.argv[1]).convert("RGB")
-no_rate_row = im.getpixel((300, 145)) == im.getpixel((110, 145))
-nothing_chosen = len(set(im.getpixel((x, 194)) for x in range(440, 620))) == 1
-print("no rate row:", no_rate_row, "nothing chosen:", nothing_chosen)
-sys.exit(0 if no_rate_row and nothing_chosen else 1)
-PY
-
-# The "Output Device" box; its list opens under it, "system" its only item.
-ports="$(program_ports)"
-for _ in $(seq 30); do
-    click 550 194
-    sleep 0.5
-    "$grab" "$window" "$work/list.png" || continue
-    [ "$(pixel "$work/list.png" 550 233)" != "$(pixel "$work/now.png" 550 233)" ] && break
-done
-click 550 233
-for _ in $(seq 400); do [ "$(program_ports)" -ge 4 ] && break; sleep 0.05; done
-[ "$(program_ports)" -ge 4 ] || fail "choosing the device again did not bring the program's ports back ($(program_ports) ports)"
-
-result="$("$probe" --client "$name" --seconds 1 --wait 20 --start-ms "$(date +%s%3N)")" || fail "no audio came out of the program after the device was chosen again: $result"
-check "$(value rms "$result") > 0.01" "the program is silent after the device was chosen again: $result"
-check "$(value h3_ratio "$result") > 0.01" "the output is the unprocessed input: $result"
-note "audio again: $(tr '\n' ' ' <<<"$result")"
+choose_system_output standalone-device-stopped-settings.png
+check_sound "after the device was chosen again"
 
 #-------------------------------------------------------------------------------------------------
 note "the program ends with the set-up stored"
-kill -INT "$app_pid"
-rc=0
-for _ in $(seq 400); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-wait "$app_pid" || rc=$?
-[ "$rc" -eq 0 ] || fail "the program ended with $rc after SIGINT"
-grep -q 'deviceType="JACK"' "$settings" && grep -q 'audioOutputDeviceName="system"' "$settings" \
-    || fail "the stored device set-up is not JACK's system: $(grep -A2 audioSetup "$settings")"
+quit_and_check_stored_setup "after the server came back"
+
+#-------------------------------------------------------------------------------------------------
+note "the program starts while no server runs"
+kill -TERM "$jackd_pid"
+wait "$jackd_pid" 2>/dev/null || true
+start_app app2
+read -r size wx wy <<<"$(geometry "$window" | tr + ' ')"
+for _ in $(seq 400); do grep -sq "No audio device could be opened at start" "$logs"/*.log && break; sleep 0.05; done
+grep -sq "No audio device could be opened at start" "$logs"/*.log || fail "the program did not notice that no device opened at start"
+wait_for_pixel 3 "$((height - 4))" "$((strip * 3 / 4))" darker "the editor shows no message about the missing device"
+cp "$work/now.png" "$pictures/standalone-start-without-device.png"
+
+#-------------------------------------------------------------------------------------------------
+note "the server starts; the stored device is chosen again under Settings"
+start_jackd 48000
+[ "$(program_ports)" -eq 0 ] || fail "the program's ports are there before the device was chosen"
+click 434 336
+wait_for_pixel 3 "$((height - 4))" "$((strip * 7 / 8))" brighter "the message did not close"
+choose_system_output standalone-start-without-device-settings.png
+check_sound "after a start without the device"
+
+#-------------------------------------------------------------------------------------------------
+note "the program ends with the stored input kept"
+quit_and_check_stored_setup "after a start without the device"
+
 # The framework's JACK backend asserts on every server shutdown (it expects a status of 0 there);
 # any other assertion is a fault.
 if grep -s "JUCE Assertion failure" "$logs"/*.log | grep -v "juce_linux_JackAudio.cpp:549"; then

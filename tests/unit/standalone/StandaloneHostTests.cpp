@@ -1,4 +1,5 @@
 #include "app/settings/InstanceLog.h"
+#include "app/settings/SettingsDialog.h"
 #include "app/settings/SettingsFile.h"
 #include "app/settings/StandaloneAudioSettingsPanel.h"
 #include "app/standalone/ChosenChannelsDeviceType.h"
@@ -602,6 +603,128 @@ TEST_F (StandaloneHostTest, ADeviceThatStopsOrFailsOnItsOwnIsClosedAndToldButOne
         window.reset();
         holder.reset();
         EXPECT_TRUE (properties.getValue (StndlPluginHolder::audioSetupKey).contains ("Stand-in Device")) << c.what;
+    }
+}
+
+TEST_F (StandaloneHostTest, ChoosingTheOutputWhileNothingIsOpenOpensTheStoredSetUpWhole)
+{
+    // One input of two, a rate and a size of the device's but not its defaults.
+    const juce::String stored = "<DEVICESETUP deviceType=\"Stand-in\" audioOutputDeviceName=\"Stand-in Device\" "
+                                "audioInputDeviceName=\"Stand-in Device\" audioDeviceRate=\"44100.0\" "
+                                "audioDeviceBufferSize=\"512\" audioDeviceInChans=\"10\" audioDeviceOutChans=\"11\"/>";
+    struct Case
+    {
+        const char* what;
+        bool presentAtStart; // else the device comes only after the start, as a JACK server started late
+    };
+    const Case cases[] = { { "after a start without the device", false }, { "after the device stopped", true } };
+
+    for (auto& c : cases)
+    {
+        auto spec = std::make_shared<kztest::FakeDeviceSpec>();
+        spec->noDevices = ! c.presentAtStart;
+        properties.setValue (StndlPluginHolder::audioSetupKey, stored);
+        makeHolder ([spec] (juce::OwnedArray<juce::AudioIODeviceType>& types) { types.add (new kztest::FakeAudioDeviceType ("Stand-in", spec)); });
+        auto& manager = holder->getDeviceManager();
+
+        if (c.presentAtStart)
+        {
+            ASSERT_NE (manager.getCurrentAudioDevice(), nullptr) << c.what;
+            std::thread ([d = dynamic_cast<kztest::FakeAudioDevice*> (wrappedDevice())] { d->goAway(); }).join();
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return manager.getCurrentAudioDevice() == nullptr; })) << c.what;
+        }
+        else
+        {
+            ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr) << c.what;
+            spec->noDevices = false;
+        }
+
+        {
+            auto page = openAudioPage();
+            auto* output = findRow<CallbackComboProperty> (*page, "Output Device");
+            ASSERT_NE (output, nullptr) << c.what;
+            EXPECT_EQ (output->getCurrentText(), "") << c.what << ": nothing is open";
+            output->getComboBox().setText ("Stand-in Device", juce::sendNotificationSync);
+
+            auto* device = manager.getCurrentAudioDevice();
+            ASSERT_NE (device, nullptr) << c.what;
+            EXPECT_TRUE (device->isPlaying()) << c.what;
+            const auto opened = manager.getAudioDeviceSetup();
+            EXPECT_EQ (opened.inputDeviceName, "Stand-in Device") << c.what << ": the input stays behind";
+            EXPECT_EQ (device->getActiveInputChannels().toString (2), "10") << c.what;
+            EXPECT_EQ (device->getActiveOutputChannels().toString (2), "11") << c.what;
+            EXPECT_EQ (device->getCurrentSampleRate(), 44100.0) << c.what;
+            EXPECT_EQ (device->getCurrentBufferSizeSamples(), 512) << c.what;
+            ASSERT_TRUE (kztest::dispatchPendingMessages());
+            EXPECT_EQ (findRow<CallbackComboProperty> (*page, "Input Device")->getCurrentText(), "Stand-in Device") << c.what;
+        }
+
+        holder.reset();
+        const auto saved = juce::parseXML (properties.getValue (StndlPluginHolder::audioSetupKey));
+        ASSERT_NE (saved, nullptr) << c.what;
+        EXPECT_EQ (saved->getStringAttribute ("audioInputDeviceName"), "Stand-in Device") << c.what;
+        EXPECT_EQ (saved->getStringAttribute ("audioDeviceInChans"), "10") << c.what;
+    }
+}
+
+TEST_F (StandaloneHostTest, ASetUpChosenUnderSettingsThatLeavesNothingOpenIsToldWhenSettingsCloses)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray typesChosen;
+        bool told;
+    };
+    const Case cases[] = {
+        { "a type without devices", { "Empty" }, true },
+        { "a type without devices, then the device's type again", { "Empty", "Stand-in" }, false },
+        { "nothing", {}, false },
+    };
+
+    for (auto& c : cases)
+    {
+        properties.clear(); // the last case's choice would be this start's
+        makeHolder ([] (juce::OwnedArray<juce::AudioIODeviceType>& types)
+        {
+            types.add (new kztest::FakeAudioDeviceType ("Stand-in"));
+            auto none = std::make_shared<kztest::FakeDeviceSpec>();
+            none->noDevices = true;
+            types.add (new kztest::FakeAudioDeviceType ("Empty", none));
+        });
+        window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+        window->setVisible (true);
+        ASSERT_TRUE (kztest::dispatchPendingMessages());
+        ASSERT_EQ (shownMessage(), "") << c.what;
+        auto* editor = dynamic_cast<PluginEditor*> (window->getClient()->getEditor());
+        ASSERT_NE (editor, nullptr);
+
+        {
+            SettingsDialog dialog (*editor);
+            auto* page = dynamic_cast<StandaloneAudioSettingsPanel*> (dialog.getPage (0));
+            ASSERT_NE (page, nullptr) << c.what;
+            for (auto& type : c.typesChosen)
+            {
+                findRow<CallbackComboProperty> (*page, "Device Type")->getComboBox().setText (type, juce::sendNotificationSync);
+                ASSERT_TRUE (kztest::dispatchPendingMessages());
+            }
+            ASSERT_EQ (holder->getDeviceManager().getCurrentAudioDevice() == nullptr, c.told) << c.what;
+            EXPECT_EQ (shownMessage(), "") << c.what << ": told while Settings is open";
+        }
+
+        if (c.told)
+        {
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return shownMessage().isNotEmpty(); })) << c.what;
+            EXPECT_EQ (shownMessage(), StandaloneAudioSettingsPanel::noDeviceMessage) << c.what;
+            EXPECT_TRUE (logText().contains ("No audio device is open after the set-up chosen under Settings")) << c.what;
+        }
+        else
+        {
+            ASSERT_TRUE (kztest::dispatchPendingMessages());
+            EXPECT_EQ (shownMessage(), "") << c.what;
+        }
+
+        window.reset();
+        holder.reset();
     }
 }
 
