@@ -5,9 +5,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <system_error>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -62,7 +64,10 @@ void closeDescriptor (int fd)
 
 // One thread for the whole process waits for the openers still running (an opener may run as
 // long as the browser it started) and reaps them, so none is left as a zombie. It watches each
-// through a process descriptor, which a poll can wait on beside the thread's wake-up pipe. It is
+// through a process descriptor, which a poll can wait on beside the thread's wake-up pipe. Where
+// none can be had (a kernel without pidfd_open, a process out of descriptors) it looks for that
+// child's end every so often instead: a thread blocked in waitpid could not be stopped when the
+// plug-in is unloaded, and waiting for any child would take those of the host. The thread is
 // stopped and joined with the library's other statics, so no thread of ours is left in a wait
 // when a host unloads the plug-in; reports still outstanding then are dropped.
 class ExitWatch
@@ -90,25 +95,53 @@ public:
         closeDescriptor (wakeWrite);
     }
 
-    /** Watches a started child of ours until it ends, then reaps it and tells the handler
-        (which may be empty); false when it cannot be watched. */
-    bool add (pid_t pid, SafeOpener::ExitHandler handler)
+    /** Sets up what watching needs (the wake-up pipe and the thread) before a child is started;
+        false when it cannot be had, and no child should be started then. */
+    bool prepare()
     {
         const std::lock_guard<std::mutex> sl (lock);
-        if (quitting || wakeRead < 0)
+        if (quitting)
             return false;
 
-        const int fd = (int) ::syscall (SYS_pidfd_open, pid, 0); // close-on-exec by itself
-        if (fd < 0)
-            return false;
+        if (wakeRead < 0)
+        {
+            int fds[2];
+            if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
+                return false;
+            wakeRead = fds[0];
+            wakeWrite = fds[1];
+        }
 
         if (! thread.joinable())
-            thread = std::thread ([this] { run(); });
-
-        watched.push_back ({ fd, std::move (handler) });
-        ++numWatched;
-        wake();
+        {
+            try
+            {
+                thread = std::thread ([this] { run(); });
+            }
+            catch (const std::system_error&)
+            {
+                return false;
+            }
+        }
         return true;
+    }
+
+    /** Watches a started child of ours until it ends, then reaps it and tells the handler
+        (which may be empty). The child's process descriptor is taken over; below 0 when there
+        is none. Only a watch that is shutting down leaves the child alone. */
+    void add (pid_t pid, int fd, SafeOpener::ExitHandler handler)
+    {
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            if (! quitting && thread.joinable())
+            {
+                watched.push_back ({ pid, fd, std::move (handler) });
+                ++numWatched;
+                fd = -1;
+                wake();
+            }
+        }
+        closeDescriptor (fd);
     }
 
     int getNumWatched() const noexcept { return numWatched.load(); }
@@ -116,22 +149,19 @@ public:
 private:
     struct Watched
     {
-        int fd;
+        pid_t pid;
+        int fd; // below 0: looked for every so often
         SafeOpener::ExitHandler handler;
     };
 
-    ExitWatch()
-    {
-        int fds[2];
-        if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) == 0)
-        {
-            wakeRead = fds[0];
-            wakeWrite = fds[1];
-        }
-    }
+    static constexpr int lookIntervalMs = 100;
+
+    ExitWatch() = default;
 
     void wake()
     {
+        if (wakeWrite < 0)
+            return;
         const char byte = 0;
         [[maybe_unused]] auto written = ::write (wakeWrite, &byte, 1);
     }
@@ -141,15 +171,21 @@ private:
         for (;;)
         {
             std::vector<pollfd> fds { { wakeRead, POLLIN, 0 } };
+            std::vector<pid_t> pids { 0 };
+            bool lookForEnds = false;
             {
                 const std::lock_guard<std::mutex> sl (lock);
                 if (quitting)
                     return;
                 for (auto& w : watched)
-                    fds.push_back ({ w.fd, POLLIN, 0 });
+                {
+                    fds.push_back ({ w.fd, POLLIN, 0 }); // a poll skips entries below 0
+                    pids.push_back (w.pid);
+                    lookForEnds = lookForEnds || w.fd < 0;
+                }
             }
 
-            if (::poll (fds.data(), (nfds_t) fds.size(), -1) < 0)
+            if (::poll (fds.data(), (nfds_t) fds.size(), lookForEnds ? lookIntervalMs : -1) < 0)
                 continue; // EINTR
 
             if (fds[0].revents != 0)
@@ -159,12 +195,30 @@ private:
             }
 
             for (size_t i = 1; i < fds.size(); ++i)
-                if (fds[i].revents != 0)
-                    finish (fds[i].fd);
+            {
+                if (fds[i].fd >= 0)
+                {
+                    if (fds[i].revents != 0)
+                        finish (pids[i], reap (pids[i], fds[i].fd));
+                }
+                else if (const auto ended = reapIfEnded (pids[i]); ended.has_value())
+                {
+                    finish (pids[i], *ended);
+                }
+            }
         }
     }
 
-    void finish (int fd)
+    // How a child ended: its exit status, or -1 when a signal ended it or someone else (a host
+    // that collects every child) reaped it, so its fate is unknown.
+    static int exitStatusOf (int result, const siginfo_t& info)
+    {
+        return result == 0 && info.si_code == CLD_EXITED ? info.si_status : -1;
+    }
+
+    // Reaps a child whose process descriptor reported its end. A kernel that gives process
+    // descriptors but cannot wait on them (5.3) has it reaped by its id.
+    static int reap (pid_t pid, int fd)
     {
         siginfo_t info {};
         int result;
@@ -172,15 +226,42 @@ private:
             result = ::waitid ((idtype_t) P_PIDFD, (id_t) fd, &info, WEXITED);
         while (result < 0 && errno == EINTR);
 
+        if (result < 0 && errno == EINVAL)
+        {
+            do
+                result = ::waitid (P_PID, (id_t) pid, &info, WEXITED);
+            while (result < 0 && errno == EINTR);
+        }
+        return exitStatusOf (result, info);
+    }
+
+    // Reaps the child if it has ended; nothing while it runs.
+    static std::optional<int> reapIfEnded (pid_t pid)
+    {
+        siginfo_t info {};
+        int result;
+        do
+            result = ::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG);
+        while (result < 0 && errno == EINTR);
+
+        if (result == 0 && info.si_pid == 0)
+            return std::nullopt;
+        return exitStatusOf (result, info);
+    }
+
+    void finish (pid_t pid, int exitStatus)
+    {
         SafeOpener::ExitHandler handler;
+        int fd = -1;
         bool found = false;
         {
             const std::lock_guard<std::mutex> sl (lock);
             for (auto it = watched.begin(); it != watched.end(); ++it)
             {
-                if (it->fd == fd)
+                if (it->pid == pid)
                 {
                     handler = std::move (it->handler);
+                    fd = it->fd;
                     watched.erase (it);
                     found = true;
                     break;
@@ -189,13 +270,10 @@ private:
             if (quitting)
                 handler = nullptr;
         }
-        ::close (fd);
+        closeDescriptor (fd);
         if (! found)
             return;
 
-        // Ended by a signal, or reaped by someone else (a host that collects every child): the
-        // opener's fate is unknown.
-        const auto exitStatus = result == 0 && info.si_code == CLD_EXITED ? info.si_status : -1;
         if (handler != nullptr)
             handler (exitStatus);
         --numWatched;
@@ -298,6 +376,11 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv, ExitHandler onEx
     if (program.isEmpty())
         return false;
 
+    // Without a watch the opener could be neither reaped nor heard of: it is not started.
+    auto& watch = ExitWatch::getInstance();
+    if (! watch.prepare())
+        return false;
+
     std::vector<std::string> storage;
     storage.reserve ((size_t) argv.size());
     for (auto& arg : argv)
@@ -343,13 +426,21 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv, ExitHandler onEx
 
     // The opener is our child until it ends: the watch reaps it, and tells the handler if any.
     // Only when the process is already shutting the watch down is it left to the end of ours.
-    ExitWatch::getInstance().add (child, std::move (onExit));
+    const auto pidfdOpener = getPidfdOpenerSlot().get();
+    const int fd = pidfdOpener ? pidfdOpener (child) : (int) ::syscall (SYS_pidfd_open, child, 0); // close-on-exec by itself
+    watch.add (child, fd, std::move (onExit));
     return true;
 }
 
 Replaceable<SafeOpener::Launcher>& SafeOpener::getLauncherSlot()
 {
     static Replaceable<Launcher> slot;
+    return slot;
+}
+
+Replaceable<SafeOpener::PidfdOpener>& SafeOpener::getPidfdOpenerSlot()
+{
+    static Replaceable<PidfdOpener> slot;
     return slot;
 }
 

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 #include <functional>
+#include <sys/types.h>
 
 namespace kvb
 {
@@ -47,14 +48,20 @@ public:
 
     /** The default launcher: starts argv[0] (looked up in PATH when it has no "/") with
         the rest as its arguments, in a session of its own, with standard input, output and
-        error on /dev/null and no other descriptor of this process. True once the program runs.
-        The watch thread reaps it when it ends (no zombie is left behind) and passes its exit
-        status to the handler, if one is given. */
+        error on /dev/null and no other descriptor of this process. True once the program runs;
+        false, with nothing started, also when the watch cannot be set up. The watch thread
+        reaps it when it ends (no zombie is left behind) and passes its exit status to the
+        handler, if one is given: through a process descriptor, or, where the kernel gives none,
+        by looking for that child's end every so often. */
     static bool launchDetached (const juce::StringArray& argv, ExitHandler onExit = {});
 
     /** How many started openers are being watched: still running, or their handler has not
         yet returned. */
     static int getNumWatchedOpeners();
+
+    /** Opens a process descriptor for a started child of ours, as pidfd_open does: the
+        descriptor, or -1 when none can be had. */
+    using PidfdOpener = std::function<int (pid_t child)>;
 
     /** Replaces the launcher for the whole process; an empty one restores launchDetached. */
     static void setLauncher (Launcher launcher);
@@ -69,7 +76,19 @@ public:
         Replaceable<Launcher>::Scoped scope;
     };
 
+    /** Puts a pidfd opener in place while it lives (tests: a kernel or a process that has
+        none to give), then restores the previous one; an empty one means the kernel's. */
+    class ScopedPidfdOpener
+    {
+    public:
+        explicit ScopedPidfdOpener (PidfdOpener opener) : scope (getPidfdOpenerSlot(), std::move (opener)) {}
+
+    private:
+        Replaceable<PidfdOpener>::Scoped scope;
+    };
+
 private:
+    static Replaceable<PidfdOpener>& getPidfdOpenerSlot();
     static bool launch (const juce::String& target, ExitHandler onExit);
     static Replaceable<Launcher>& getLauncherSlot();
 };

@@ -42,6 +42,8 @@ fail() { echo "FAIL: $*"; for f in "$work"/*.out "$work"/*.err; do [ -s "$f" ] &
 note() { echo "-- $*"; }
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DOCUMENTS_DIR="$work/home/Documents"
+# Marks every process this run starts, and what they fork: see copies_of_program.
+export KZ_TEST_RUN="$work"
 mkdir -p "$HOME" "$pictures"
 folder="$XDG_CONFIG_HOME/Korvane"
 shared="$folder/${name}_plugin.config"
@@ -300,10 +302,16 @@ held_elsewhere()   # $1: the program's pid
         END { for (i in other) if ((of[i] in ours) && ! (of[i] in inherited)) print other[i] }'
 }
 
-# The processes that run the program's binary.
+# The processes that run the program's binary and carry this run's marker in their environment:
+# those this test started, and any copy forked from one. Copies that others run (a developer's,
+# another run of the tests) are not counted.
 copies_of_program()
 {
-    { find /proc/[0-9]* -maxdepth 1 -name exe -lname "$program" -printf '%h\n' 2>/dev/null || true; } | cut -d/ -f3
+    local dir
+    for dir in $({ find /proc/[0-9]* -maxdepth 1 -name exe -lname "$program" -printf '%h\n' 2>/dev/null || true; }); do
+        grep -qzxF "KZ_TEST_RUN=$KZ_TEST_RUN" "$dir/environ" 2>/dev/null && echo "${dir#/proc/}"
+    done
+    return 0
 }
 
 note "a link's opener that outlives the program"

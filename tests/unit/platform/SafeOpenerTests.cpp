@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,9 +65,12 @@ juce::StringArray sentTo (const juce::String& target)
     return argv;
 }
 
+// An empty folder of this process's own: what a run that stopped at a failure left behind
+// (a stand-in's "go" file), or another run of the tests beside this one, does not reach it.
 juce::File makeTempFolder (const juce::String& name)
 {
-    auto folder = juce::File::createTempFile ("kz_opener").getSiblingFile (name);
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + " " + juce::String ((int) ::getpid()));
+    folder.deleteRecursively();
     folder.createDirectory();
     return folder;
 }
@@ -233,18 +237,32 @@ TEST (SafeOpener, RealLauncherRunsNoShellAndLeavesNoZombie)
 
 // With a handler, the launch still returns as soon as the program runs; how it ended comes
 // later, on the watch thread: its exit status, or -1 when a signal ended it. Nothing of ours is
-// left behind as a zombie.
+// left behind as a zombie, and a child the host started itself stays the host's to reap. So it
+// goes whether the kernel gives a process descriptor for the opener or not (a kernel before
+// pidfd_open, a host out of descriptors).
 TEST (SafeOpener, TheOpenersEndIsReportedOffTheMessageThread)
 {
     struct Case
     {
         const char* ending;
         int reported;
+        bool withPidfd;
     };
 
-    for (const auto& c : { Case { "exit 3", 3 }, Case { "exit 0", 0 }, Case { "kill -KILL $$", -1 } })
+    for (const auto& c : { Case { "exit 3", 3, true }, Case { "exit 0", 0, true }, Case { "kill -KILL $$", -1, true },
+                           Case { "exit 3", 3, false }, Case { "exit 0", 0, false }, Case { "kill -KILL $$", -1, false } })
     {
-        SCOPED_TRACE (c.ending);
+        SCOPED_TRACE (juce::String (c.ending) + (c.withPidfd ? ", with a pidfd" : ", without a pidfd"));
+        auto pidfdsAsked = std::make_shared<std::atomic<int>> (0);
+        std::optional<kvb::SafeOpener::ScopedPidfdOpener> noPidfd;
+        if (! c.withPidfd)
+            noPidfd.emplace ([pidfdsAsked] (pid_t)
+                             {
+                                 ++*pidfdsAsked;
+                                 errno = ENOSYS;
+                                 return -1;
+                             });
+
         const auto folder = makeTempFolder ("kz_opener_exit");
         const auto received = folder.getChildFile ("received.txt");
         const auto go = folder.getChildFile ("go");
@@ -257,10 +275,17 @@ TEST (SafeOpener, TheOpenersEndIsReportedOffTheMessageThread)
                                               false, false, "\n"));
         ASSERT_TRUE (standIn.setExecutePermission (true));
 
+        // The host's own child, which ends while the opener runs.
+        const auto hostsChild = ::fork();
+        if (hostsChild == 0)
+            ::_exit (7);
+        ASSERT_GT (hostsChild, 0);
+
         const auto outcome = std::make_shared<OpenerOutcome>();
         const LetGo letGo { go };
         ASSERT_TRUE (kvb::SafeOpener::launchDetached ({ standIn.getFullPathName(), "https://korvane.example/a b" },
                                                       OpenerOutcome::recorder (outcome)));
+        EXPECT_EQ (pidfdsAsked->load(), c.withPidfd ? 0 : 1);
 
         for (int i = 0; i < 2000 && ! received.existsAsFile(); ++i)
             juce::Thread::sleep (10);
@@ -270,19 +295,21 @@ TEST (SafeOpener, TheOpenersEndIsReportedOffTheMessageThread)
         EXPECT_EQ (kvb::SafeOpener::getNumWatchedOpeners(), 1);
 
         ASSERT_TRUE (go.create());
-        ASSERT_TRUE (outcome->ended.wait (20000));
+        ASSERT_TRUE (outcome->ended.wait (kztest::waitTimeoutMs));
         EXPECT_EQ (outcome->reported.load(), c.reported);
         EXPECT_FALSE (outcome->onMessageThread.load());
         for (int i = 0; i < 2000 && kvb::SafeOpener::getNumWatchedOpeners() != 0; ++i)
             juce::Thread::sleep (10);
         EXPECT_EQ (kvb::SafeOpener::getNumWatchedOpeners(), 0);
 
+        int status = 0;
+        EXPECT_EQ (::waitpid (hostsChild, &status, 0), hostsChild) << "the host's own child was reaped by the watch";
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 7);
         errno = 0;
         EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1);
         EXPECT_EQ (errno, ECHILD);
         folder.deleteRecursively();
     }
-
     // A program that cannot be started is never watched.
     bool told = false;
     EXPECT_FALSE (kvb::SafeOpener::launchDetached (juce::StringArray ("kz-no-such-program-anywhere"), [&] (int) { told = true; }));
