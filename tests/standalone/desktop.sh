@@ -5,6 +5,7 @@
 # start_app: starts $app, its output in $work/<run name>.out and .err, and waits for its window.
 # brightness, wait_for_pixel: a pixel of $window, grabbed with $grab and read with $python; the
 # wait fails early when the program ($app_pid, where set) has ended.
+# click_menu_row: a click on a row of the open main menu, once the menu rests.
 start_x_server()
 {
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
@@ -62,7 +63,8 @@ brightness()   # $1: x, $2: y
     "$python" -c "from PIL import Image; print(sum(Image.open('$work/now.png').convert('RGB').getpixel(($1, $2))))"
 }
 
-# Waits until the window's pixel is darker than $3 or, with $4 = brighter, lighter than it.
+# Waits until the window's pixel is darker than $3 or, with $4 = brighter, lighter than it, or
+# with $4 = near, within 15 of it.
 wait_for_pixel()   # $1: x, $2: y, $3: level, $4: darker|brighter, $5: what
 {
     local value
@@ -74,8 +76,20 @@ wait_for_pixel()   # $1: x, $2: y, $3: level, $4: darker|brighter, $5: what
         if [ -n "$value" ]; then
             if [ "$4" = darker ] && [ "$value" -lt "$3" ]; then return 0; fi
             if [ "$4" = brighter ] && [ "$value" -gt "$3" ]; then return 0; fi
+            if [ "$4" = near ] && [ "$value" -gt "$(( $3 - 15 ))" ] && [ "$value" -lt "$(( $3 + 15 ))" ]; then return 0; fi
         fi
         sleep 0.1
     done
     fail "$5 (pixel $1,$2 at $value, waited for $4 than $3)"
+}
+
+# Clicks the main menu's row at the window's point ($1, $2) once the row lights up under the
+# pointer at its right end ($3, $2): while the menu slides in, a moving picture of it stands in
+# for it and a click lands on its veil, which closes the menu. Only the resting menu lights a
+# row under the pointer (#424242 on #333333). Needs $wx, $wy: the window's place on the screen.
+click_menu_row()   # $1: x, $2: y, $3: x of the row's right end, $4: what
+{
+    "$control" move "$(( wx + $3 ))" "$(( wy + $2 ))"
+    wait_for_pixel "$3" "$2" 198 near "$4 did not light up under the pointer"
+    "$control" click "$(( wx + $1 ))" "$(( wy + $2 ))"
 }

@@ -93,7 +93,7 @@ choose_system_output()
     lit="$(brightness 60 83)"
     click 16 16
     wait_for_pixel 60 83 "$lit" brighter "the main menu did not open"
-    click 60 83
+    click_menu_row 60 83 200 "Settings..."
     wait_for_pixel 3 "$((height - 4))" "$((strip * 3 / 4))" darker "the Settings dialog did not open"
     cp "$work/now.png" "$pictures/$1"
 

@@ -166,7 +166,7 @@ for scale in 1.0 1.5; do
     wait_for_pixel "$(at 60 "$scale")" "$(at 83 "$scale")" "$lit" brighter "the main menu did not open"
     # Left alone by the dialog's veil: the status strip's left end at the window's bottom.
     strip="$(brightness 3 "$(( height - 4 ))")"
-    "$control" click "$(( wx + $(at 60 "$scale") ))" "$(( wy + $(at 83 "$scale") ))"
+    click_menu_row "$(at 60 "$scale")" "$(at 83 "$scale")" "$(at 200 "$scale")" "Settings..."
     wait_for_pixel 3 "$(( height - 4 ))" "$(( strip * 3 / 4 ))" darker "the Settings dialog did not open"
     [ "$scale" = 1.0 ] && cp "$work/now.png" "$pictures/standalone-settings-open.png"
     open="$(geometry "$window")"
@@ -325,7 +325,7 @@ lit="$(brightness 60 83)"
 "$control" click "$(( wx + 16 ))" "$(( wy + 16 ))"
 wait_for_pixel 60 83 "$lit" brighter "the main menu did not open"
 strip="$(brightness 3 "$(( wh - 4 ))")"
-"$control" click "$(( wx + 60 ))" "$(( wy + 64 + 2 * 38 + 19 ))"
+click_menu_row 60 "$(( 64 + 2 * 38 + 19 ))" 200 "About..."
 wait_for_pixel 3 "$(( wh - 4 ))" "$(( strip * 3 / 4 ))" darker "the About page did not open"
 # The About page (360 x 420) sits in the window's middle; "Website" is its first link.
 [ ! -e "$work/opener.pid" ] || fail "an opener ran before the link was clicked"
