@@ -295,16 +295,7 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
 {
     // A user preset beside the factory's "Default", so the arrows have somewhere to go.
     kztest::TemporaryHome home;
-    {
-        auto first = kztest::loadPlugin (48000.0, 512);
-        ASSERT_NE (first, nullptr);
-        const auto document = kztest::readDocument (*first);
-        const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
-        const auto preset = kvb::Preset::fromXml (state != nullptr ? state->getChildByName ("Preset") : nullptr);
-        ASSERT_TRUE (preset != nullptr && preset->hasState());
-        kvb::Preset fuzzWall ("Fuzz Wall", "User", preset->getState(), "Leads", {});
-        ASSERT_TRUE (fuzzWall.writeToFile (cmn::getUserPresetsFolder().getChildFile ("Leads").getChildFile ("Fuzz Wall.zembrik_preset")));
-    }
+    ASSERT_TRUE (writeUserPreset());
 
     auto plugin = kztest::loadPlugin (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
@@ -319,20 +310,13 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
             text << p->getName (30) << "=" << p->getValue() << " ";
         return text + "| " + presetNameOf (*plugin);
     };
-    const auto themeColour = [] (ThemeColourId key)
-    {
-        return juce::Colour::fromString (cmn::ThemeColourTable::find (key)->defaultColour);
-    };
-    const auto near = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24;
-    };
 
     {
         kztest::HostWindow host (*plugin);
         ASSERT_NE (host.editor, nullptr);
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }))
             << "the face is on the screen with its LED lit";
+        ShownView shown (host, input);
 
         // The compact view's 869 x 510 layout: the toolbar's buttons, 37 pixels wide, at y 0 to 32,
         // its preset selector at (319, 2, 294, 28); the face at (253, 61) under the toolbar.
@@ -341,32 +325,13 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
         const auto face = view + juce::Point<int> (253, 61);
         const auto artwork = face + juce::Point<int> (185, 195);
         const auto toneKnob = face + juce::Point<int> (183, 81);
-        const auto shownAt = [&] (juce::Point<int> p) { return kztest::grabWindow (host.window).getPixelAt (p.x, p.y); };
-
-        // The selector's left edge, half-way down, in the ring's colour.
-        const auto ringShows = [&] { return near (shownAt ({ 320, 16 }), themeColour (ThemeColourId::toolbarActiveText)); };
-        // The tone knob's value bubble, shown from a click on it until a while after, covers
-        // this point of the face.
-        const auto toneBubbleShows = [&] { return shownAt ({ 406, 86 }).getRed() < 80; };
+        const auto ringShows = [&] { return shown.ringShows(); };
+        const auto toneBubbleShows = [&] { return shown.toneBubbleShows(); };
+        const auto settle = [&] { return shown.settle(); };
 
         // The scale menu opens under its button, over the output fader's bay.
-        const auto scaleMenuShows = [&] { return near (shownAt ({ 780, 110 }), themeColour (ThemeColourId::popupMenuBackground)); };
+        const auto scaleMenuShows = [&] { return ShownView::near (shown.shownAt ({ 780, 110 }), ShownView::themeColour (ThemeColourId::popupMenuBackground)); };
 
-        // The plug-in takes the X server's events in order: once the pointer's hover shows on the
-        // main-menu button, what came before has been handled, and once it has moved on to the
-        // scale button also what that handling posted. A hover changes nothing else.
-        const juce::Point<int> menuSpot (21, 16), scaleSpot (699, 16);
-        const auto hovered = [&] (juce::Point<int> spot) { return near (shownAt (spot), themeColour (ThemeColourId::toolbarHover)); };
-        const auto settle = [&]
-        {
-            for (const auto& [to, from] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
-            {
-                input.moveTo (view + to);
-                if (! kztest::runMessageLoopUntil ([&] { return hovered (to) && ! hovered (from); }))
-                    return false;
-            }
-            return true;
-        };
         struct Target
         {
             const char* name;
