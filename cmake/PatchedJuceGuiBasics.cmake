@@ -19,6 +19,12 @@ include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 #   the framework only when the connection's socket has data, so those events then wait for the
 #   next one: when one editor shrank, the part of the other editor it uncovered stayed unpainted
 #   for seconds. Events left in the queue are handled right after the repaints.
+# - When a window gets the input focus back, its peer hands the keyboard to the component that
+#   had it when the window lost the focus (ComponentPeer::handleFocusGain), even when another one
+#   has taken it since. Inside a host under a window manager that focuses on click, every click
+#   in an editor takes the X focus to the host's window and back, and the click is handled in
+#   between: the field or the editor it gave the keys to lost them again to the one before.
+#   Here a component that took the keys while the window was without the focus keeps them.
 # Like the patched juce_audio_processors beside it, the system's module folder stays
 # untouched: the build compiles a copy of juce_gui_basics with these lines changed, and only
 # while each reads exactly as below (otherwise the configure stops, naming the file and line).
@@ -28,12 +34,14 @@ function(kz_patch_juce_gui_basics shared_code_target)
     set(module "${JUCE_MODULES_DIR}/juce_gui_basics")
     set(component_source "${module}/components/juce_Component.cpp")
     set(windowing_source "${module}/native/juce_linux_Windowing.cpp")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${component_source}" "${windowing_source}")
+    set(peer_source "${module}/windows/juce_ComponentPeer.cpp")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${component_source}" "${windowing_source}" "${peer_source}")
     file(READ "${component_source}" component)
     file(READ "${windowing_source}" windowing)
+    file(READ "${peer_source}" peer)
 
     # Each line must be found exactly once (the texts hold semicolons, so no CMake lists here).
-    foreach(change 1 2 3 4 5)
+    foreach(change 1 2 3 4 5 6)
         if(change EQUAL 1)
             set(file component)
             set(old "        if (cm->getTopLevelComponent() != getTopLevelComponent())")
@@ -50,6 +58,10 @@ function(kz_patch_juce_gui_basics shared_code_target)
             set(file windowing)
             set(old "namespace juce\n{")
             set(new "#include <juce_events/native/juce_linux_EventLoopInternal.h>\n\n${old}")
+        elseif(change EQUAL 6)
+            set(file peer)
+            set(old "void ComponentPeer::handleFocusGain()\n{\n")
+            set(new "${old}    if (component.hasKeyboardFocus (true)) // taken while the window was without the focus, by a click in it\n        return;\n\n")
         else()
             set(file windowing)
             set(old "            repainter->dispatchDeferredRepaints();")
@@ -60,12 +72,15 @@ function(kz_patch_juce_gui_basics shared_code_target)
 
     kz_patched_juce_module_folders(juce_gui_basics root copy)
     # Unchanged files keep their times, so a new configure rebuilds nothing.
-    file(COPY "${module}" DESTINATION "${root}" PATTERN "juce_Component.cpp" EXCLUDE PATTERN "juce_linux_Windowing.cpp" EXCLUDE)
+    file(COPY "${module}" DESTINATION "${root}" PATTERN "juce_Component.cpp" EXCLUDE PATTERN "juce_linux_Windowing.cpp" EXCLUDE
+                                                PATTERN "juce_ComponentPeer.cpp" EXCLUDE)
     file(WRITE "${root}/juce_Component.cpp.new" "${component}")
     configure_file("${root}/juce_Component.cpp.new" "${copy}/components/juce_Component.cpp" COPYONLY)
     file(WRITE "${root}/juce_linux_Windowing.cpp.new" "${windowing}")
     configure_file("${root}/juce_linux_Windowing.cpp.new" "${copy}/native/juce_linux_Windowing.cpp" COPYONLY)
-    message(STATUS "juce_gui_basics: embedded windows know their own place, only a modal that blocks a window is brought in front of it, and events read while waiting for paints are handled (patched copy in ${copy})")
+    file(WRITE "${root}/juce_ComponentPeer.cpp.new" "${peer}")
+    configure_file("${root}/juce_ComponentPeer.cpp.new" "${copy}/windows/juce_ComponentPeer.cpp" COPYONLY)
+    message(STATUS "juce_gui_basics: embedded windows know their own place, only a modal that blocks a window is brought in front of it, events read while waiting for paints are handled, and a window that gets the focus back leaves the keys where a click put them meanwhile (patched copy in ${copy})")
 
     kz_use_patched_juce_module(juce_gui_basics "${copy}" "${root}" ${shared_code_target})
 endfunction()

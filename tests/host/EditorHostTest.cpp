@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "support/WindowManager.h"
 #include "support/XInput.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
@@ -86,6 +87,80 @@ juce::String presetNameOf (juce::AudioPluginInstance& plugin)
         return "(none)";
     return preset->getStringAttribute ("name") + (state->getBoolAttribute ("preset_dirty") ? "*" : "");
 }
+
+/** Writes a user preset "Fuzz Wall" beside the factory's "Default", taken from a fresh
+    instance's state, so the preset selector's arrows have somewhere to go. */
+bool writeUserPreset()
+{
+    auto plugin = kztest::loadPlugin (48000.0, 512);
+    if (plugin == nullptr)
+        return false;
+    const auto document = kztest::readDocument (*plugin);
+    const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
+    const auto preset = kvb::Preset::fromXml (state != nullptr ? state->getChildByName ("Preset") : nullptr);
+    if (preset == nullptr || ! preset->hasState())
+        return false;
+    kvb::Preset fuzzWall ("Fuzz Wall", "User", preset->getState(), "Leads", {});
+    return fuzzWall.writeToFile (cmn::getUserPresetsFolder().getChildFile ("Leads").getChildFile ("Fuzz Wall.zembrik_preset"));
+}
+
+/** The compact view (869 x 510) in a host window as a user sees and drives it: its places on
+    the screen, what it shows there, and a wait until it has handled the events sent so far. */
+struct ShownView
+{
+    ShownView (kztest::HostWindow& h, kztest::XInput& i) : host (h), input (i) {}
+
+    static juce::Colour themeColour (ThemeColourId key)
+    {
+        return juce::Colour::fromString (cmn::ThemeColourTable::find (key)->defaultColour);
+    }
+
+    static bool near (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24;
+    }
+
+    /** A place of the view on the screen. */
+    juce::Point<int> onScreen (juce::Point<int> p) const { return host.window.getContentComponent()->getScreenPosition() + p; }
+
+    /** The colour the window shows at a place of the view. */
+    juce::Colour shownAt (juce::Point<int> p) const { return kztest::grabWindow (host.window).getPixelAt (p.x, p.y); }
+
+    /** Whether the preset selector wears its accent ring (it holds the keys): its left edge,
+        half-way down, in the ring's colour. */
+    bool ringShows() const { return near (shownAt ({ 320, 16 }), themeColour (ThemeColourId::toolbarActiveText)); }
+
+    /** The tone knob's value bubble, shown from a click on it until a while after, covers
+        this point of the face. */
+    bool toneBubbleShows() const { return shownAt ({ 406, 86 }).getRed() < 80; }
+
+    bool hovered (juce::Point<int> spot) const { return near (shownAt (spot), themeColour (ThemeColourId::toolbarHover)); }
+
+    /** The plug-in takes the X server's events in order: once the pointer's hover shows on the
+        main-menu button, what came before has been handled, and once it has moved on to the
+        scale button also what that handling posted. A hover changes nothing else. */
+    bool settle() const
+    {
+        const juce::Point<int> menuSpot (21, 16), scaleSpot (699, 16);
+        for (const auto& [to, from] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
+        {
+            input.moveTo (onScreen (to));
+            if (! kztest::runMessageLoopUntil ([&] { return hovered (to) && ! hovered (from); }))
+                return false;
+        }
+        return true;
+    }
+
+    /** Types lower-case letters, digits and blanks. */
+    void type (const char* text) const
+    {
+        for (auto* c = text; *c != 0; ++c)
+            input.pressKey ((unsigned long) *c); // their key symbols are their codes
+    }
+
+    kztest::HostWindow& host;
+    kztest::XInput& input;
+};
 } // namespace
 
 // The editor comes up through the plug-in view at the compact view's 869 x 510 and is opened
@@ -220,16 +295,7 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
 {
     // A user preset beside the factory's "Default", so the arrows have somewhere to go.
     kztest::TemporaryHome home;
-    {
-        auto first = kztest::loadPlugin (48000.0, 512);
-        ASSERT_NE (first, nullptr);
-        const auto document = kztest::readDocument (*first);
-        const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
-        const auto preset = kvb::Preset::fromXml (state != nullptr ? state->getChildByName ("Preset") : nullptr);
-        ASSERT_TRUE (preset != nullptr && preset->hasState());
-        kvb::Preset fuzzWall ("Fuzz Wall", "User", preset->getState(), "Leads", {});
-        ASSERT_TRUE (fuzzWall.writeToFile (cmn::getUserPresetsFolder().getChildFile ("Leads").getChildFile ("Fuzz Wall.zembrik_preset")));
-    }
+    ASSERT_TRUE (writeUserPreset());
 
     auto plugin = kztest::loadPlugin (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
@@ -244,20 +310,13 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
             text << p->getName (30) << "=" << p->getValue() << " ";
         return text + "| " + presetNameOf (*plugin);
     };
-    const auto themeColour = [] (ThemeColourId key)
-    {
-        return juce::Colour::fromString (cmn::ThemeColourTable::find (key)->defaultColour);
-    };
-    const auto near = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24;
-    };
 
     {
         kztest::HostWindow host (*plugin);
         ASSERT_NE (host.editor, nullptr);
         ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }))
             << "the face is on the screen with its LED lit";
+        ShownView shown (host, input);
 
         // The compact view's 869 x 510 layout: the toolbar's buttons, 37 pixels wide, at y 0 to 32,
         // its preset selector at (319, 2, 294, 28); the face at (253, 61) under the toolbar.
@@ -266,32 +325,13 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
         const auto face = view + juce::Point<int> (253, 61);
         const auto artwork = face + juce::Point<int> (185, 195);
         const auto toneKnob = face + juce::Point<int> (183, 81);
-        const auto shownAt = [&] (juce::Point<int> p) { return kztest::grabWindow (host.window).getPixelAt (p.x, p.y); };
-
-        // The selector's left edge, half-way down, in the ring's colour.
-        const auto ringShows = [&] { return near (shownAt ({ 320, 16 }), themeColour (ThemeColourId::toolbarActiveText)); };
-        // The tone knob's value bubble, shown from a click on it until a while after, covers
-        // this point of the face.
-        const auto toneBubbleShows = [&] { return shownAt ({ 406, 86 }).getRed() < 80; };
+        const auto ringShows = [&] { return shown.ringShows(); };
+        const auto toneBubbleShows = [&] { return shown.toneBubbleShows(); };
+        const auto settle = [&] { return shown.settle(); };
 
         // The scale menu opens under its button, over the output fader's bay.
-        const auto scaleMenuShows = [&] { return near (shownAt ({ 780, 110 }), themeColour (ThemeColourId::popupMenuBackground)); };
+        const auto scaleMenuShows = [&] { return ShownView::near (shown.shownAt ({ 780, 110 }), ShownView::themeColour (ThemeColourId::popupMenuBackground)); };
 
-        // The plug-in takes the X server's events in order: once the pointer's hover shows on the
-        // main-menu button, what came before has been handled, and once it has moved on to the
-        // scale button also what that handling posted. A hover changes nothing else.
-        const juce::Point<int> menuSpot (21, 16), scaleSpot (699, 16);
-        const auto hovered = [&] (juce::Point<int> spot) { return near (shownAt (spot), themeColour (ThemeColourId::toolbarHover)); };
-        const auto settle = [&]
-        {
-            for (const auto& [to, from] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
-            {
-                input.moveTo (view + to);
-                if (! kztest::runMessageLoopUntil ([&] { return hovered (to) && ! hovered (from); }))
-                    return false;
-            }
-            return true;
-        };
         struct Target
         {
             const char* name;
@@ -358,6 +398,138 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
     plugin->releaseResources();
     plugin.reset();
     kztest::runMessageLoopFor (100);
+}
+
+namespace
+{
+/** The plug-in's view in a host window on a desktop whose window manager gives a window the
+    input focus when it is clicked (openbox, like most desktops): each click in the view then
+    takes the X focus to the host's window and back to the view. A user preset beside the
+    factory's gives the selector's arrows somewhere to go. */
+struct Vst3HostEditorFocusOnClick : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (writeUserPreset());
+        ASSERT_TRUE (manager.isRunning()) << "needs openbox";
+        ASSERT_TRUE (input.isAvailable());
+        plugin = kztest::loadPlugin (48000.0, 512);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, 512);
+        host = std::make_unique<kztest::HostWindow> (*plugin);
+        ASSERT_NE (host->editor, nullptr);
+        view = std::make_unique<ShownView> (*host, input);
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host->window) > 400; }))
+            << "the face is on the screen with its LED lit";
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        host.reset();
+        kztest::runMessageLoopFor (50);
+        if (plugin != nullptr)
+            plugin->releaseResources();
+        plugin.reset();
+        kztest::runMessageLoopFor (100);
+    }
+
+    kztest::TemporaryHome home;
+    kztest::WindowManager manager;
+    kztest::XInput input;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<kztest::HostWindow> host;
+    std::unique_ptr<ShownView> view;
+};
+} // namespace
+
+// After Tab has given the preset selector the keys, a click on a knob, the face or the footswitch
+// gives them to the editor, as in the program's own window: the selector's ring goes and Left
+// loads no preset. So does a click on the A button here, where every click brings the view to
+// the front (in the program's window, already in front, that click leaves the keys where they
+// are). Through the plug-in's view, with the X server's own mouse and keyboard events.
+TEST_F (Vst3HostEditorFocusOnClick, AClickOnAControlWithoutKeysTakesThemFromThePresetSelector)
+{
+    // Places in the view: the face sits at (253, 61) under the toolbar.
+    const juce::Point<int> face (253, 61);
+    struct Target
+    {
+        const char* name;
+        juce::Point<int> where;
+    };
+    const Target targets[] = {
+        { "a knob", face + juce::Point<int> (183, 81) },
+        { "the pedal face", face + juce::Point<int> (185, 195) },
+        { "the footswitch", face + juce::Point<int> (63, 263) },
+        { "the A button", { 171, 16 } },
+    };
+    // The user's first click in the view gives it the keyboard.
+    input.click (view->onScreen (face + juce::Point<int> (185, 195)));
+    ASSERT_TRUE (view->settle());
+
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.name);
+        if (view->toneBubbleShows())
+        {
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! view->toneBubbleShows(); }));
+        }
+        input.pressKey (XK_Tab);
+        ASSERT_TRUE (view->settle());
+        ASSERT_TRUE (view->ringShows()) << "Tab gives the preset selector the keys";
+
+        input.click (view->onScreen (target.where));
+        ASSERT_TRUE (view->settle());
+        EXPECT_FALSE (view->ringShows()) << "the click took the keys from the selector";
+        const auto preset = presetNameOf (*plugin);
+        input.pressKey (XK_Left);
+        ASSERT_TRUE (view->settle());
+        EXPECT_EQ (presetNameOf (*plugin), preset) << "Left after the click";
+    }
+}
+
+// In the save dialog a click on a field gives it the keys, as in the program's own window:
+// what is typed after a click on Category goes there, and after a click back on Name into Name.
+TEST_F (Vst3HostEditorFocusOnClick, AClickOnATextFieldGivesItTheKeys)
+{
+    // The save dialog, from Save As in the preset menu, opens with the keys in its Name field,
+    // its proposed name selected. A field holding the keys has an outline in the caret's colour.
+    const juce::Point<int> presetMenu (450, 16), saveAsInPresetMenu (393, 58);
+    const juce::Rectangle<int> nameField (237, 203, 396, 25), categoryField (237, 267, 396, 25);
+    const auto hasKeys = [&] (juce::Rectangle<int> field)
+    {
+        return ShownView::near (view->shownAt ({ field.getX(), field.getCentreY() }), ShownView::themeColour (ThemeColourId::textEditorCaret));
+    };
+    const auto menuShows = [&] { return ShownView::near (view->shownAt ({ 560, 88 }), ShownView::themeColour (ThemeColourId::popupMenuBackgroundActive)); };
+    input.click (view->onScreen (presetMenu));
+    ASSERT_TRUE (kztest::runMessageLoopUntil (menuShows)) << "the preset menu with its current preset lit";
+    input.click (view->onScreen (saveAsInPresetMenu));
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return hasKeys (nameField); })) << "the save dialog";
+
+    // A click on Category, typing, a click at the end of Name, typing, Return.
+    input.click (view->onScreen (categoryField.getCentre()));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return hasKeys (categoryField) && ! hasKeys (nameField); }))
+        << "a click on Category gives it the keys";
+    view->type ("cleans");
+    input.click (view->onScreen ({ nameField.getRight() - 30, nameField.getCentreY() }));
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return hasKeys (nameField) && ! hasKeys (categoryField); }))
+        << "a click back on Name gives it the keys";
+    kztest::writePicture (kztest::grabWindow (host->window), "save-dialog-in-host-name-clicked-after-category.png");
+    view->type (" 2");
+
+    const auto presets = cmn::getUserPresetsFolder();
+    const auto saved = [&] { return presets.findChildFiles (juce::File::findFiles, true, "*.zembrik_preset").size() == 2; };
+    const kztest::Awaited written (saved);
+    input.pressKey (XK_Return);
+    ASSERT_TRUE (written.runMessageLoopUntilTrue()) << "Return saves the preset";
+    for (const auto& file : presets.findChildFiles (juce::File::findFiles, true, "*.zembrik_preset"))
+    {
+        if (file.getFileName() != "Fuzz Wall.zembrik_preset")
+        {
+            EXPECT_EQ (file.getRelativePathFrom (presets), "User/cleans/MyPreset 2.zembrik_preset")
+                << "the name typed into Name and the category into Category";
+        }
+    }
 }
 
 // The user's view scale survives the host: the framework's wrapper gives the editor the host's

@@ -18,7 +18,11 @@ juce::Image grabWindow (juce::Component& component)
     const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
     const auto w = component.getWidth(), h = component.getHeight();
     juce::Image result;
-    if (auto* shot = XGetImage (display, window, 0, 0, (unsigned) w, (unsigned) h, AllPlanes, ZPixmap))
+    // Under a window manager a window is mapped a while after it is shown; until then the
+    // server refuses to read it (an X error, which ends the process).
+    XWindowAttributes attributes;
+    const auto viewable = XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    if (auto* shot = viewable ? XGetImage (display, window, 0, 0, (unsigned) w, (unsigned) h, AllPlanes, ZPixmap) : nullptr)
     {
         result = juce::Image (juce::Image::RGB, w, h, false);
         for (int y = 0; y < h; ++y)

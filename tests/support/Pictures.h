@@ -32,6 +32,7 @@ inline bool writePicture (const juce::Image& image, const juce::String& fileName
 }
 
 /** What the X server shows of a component's window (its own peer), OpenGL drawing included:
-    a screenshot of the real window. A null image without a window or a display. */
+    a screenshot of the real window. A null image without a window or a display, or while the
+    window is not on the screen yet. */
 juce::Image grabWindow (juce::Component& component);
 } // namespace kztest
