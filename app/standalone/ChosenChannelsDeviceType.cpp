@@ -69,7 +69,8 @@ juce::String ChosenChannelsDeviceType::Device::open (const juce::BigInteger& inp
 void ChosenChannelsDeviceType::Device::close()
 {
     stop();
-    device->close();
+    if (! endedOnItsThread)
+        device->close();
 }
 
 void ChosenChannelsDeviceType::Device::start (juce::AudioIODeviceCallback* newCallback)
@@ -95,7 +96,8 @@ void ChosenChannelsDeviceType::Device::stop()
         stoppedByItself = true;
 
     // Once stop returns the wrapped device calls in no more.
-    device->stop();
+    if (! endedOnItsThread)
+        device->stop();
     callback = nullptr;
 }
 
@@ -145,6 +147,10 @@ void ChosenChannelsDeviceType::Device::audioDeviceIOCallbackWithContext (const f
 
 void ChosenChannelsDeviceType::Device::audioDeviceStopped()
 {
+    // Stopped off the message thread: the driver stopped the device itself, not us.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        endedOnItsThread = true;
+
     if (callback != nullptr)
         callback->audioDeviceStopped();
 }

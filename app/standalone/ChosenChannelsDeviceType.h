@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,10 @@ public:
         juce::AudioIODeviceCallback* callback = nullptr;
         // A wrapped device that stopped by itself is kept until the process ends: its driver may still call it.
         bool stoppedByItself = false;
+        // Set on the driver's thread when the wrapped device stops itself there (its JACK server
+        // ended): it closed itself on that thread, which may still be in it, so it is not
+        // stopped or closed again from here.
+        std::atomic<bool> endedOnItsThread { false };
         // Set up when the wrapped device starts, before its first block: for each channel it
         // hands over, whether it was asked for; and the pointers passed on.
         std::vector<bool> keepInput, keepOutput;

@@ -110,13 +110,13 @@ public:
     }
 
     /** What a driver does when its server or hardware goes (JACK's server ending): the device
-        closes itself and tells its callback that it stopped. */
+        stops, tells its callback so, and then closes itself, all on the driver's thread. */
     void goAway()
     {
         playing = false;
-        opened = false;
         if (auto* old = std::exchange (callback, nullptr))
             old->audioDeviceStopped();
+        opened = false;
     }
 
     /** What a driver does when it reports an error and keeps its callback. */

@@ -543,9 +543,13 @@ TEST_F (StandaloneHostTest, ADeviceThatStopsOrFailsOnItsOwnIsClosedAndToldButOne
         const char* logged;
         bool keptAfterClose; // a device that stopped by itself may still be called by its driver
     };
+    // The thread of a driver that goes runs on while the program handles it, as JACK's does.
+    std::thread driver;
+    const auto joinDriver = [&driver] { if (driver.joinable()) driver.join(); };
+    const juce::ScopeGuard<decltype (joinDriver)> joinedOnAnyExit { joinDriver };
     const Case cases[] = {
         { "the device goes (on the driver's thread)",
-          [] (kztest::FakeAudioDevice& d, StandaloneAudioSettingsPanel&) { std::thread ([&d] { d.goAway(); }).join(); },
+          [&driver] (kztest::FakeAudioDevice& d, StandaloneAudioSettingsPanel&) { driver = std::thread ([&d] { d.goAway(); }); },
           true, "The audio device Stand-in Device (Stand-in) stopped", true },
         { "the driver reports an error",
           [] (kztest::FakeAudioDevice& d, StandaloneAudioSettingsPanel&) { std::thread ([&d] { d.reportError ("hardware gone"); }).join(); },
@@ -599,6 +603,7 @@ TEST_F (StandaloneHostTest, ADeviceThatStopsOrFailsOnItsOwnIsClosedAndToldButOne
             EXPECT_TRUE (holder->getDeviceManager().getCurrentAudioDevice()->isPlaying()) << c.what;
         }
 
+        joinDriver();
         page.reset();
         window.reset();
         holder.reset();
