@@ -86,12 +86,20 @@ TEST_F (EditorFixture, TheViewScaleSettlesOnTheScreenOfTheWindowsCorner)
     {
         processor->setViewScale (1.0f);
         auto& e = openSizedEditor ({ 869, 478 });
-        e.displayList = [&] { return juce::Array<juce::Displays::Display> { large, small }; };
         ASSERT_EQ (e.getWidth(), 869);
         ASSERT_EQ (e.getHeight(), 510);
 
         {
             ScalingHostWindow window (e, c.topLeft);
+            // A view that never settles holds the message thread: far past the changes a
+            // settled fit makes, the small screen goes, which ends any back and forth, so that
+            // the test fails rather than hangs.
+            e.displayList = [&]
+            {
+                if (window.scales.size() > 200)
+                    return juce::Array<juce::Displays::Display> { large };
+                return juce::Array<juce::Displays::Display> { large, small };
+            };
             ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return e.isShowing(); })) << c.where;
             ASSERT_FLOAT_EQ (e.getShownViewScaleFactor(), 1.0f) << c.where;
 
@@ -105,11 +113,13 @@ TEST_F (EditorFixture, TheViewScaleSettlesOnTheScreenOfTheWindowsCorner)
             e.setViewScaleFactor (1.5f); // as the scale menu does
             ASSERT_TRUE (scaled.runMessageLoopUntilTrue()) << c.where << ": " << window.history() << ", window " << window.getBounds().toString();
 
-            // Once the relayout the change posted has run, nothing more comes.
+            // Once the relayout the change posted has run, nothing more comes: the changes are
+            // the new scale and the relayout's sizes.
             const auto settled = kztest::dispatchPendingMessages();
             const auto changesWhenSettled = window.scales.size();
             kztest::runMessageLoopPastTimers (100);
             EXPECT_TRUE (settled) << c.where << ": relayouts kept coming, scales " << window.history();
+            EXPECT_LT (changesWhenSettled, 10u) << c.where << ": scales " << window.history();
             EXPECT_EQ (window.scales.size(), changesWhenSettled) << c.where << ": " << window.history();
             EXPECT_FLOAT_EQ (e.getShownViewScaleFactor(), c.shown) << c.where;
             EXPECT_FLOAT_EQ (e.getTransform().mat00, c.shown) << c.where;
