@@ -25,6 +25,7 @@
 #include "online/PluginPromoBar.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace cmn
@@ -424,10 +425,35 @@ void PluginEditor::refitViewScale()
     postRelayout();
 }
 
+std::optional<juce::Rectangle<int>> PluginEditor::getScreenWorkArea() const
+{
+    // The screen of the top-left corner, which a change of scale leaves where it is. The screen
+    // that holds most of the bounds could change with the size a scale gives, and the scale
+    // with it, back and forth for ever.
+    const auto corner = getScreenPosition();
+    const auto displays = displayList != nullptr ? displayList() : juce::Desktop::getInstance().getDisplays().displays;
+
+    std::optional<juce::Rectangle<int>> nearest;
+    auto nearestDistance = std::numeric_limits<float>::max();
+    for (const auto& display : displays)
+    {
+        if (display.totalArea.contains (corner))
+            return display.userArea;
+
+        const auto distance = (display.totalArea.getConstrainedPoint (corner) - corner).toFloat().getDistanceFromOrigin();
+        if (distance < nearestDistance)
+        {
+            nearestDistance = distance;
+            nearest = display.userArea;
+        }
+    }
+    return nearest;
+}
+
 bool PluginEditor::fitsOnScreen (float scale) const
 {
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
-    if (display == nullptr || getWidth() <= 0 || getHeight() <= 0)
+    const auto screenArea = getScreenWorkArea();
+    if (! screenArea || getWidth() <= 0 || getHeight() <= 0)
         return true;
 
     // A window of the editor's own (the standalone program's) brings its frame along.
@@ -437,7 +463,7 @@ bool PluginEditor::fitsOnScreen (float scale) const
             frame = *size;
 
     const auto shown = hostScale * scale;
-    const auto area = display->userArea;
+    const auto area = *screenArea;
     return (int) std::ceil ((float) getWidth() * shown) + frame.getLeftAndRight() <= area.getWidth()
            && (int) std::ceil ((float) getHeight() * shown) + frame.getTopAndBottom() <= area.getHeight();
 }

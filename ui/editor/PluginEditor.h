@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace cmn
@@ -126,8 +127,9 @@ public:
         the editor fits the work area of its screen. */
     float getShownViewScaleFactor() const noexcept { return shownScale; }
     /** The wanted view scale when the editor at that scale (times the host's) fits the work
-        area of the screen it is on, else the largest of the scale menu's that fits, else the
-        menu's smallest. */
+        area of its screen, else the largest of the scale menu's that fits, else the menu's
+        smallest. Its screen is the one that holds the editor's top-left corner (or lies
+        nearest to it): a point that a change of scale leaves where it is. */
     float getFittingViewScale (float wanted) const;
     /** The host's scale (the framework's wrapper calls this each time it creates the editor):
         it multiplies the view scale and is never stored. */
@@ -186,6 +188,9 @@ public:
     BoundsHook boundsHook;
     /** Asked first by the control panel's paint; true when it painted everything. */
     std::function<bool (juce::Graphics&, juce::Rectangle<int>)> controlPanelPainter;
+    /** The screens the view scale is fitted to, in logical desktop coordinates; the desktop's
+        own while empty. */
+    std::function<juce::Array<juce::Displays::Display>()> displayList;
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -228,6 +233,8 @@ private:
     void applyScaleTransform();
     void refitViewScale();
     bool fitsOnScreen (float scale) const;
+    /** The work area of the editor's screen, or nothing when there are no screens. */
+    std::optional<juce::Rectangle<int>> getScreenWorkArea() const;
     /** Posts one relayout that makes the window around the editor take its new scale. */
     void postRelayout();
     void installMainPanel (std::unique_ptr<PluginPanel> panel);
