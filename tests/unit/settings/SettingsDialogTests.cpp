@@ -313,14 +313,16 @@ TEST_F (SettingsSearchTest, ASearchThatFindsNothingSaysSo)
         const auto shown = kztest::paintToImage (*dialog);
         juce::Graphics (picture).drawImageAt (shown, 0, i * dialog->getHeight());
 
-        // The message's line: the first 30 pixels of the results panel.
-        const auto line = dialog->getLocalArea (&shownResults, juce::Rectangle<int> (0, 0, shownResults.getWidth(), 30));
-        const auto background = shown.getPixelAt (line.getX() + 4, line.getCentreY());
+        // The message's line: the first 30 pixels of the results panel, inside the card's edge.
+        const auto line = dialog->getLocalArea (&shownResults, juce::Rectangle<int> (0, 0, shownResults.getWidth(), 30)).reduced (8, 0);
+        const auto background = shown.getPixelAt (line.getX(), line.getCentreY());
+        ASSERT_TRUE (background.isOpaque()) << themes[i];
         juce::Colour text = background;
         for (int y = line.getY(); y < line.getBottom(); ++y)
             for (int x = line.getX(); x < line.getRight(); ++x)
-                if (const auto c = shown.getPixelAt (x, y); kztest::contrastRatio (c, background) > kztest::contrastRatio (text, background))
+                if (const auto c = shown.getPixelAt (x, y); c.isOpaque() && kztest::contrastRatio (c, background) > kztest::contrastRatio (text, background))
                     text = c;
+        EXPECT_NE (text, background) << themes[i] << ": the message is drawn";
 
         EXPECT_GE (kztest::contrastRatio (text, background), 4.5)
             << themes[i] << ": " << text.toDisplayString (false) << " on " << background.toDisplayString (false);
