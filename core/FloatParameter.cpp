@@ -9,7 +9,12 @@ FloatParameter::FloatParameter (const juce::ParameterID& parameterId, const juce
     : juce::AudioParameterFloat (parameterId, parameterName, valueRange, defaultValue,
                                  juce::AudioParameterFloatAttributes()
                                      .withStringFromValueFunction ([valueToText] (float v, int) { return valueToText (v); })
-                                     .withValueFromStringFunction ([textToValue] (const juce::String& t) { return textToValue (t); })),
+                                     .withValueFromStringFunction ([this, textToValue, valueRange] (const juce::String& t)
+                                                                  {
+                                                                      if (const auto v = textToValue (t))
+                                                                          return juce::jlimit (valueRange.start, valueRange.end, *v);
+                                                                      return get();
+                                                                  })),
       normalisedDefault (valueRange.convertTo0to1 (valueRange.snapToLegalValue (defaultValue))),
       modulationRange (valueRange)
 {
@@ -37,12 +42,14 @@ VolumeFaderParameter::VolumeFaderParameter (const juce::ParameterID& parameterId
                       positionForDb (defaultDb, minDbIn, maxDbIn),
                       [minDbIn, maxDbIn] (float p) { return textForPosition (p, minDbIn, maxDbIn); },
                       // Typed text is a level in dB ("-6", "-6 dB"), never a raw position.
-                      [minDbIn, maxDbIn] (const juce::String& t)
+                      [minDbIn, maxDbIn] (const juce::String& t) -> std::optional<float>
                       {
                           auto trimmed = t.trim();
                           if (trimmed.startsWithIgnoreCase ("-inf"))
                               return 0.0f;
-                          return positionForDb (ParamUtils::floatFromText (trimmed), minDbIn, maxDbIn);
+                          if (const auto db = ParamUtils::floatFromText (trimmed))
+                              return positionForDb (*db, minDbIn, maxDbIn);
+                          return std::nullopt;
                       }),
       minDb (minDbIn),
       maxDb (maxDbIn)

@@ -3,15 +3,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "core/ModParameterMixin.h"
 
+#include <optional>
+
 namespace kvb
 {
-/** A float parameter with the modulation mix-in; subclasses differ only in range and texts. */
+/** A float parameter with the modulation mix-in; subclasses differ only in range and texts.
+    A text's value is limited to the range; a text that holds no value (textToValue gives
+    nothing) reads as the current value, so that a host or a field given "x" changes nothing. */
 class FloatParameter : public juce::AudioParameterFloat,
                        public ParamUtils::ModParameterMixin
 {
 public:
     using ValueToText = std::function<juce::String (float)>;
-    using TextToValue = std::function<float (const juce::String&)>;
+    using TextToValue = std::function<std::optional<float> (const juce::String&)>;
 
     FloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                     juce::NormalisableRange<float> valueRange, float defaultValue,

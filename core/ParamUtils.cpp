@@ -1,10 +1,27 @@
 #include "core/ParamUtils.h"
 
+#include <cmath>
+
 namespace kvb::ParamUtils
 {
-float floatFromText (const juce::String& text)
+std::optional<double> leadingNumber (const juce::String& text)
 {
-    return text.getFloatValue();
+    // The framework's reader leaves the pointer at the first blank-free character when it finds
+    // no number there, and reads 0 for it.
+    auto p = text.getCharPointer();
+    const auto start = p.findEndOfWhitespace();
+    const auto value = juce::CharacterFunctions::readDoubleValue (p);
+
+    if (p == start || std::isnan (value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<float> floatFromText (const juce::String& text)
+{
+    if (const auto number = leadingNumber (text))
+        return (float) *number;
+    return std::nullopt;
 }
 
 juce::ValueTree withoutNonFiniteValues (juce::ValueTree parameterState)
@@ -30,11 +47,11 @@ juce::String timeMsToText (float ms)
     return ms < 1000.0f ? juce::String (ms, 2) + " ms" : juce::String (ms / 1000.0f, 2) + " s";
 }
 
-float timeMsFromText (const juce::String& text)
+std::optional<float> timeMsFromText (const juce::String& text)
 {
     auto v = floatFromText (text);
-    if (text.endsWith (" s") || text.endsWith (" S") || text.endsWith (" seconds") || text.endsWith (" Seconds"))
-        v *= 1000.0f;
+    if (v && (text.endsWith (" s") || text.endsWith (" S") || text.endsWith (" seconds") || text.endsWith (" Seconds")))
+        *v *= 1000.0f;
     return v;
 }
 
@@ -43,11 +60,11 @@ juce::String freqHzToText (float hz)
     return hz <= 1000.0f ? juce::String (hz, 2) + " Hz" : juce::String (hz / 1000.0f, 2) + " kHz";
 }
 
-float freqHzFromText (const juce::String& text)
+std::optional<float> freqHzFromText (const juce::String& text)
 {
     auto v = floatFromText (text);
-    if (text.endsWith ("k") || text.endsWith ("kHz") || text.endsWith ("khz"))
-        v *= 1000.0f;
+    if (v && (text.endsWith ("k") || text.endsWith ("kHz") || text.endsWith ("khz")))
+        *v *= 1000.0f;
     return v;
 }
 
@@ -61,9 +78,12 @@ juce::String percentToText (float value)
     return juce::String ((int) (value * 100.0f)) + "%";
 }
 
-float percentFromText (const juce::String& text)
+std::optional<float> percentFromText (const juce::String& text)
 {
-    return floatFromText (text) / 100.0f;
+    auto v = floatFromText (text);
+    if (v)
+        *v /= 100.0f;
+    return v;
 }
 
 template <typename Param, typename... Args>

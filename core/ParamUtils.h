@@ -3,12 +3,18 @@
 #include "core/FloatParameter.h"
 #include "core/BoolParameter.h"
 
+#include <optional>
+
 namespace kvb::ParamUtils
 {
 using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 
-/** The number at the start of a text, as the framework reads it; 0 when there is none. */
-float floatFromText (const juce::String& text);
+/** The number at the start of a text (after any blanks), read as the framework reads numbers:
+    "-12 dB" gives -12, "1e9" 1e9 and "-inf" minus infinity. Nothing when the text does not
+    start with a number ("x", "", "-"), nor for "nan", which is no value to set. */
+std::optional<double> leadingNumber (const juce::String& text);
+/** The leading number as a float (huge numbers become infinities), or nothing. */
+std::optional<float> floatFromText (const juce::String& text);
 /** The value with exactly two decimals and no unit. */
 juce::String textWithTwoDecimals (float value);
 
@@ -28,12 +34,13 @@ GainDBParameter* addGainDBParameter (ParameterList& list, const juce::ParameterI
 FreqHzParameter* addFreqHzParameter (ParameterList& list, const juce::ParameterID& id, const juce::String& name,
                                      float minHz, float maxHz, float centreHz, float defaultHz);
 
-/** Texts of the unit classes, also used directly by tests. */
+/** Texts of the unit classes, also used directly by tests. A text without a leading number
+    gives nothing. */
 juce::String timeMsToText (float ms);
-float timeMsFromText (const juce::String& text);
+std::optional<float> timeMsFromText (const juce::String& text);
 juce::String freqHzToText (float hz);
-float freqHzFromText (const juce::String& text);
+std::optional<float> freqHzFromText (const juce::String& text);
 juce::String gainDbToText (float db);
 juce::String percentToText (float value);
-float percentFromText (const juce::String& text);
+std::optional<float> percentFromText (const juce::String& text);
 } // namespace kvb::ParamUtils

@@ -1,5 +1,6 @@
 #include "ui/controls/DraggableNumber.h"
 
+#include "core/ParamUtils.h"
 #include "ui/look/Fonts.h"
 
 #include <cmath>
@@ -55,13 +56,7 @@ DraggableNumber::~DraggableNumber()
 void DraggableNumber::setValue (double x, bool notify)
 {
     resetToggled = false;
-
-    // A set flag is a limit, 0 included: a field limited to 0 must not take negative numbers.
-    if (hasMinimum)
-        x = juce::jmax (x, minimum);
-
-    if (hasMaximum)
-        x = juce::jmin (x, maximum);
+    x = limited (x);
 
     setText (formatValue (x, dragDigit), notify ? juce::sendNotification : juce::dontSendNotification);
 
@@ -70,6 +65,18 @@ void DraggableNumber::setValue (double x, bool notify)
         value = x;
         onValueChange ((float) x);
     }
+}
+
+double DraggableNumber::limited (double x) const noexcept
+{
+    // A set flag is a limit, 0 included: a field limited to 0 must not take negative numbers.
+    if (hasMinimum)
+        x = juce::jmax (x, minimum);
+
+    if (hasMaximum)
+        x = juce::jmin (x, maximum);
+
+    return x;
 }
 
 juce::String DraggableNumber::formatValue (double x, int decimals) const
@@ -416,6 +423,7 @@ void DraggableNumber::focusLost (FocusChangeType cause)
 //==============================================================================
 void DraggableNumber::editorShown (juce::Label*, juce::TextEditor& textEditor)
 {
+    textBeforeEdit = getText();
     onActiveChange (true);
     onDragStart();
     textEditor.setJustification (juce::Justification::centredLeft);
@@ -428,7 +436,13 @@ void DraggableNumber::editorHidden (juce::Label*, juce::TextEditor& textEditor)
 
     // Typed digits are shown as typed (the general form), not cut to the last dragged place.
     dragDigit = 0;
-    setValue (textEditor.getText().getDoubleValue(), false);
+
+    // Text without a number ("", "-", "x"), or with one no limit brings back to a finite value,
+    // leaves the value as it was. On Return the label has already taken the typed text.
+    if (const auto typed = kvb::ParamUtils::leadingNumber (textEditor.getText()); typed && std::isfinite (limited (*typed)))
+        setValue (*typed, false);
+    else
+        setText (textBeforeEdit, juce::dontSendNotification);
 
     // The label takes the editor's text after this; give it the limited number.
     textEditor.setText (getText(), false);

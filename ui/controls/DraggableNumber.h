@@ -39,7 +39,8 @@ public:
         when given, receive the glyphs to highlight. */
     int getDigitAt (int x, juce::Rectangle<float>* bounds = nullptr) const;
 
-    /** Limits applied by setValue whenever their flag is set (0 is a limit like any other). */
+    /** Limits applied by setValue whenever their flag is set (0 is a limit like any other). A
+        typed text is read up to its leading number; a text with none leaves the value as it was. */
     void setMinimum (double newMinimum) noexcept   { minimum = newMinimum; hasMinimum = true; }
     void setMaximum (double newMaximum) noexcept   { maximum = newMaximum; hasMaximum = true; }
     void clearLimits() noexcept                    { hasMinimum = hasMaximum = false; minimum = maximum = 0.0; }
@@ -92,6 +93,7 @@ private:
     void editorShown (juce::Label*, juce::TextEditor&) override;
     void editorHidden (juce::Label*, juce::TextEditor&) override;
 
+    double limited (double x) const noexcept;
     juce::Rectangle<int> getTextArea() const;
     void updateHover (int x);
     void updateColours();
@@ -112,6 +114,7 @@ private:
     double defaultValue = 0.0;
     double valueBeforeReset = 0.0;
     juce::Colour highlightColour, textColour;
+    juce::String textBeforeEdit;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DraggableNumber)
 };

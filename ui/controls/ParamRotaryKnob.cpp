@@ -1,5 +1,6 @@
 #include "ui/controls/ParamRotaryKnob.h"
 
+#include "core/ParamUtils.h"
 #include "core/PluginProcessor.h"
 #include "ui/controls/FindParentEditor.h"
 
@@ -200,6 +201,15 @@ void ParamRotaryKnob::KnobSlider::mouseWheelMove (const juce::MouseEvent& e, con
         bubble->startHideTimer (owner.popupHideDelay);
 }
 
+double ParamRotaryKnob::KnobSlider::getValueFromText (const juce::String& text)
+{
+    // Decided here rather than left to the parameter's reading, so that no rounding through it
+    // can move the knob for a text that holds no value.
+    if (! kvb::ParamUtils::leadingNumber (text))
+        return getValue();
+    return juce::jlimit (getMinimum(), getMaximum(), juce::Slider::getValueFromText (text));
+}
+
 void ParamRotaryKnob::KnobSlider::paint (juce::Graphics& g)
 {
     if (! owner.hasStripImage())
@@ -248,10 +258,17 @@ ParamRotaryKnob::PopupDisplayComponent::PopupDisplayComponent (ParamRotaryKnob& 
 
     label.onTextChange = [this]
     {
-        // A typed value is one gesture, as a drag is: the host and the undo history see one step.
         auto& knob = *owner.slider;
-        const juce::Slider::ScopedDragNotification gesture (knob);
-        knob.setValue (knob.getValueFromText (label.getText()), juce::sendNotificationSync);
+
+        if (const auto typed = knob.getValueFromText (label.getText()); ! juce::approximatelyEqual (typed, knob.getValue()))
+        {
+            // A typed value is one gesture, as a drag is: the host and the undo history see one step.
+            const juce::Slider::ScopedDragNotification gesture (knob);
+            knob.setValue (typed, juce::sendNotificationSync);
+        }
+
+        // The field shows the value the knob took, never the typed text ("x", "1e9").
+        setValueText (knob.getTextFromValue (knob.getValue()));
     };
 
     label.onEditorShow = [this]

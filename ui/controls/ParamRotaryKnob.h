@@ -47,6 +47,9 @@ public:
         void mouseUp (const juce::MouseEvent&) override;
         /** Turns the knob and shows its value, as a drag does, for the popup hide delay. */
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        /** The value of a typed text within the range; the current value for a text that does
+            not start with a number. */
+        double getValueFromText (const juce::String&) override;
         void paint (juce::Graphics&) override;
 
     private:

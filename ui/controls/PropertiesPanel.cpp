@@ -90,7 +90,9 @@ void PropertiesPanel::paint (juce::Graphics& g)
     if (! holder->sections.isEmpty())
         return;
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+    // The panel's text colour: it is made to read on the panel's background in every theme,
+    // where a dimmed black vanished on the dark ones.
+    g.setColour (findThemeColour (*this, ThemeColourId::panelText));
     g.setFont (14.0f);
     g.drawText (messageWhenEmpty, 0, 0, getWidth(), 30, juce::Justification::centred, true);
 }

@@ -3,6 +3,9 @@
 #include "core/ZembrikProcessor.h"
 #include "core/ParamIds.h"
 
+#include <limits>
+#include <optional>
+
 using namespace kvb;
 using namespace kvb::ParamUtils;
 
@@ -53,15 +56,24 @@ TEST (ParameterTexts, TextToValue)
 {
     struct ParseCase
     {
-        std::function<float (const juce::String&)> parse;
+        std::function<std::optional<float> (const juce::String&)> parse;
         const char* text;
-        float expected;
+        std::optional<float> expected;
     };
 
     const std::vector<ParseCase> cases {
         { percentFromText, "50%", 0.5f },
         { percentFromText, "50", 0.5f },
-        { percentFromText, "abc", 0.0f },
+        { percentFromText, " -12 dB", -0.12f },
+        { percentFromText, "abc", std::nullopt },
+        { percentFromText, "", std::nullopt },
+        { percentFromText, "-", std::nullopt },
+        { percentFromText, ".", std::nullopt },
+        { percentFromText, "nan", std::nullopt },
+        { floatFromText, "1e9", 1.0e9f },
+        { floatFromText, "0", 0.0f },
+        { floatFromText, "-inf", -std::numeric_limits<float>::infinity() },
+        { timeMsFromText, "s", std::nullopt },
         { timeMsFromText, "0.5 s", 500.0f },
         { timeMsFromText, "2 Seconds", 2000.0f },
         { timeMsFromText, "1.5s", 1.5f },
@@ -70,7 +82,49 @@ TEST (ParameterTexts, TextToValue)
         { freqHzFromText, "2 KHZ", 2.0f },
     };
     for (auto& c : cases)
-        EXPECT_FLOAT_EQ (c.parse (c.text), c.expected) << c.text;
+    {
+        const auto parsed = c.parse (c.text);
+        ASSERT_EQ (parsed.has_value(), c.expected.has_value()) << c.text;
+        if (parsed)
+        {
+            EXPECT_FLOAT_EQ (*parsed, *c.expected) << c.text;
+        }
+    }
+}
+
+// What a host gets for a text, over the parameters it sees: a text with no number at its start
+// reads as the parameter's current value (it changes nothing, where it used to read as 0), a
+// number beyond the range as the range's end, and the number at a text's start as before.
+TEST (ParameterTexts, HostTextWithoutANumberKeepsTheValueAndNumbersAreLimited)
+{
+    ZembrikProcessor processor;
+    struct Parameter { const char* name; const char* text; float value; };
+    const Parameter parameters[] = {
+        { "Volume", "-12 dB", -12.0f },
+        { "Tone", "30 %", 0.3f },
+        { "Sustain", "30", 0.3f },
+        { "In Gain", "-6 dB", 0.5488116f }, // a fader position: e^((-6 - 6) / 20)
+        { "Dry/Wet Proportion", "25%", 0.25f },
+    };
+    const char* withoutNumber[] = { "x", "abc", "", " ", "-", ".", "dB", "nan" };
+
+    for (const auto& p : parameters)
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        for (auto* candidate : processor.getParameters())
+            if (candidate->getName (100) == p.name)
+                parameter = dynamic_cast<juce::RangedAudioParameter*> (candidate);
+        ASSERT_NE (parameter, nullptr) << p.name;
+
+        parameter->setValueNotifyingHost (0.37f);
+        const auto current = parameter->getValue();
+        for (auto* text : withoutNumber)
+            EXPECT_NEAR (parameter->getValueForText (text), current, 1.0e-5f) << p.name << " \"" << text << "\"";
+
+        EXPECT_EQ (parameter->getValueForText ("1e9"), 1.0f) << p.name;
+        EXPECT_EQ (parameter->getValueForText ("-1e9"), 0.0f) << p.name;
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (p.text)), p.value, 1.0e-4f) << p.name;
+    }
 }
 
 TEST (ParameterTexts, FaderTextIsReadAsDecibels)

@@ -290,7 +290,45 @@ TEST_F (SettingsSearchTest, ASearchThatFindsNothingSaysSo)
     auto& results = search().getResultsPanel();
     EXPECT_EQ (search().getSearchEditor().getText(), "rattle");
     EXPECT_EQ (results.messageWhenEmpty, "No settings match");
-    EXPECT_TRUE (kztest::writePicture (kztest::paintToImage (*dialog), "settings-search-no-match.png"));
+
+    // Readable in every built-in theme: the drawn text against the drawn background reaches the
+    // contrast of 4.5:1 that ordinary text needs. The dialog is opened in each theme as a user
+    // opens it; the picture shows the themes one under another.
+    auto settings = cmn::SettingsFile::getInstance();
+    const char* themes[] = { "Default", "Dark", "Light" };
+    juce::Image picture (juce::Image::ARGB, dialog->getWidth(), dialog->getHeight() * (int) std::size (themes), true);
+    for (int i = 0; i < (int) std::size (themes); ++i)
+    {
+        settings->setProperty ("theme_name", themes[i]);
+        if (i > 0)
+        {
+            dialog = std::make_unique<SettingsDialog> (*editor);
+            dialog->addToDesktop (0);
+            dialog->setVisible (true);
+            dialog->getSearchButton().triggerClick();
+            type ("rattle");
+        }
+        auto& shownResults = search().getResultsPanel();
+        ASSERT_EQ (shownResults.getNumSections(), 0) << themes[i];
+        const auto shown = kztest::paintToImage (*dialog);
+        juce::Graphics (picture).drawImageAt (shown, 0, i * dialog->getHeight());
+
+        // The message's line: the first 30 pixels of the results panel, inside the card's edge.
+        const auto line = dialog->getLocalArea (&shownResults, juce::Rectangle<int> (0, 0, shownResults.getWidth(), 30)).reduced (8, 0);
+        const auto background = shown.getPixelAt (line.getX(), line.getCentreY());
+        ASSERT_TRUE (background.isOpaque()) << themes[i];
+        juce::Colour text = background;
+        for (int y = line.getY(); y < line.getBottom(); ++y)
+            for (int x = line.getX(); x < line.getRight(); ++x)
+                if (const auto c = shown.getPixelAt (x, y); c.isOpaque() && kztest::contrastRatio (c, background) > kztest::contrastRatio (text, background))
+                    text = c;
+        EXPECT_NE (text, background) << themes[i] << ": the message is drawn";
+
+        EXPECT_GE (kztest::contrastRatio (text, background), 4.5)
+            << themes[i] << ": " << text.toDisplayString (false) << " on " << background.toDisplayString (false);
+    }
+    settings->setProperty ("theme_name", "Default");
+    EXPECT_TRUE (kztest::writePicture (picture, "settings-search-no-match.png"));
 }
 
 TEST (PropertiesSearch, EachMatchingSourceSectionGivesOneResultsSectionInPageOrder)
