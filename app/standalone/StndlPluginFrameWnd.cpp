@@ -5,6 +5,7 @@
 #include "core/AppAdapterImpl.h"
 #include "core/ZembrikProcessor.h"
 #include "platform/WindowCorner.h"
+#include "ui/editor/PluginEditor.h"
 #include "ui/look/ColourTable.h"
 
 #include <cmath>
@@ -147,11 +148,17 @@ void StndlPluginFrameWnd::keepInsideWorkArea()
     // With the system's title bar, the frame around the window has to fit as well.
     const auto frame = getFrameBorder();
     const auto bounds = frame.addedTo (getBounds());
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
-    if (display == nullptr)
+    // The screen the editor fitted its scale to: moved onto the screen that holds most of the
+    // window, it could fit another scale there, and the window could move back.
+    std::optional<juce::Rectangle<int>> workArea;
+    if (auto* editor = client != nullptr ? dynamic_cast<PluginEditor*> (client->getEditor()) : nullptr)
+        workArea = editor->getScreenWorkArea();
+    else if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
+        workArea = display->userArea;
+    if (! workArea)
         return;
 
-    const auto area = display->userArea;
+    const auto area = *workArea;
     const auto x = juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - bounds.getWidth()), bounds.getX());
     const auto y = juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - bounds.getHeight()), bounds.getY());
     if (x != bounds.getX() || y != bounds.getY())

@@ -191,6 +191,9 @@ public:
     /** The screens the view scale is fitted to, in logical desktop coordinates; the desktop's
         own while empty. */
     std::function<juce::Array<juce::Displays::Display>()> displayList;
+    /** The work area of the screen the view scale is fitted to (the one that holds the editor's
+        top-left corner, else the nearest), or nothing when there are no screens. */
+    std::optional<juce::Rectangle<int>> getScreenWorkArea() const;
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -233,8 +236,6 @@ private:
     void applyScaleTransform();
     void refitViewScale();
     bool fitsOnScreen (float scale) const;
-    /** The work area of the editor's screen, or nothing when there are no screens. */
-    std::optional<juce::Rectangle<int>> getScreenWorkArea() const;
     /** Posts one relayout that makes the window around the editor take its new scale. */
     void postRelayout();
     void installMainPanel (std::unique_ptr<PluginPanel> panel);

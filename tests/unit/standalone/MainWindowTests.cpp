@@ -163,6 +163,41 @@ TEST_F (MainWindowTest, StaysInsideTheWorkAreaAtEveryScale)
     EXPECT_EQ (window->getPosition(), juce::Point<int> (area.getX() + 20, area.getY() + 30));
 }
 
+// With two screens of different size side by side (stand-ins given to the editor), the window
+// stays inside the screen its editor fitted the scale to, the one of its top-left corner: moved
+// onto the screen that holds most of it, it would show a scale that does not fit there.
+TEST_F (MainWindowTest, StaysOnTheScreenItsScaleWasFittedTo)
+{
+    ASSERT_NE (editor, nullptr);
+    juce::Displays::Display large, small;
+    large.totalArea = large.userArea = { 0, 0, 1920, 1080 };
+    small.totalArea = small.userArea = { 1920, 0, 1280, 720 };
+    large.isMain = true;
+    editor->displayList = [&] { return juce::Array<juce::Displays::Display> { large, small }; };
+
+    struct Case { juce::Point<int> topLeft; juce::Rectangle<int> screen; float shown; const char* where; };
+    const Case cases[] = {
+        { { 1300, 100 }, large.userArea, 1.5f, "the corner on the large screen, most of the window on the small one" },
+        { { 2000, 50 }, small.userArea, 1.25f, "on the small screen, where 150 % does not fit" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (showAtScale (1.0f)) << c.where;
+        window->setTopLeftPosition (c.topLeft);
+        const auto size = shownSize (c.shown);
+        const kztest::Awaited shown ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; });
+        editor->setViewScaleFactor (1.5f);
+        ASSERT_TRUE (shown.runMessageLoopUntilTrue()) << c.where << ": " << window->getBounds().toString();
+        EXPECT_TRUE (kztest::dispatchPendingMessages()) << c.where;
+        EXPECT_TRUE (kztest::runMessageLoopPastTimers (100)) << c.where;
+
+        EXPECT_FLOAT_EQ (editor->getShownViewScaleFactor(), c.shown) << c.where;
+        EXPECT_TRUE (c.screen.contains (window->getBounds())) << c.where << ": " << window->getBounds().toString()
+                                                              << " not in " << c.screen.toString();
+    }
+    editor->displayList = nullptr;
+}
+
 // The window has the editor's size limits at the editor's scale, and a size the editor cannot
 // fill (taller, with an empty band under the editor) that a window manager gives it anyway is
 // refused.
