@@ -4,6 +4,8 @@
 #include "ui/look/Fonts.h"
 #include "ui/look/ThemeColour.h"
 
+#include <limits>
+
 namespace cmn
 {
 //==============================================================================
@@ -165,6 +167,12 @@ PropertiesPanel::EditableComponent<ValueType>::EditableComponent (const juce::St
     // Dragging the number changes it; it must not scroll the panel.
     number->setViewportIgnoreDragFlag (true);
 
+    // A whole number holds no more than its type does: a larger typed one would wrap when read back.
+    if constexpr (std::is_integral_v<ValueType>)
+    {
+        number->setMinimum ((double) std::numeric_limits<ValueType>::lowest());
+        number->setMaximum ((double) std::numeric_limits<ValueType>::max());
+    }
     if (minimum != 0.0)
         number->setMinimum (minimum);
     if (maximum != 0.0)

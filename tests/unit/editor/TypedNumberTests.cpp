@@ -144,7 +144,9 @@ TEST_F (EditorFixture, EveryTypedNumberKeepsItsValueForTextWithoutANumberAndStop
         knobEntry ("VOLUME's value bubble", *volume, [volume] { return bubbleFieldOf (*volume); }, -6.0, "-12 dB", -12.0),
         knobEntry ("SUSTAIN's value bubble", *sustain, [sustain] { return bubbleFieldOf (*sustain); }, 0.4, "30 %", 0.3),
         knobEntry ("a knob's text box", boxed, [&boxed] { return textBoxOf (boxed); }, 0.4, "75%", 0.75),
-        numberEntry ("the latency field", latency, [this] { return (double) processor->getLatencySamples(); }, std::nullopt,
+        // A whole number holds no more than an int does; a larger one would wrap when read back.
+        numberEntry ("the latency field", latency, [this] { return (double) processor->getLatencySamples(); },
+                     (double) std::numeric_limits<int>::max(),
                      256.0, "128 samples", 128.0),
         numberEntry ("a number field with both ends", limitedNumber, [&limitedNumber] { return limitedNumber.getText().getDoubleValue(); },
                      10.0, 2.5, "-7.25 units", -7.25),
@@ -159,7 +161,7 @@ TEST_F (EditorFixture, EveryTypedNumberKeepsItsValueForTextWithoutANumberAndStop
     const Case cases[] = {
         { "x", Outcome::kept },        { "abc", Outcome::kept },        { "", Outcome::kept },
         { "-", Outcome::kept },        { " dB", Outcome::kept },        { "nan", Outcome::kept },
-        { "1e9", Outcome::maximum },   { "-1e9", Outcome::minimum },    { nullptr, Outcome::number },
+        { "99999999999", Outcome::maximum }, { "-99999999999", Outcome::minimum }, { nullptr, Outcome::number },
     };
 
     for (const auto& entry : entries)
