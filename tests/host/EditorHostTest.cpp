@@ -289,8 +289,9 @@ TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
 // A key changes the sound only through a control that shows it holds the keyboard. After a click
 // on a knob or on a toolbar button (none of them takes keys), the arrows, Return and Escape leave
 // the preset and every parameter alone. Tab then takes the keys to the preset selector, which
-// wears an accent ring while it has them, and there Left loads another preset. Through the
-// plug-in's view, with the X server's own mouse and keyboard events.
+// wears an accent ring while it has them, and there Left loads another preset; a click on the
+// same control takes them away again. Through the plug-in's view, with the X server's own mouse
+// and keyboard events.
 TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
 {
     // A user preset beside the factory's "Default", so the arrows have somewhere to go.
@@ -386,9 +387,15 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
             ASSERT_TRUE (settle());
             EXPECT_NE (presetNameOf (*plugin), preset) << "Left in the selector loads the previous preset";
 
-            // A click on the face hands the keys back to the editor, which uses none of them.
-            input.click (artwork);
+            // A click on the same control (on the face, for the scale button with its menu) hands
+            // the keys back to the editor, which uses none of them.
+            input.click (target.where == onToolbar (711) ? artwork : target.where);
             ASSERT_TRUE (settle());
+            EXPECT_FALSE (ringShows()) << "the click took the keys from the selector";
+            const auto afterClick = presetNameOf (*plugin);
+            input.pressKey (XK_Left);
+            ASSERT_TRUE (settle());
+            EXPECT_EQ (presetNameOf (*plugin), afterClick) << "Left after the click";
         }
 
         host.close();
@@ -443,11 +450,10 @@ struct Vst3HostEditorFocusOnClick : ::testing::Test
 };
 } // namespace
 
-// After Tab has given the preset selector the keys, a click on a knob, the face or the footswitch
-// gives them to the editor, as in the program's own window: the selector's ring goes and Left
-// loads no preset. So does a click on the A button here, where every click brings the view to
-// the front (in the program's window, already in front, that click leaves the keys where they
-// are). Through the plug-in's view, with the X server's own mouse and keyboard events.
+// After Tab has given the preset selector the keys, a click on a knob, the face, the footswitch
+// or a toolbar button gives them to the editor, as in the program's own window, though here every
+// click brings the view to the front: the selector's ring goes and Left loads no preset. Through
+// the plug-in's view, with the X server's own mouse and keyboard events.
 TEST_F (Vst3HostEditorFocusOnClick, AClickOnAControlWithoutKeysTakesThemFromThePresetSelector)
 {
     // Places in the view: the face sits at (253, 61) under the toolbar.
@@ -462,6 +468,8 @@ TEST_F (Vst3HostEditorFocusOnClick, AClickOnAControlWithoutKeysTakesThemFromTheP
         { "the pedal face", face + juce::Point<int> (185, 195) },
         { "the footswitch", face + juce::Point<int> (63, 263) },
         { "the A button", { 171, 16 } },
+        { "the B button", { 217, 16 } },
+        { "the sync button", { 263, 16 } },
     };
     // The user's first click in the view gives it the keyboard.
     input.click (view->onScreen (face + juce::Point<int> (185, 195)));

@@ -8,7 +8,8 @@
 #      size and place while the dialog is open and after Escape closes it; the dialog lies
 #      inside the window and the status strip stays at the window's bottom;
 #   3. clicks on the toolbar's A, B, sync and undo buttons, then the arrows, Return and Escape,
-#      with a user preset beside "Default": the preset shown stays the same;
+#      with a user preset beside "Default": the preset shown stays the same; so it does after
+#      Tab (the preset selector's ring shows), a click on A (the ring goes) and Left;
 #   4. a second start while the first window is minimised: it prints its line, ends with 0 and
 #      the first window comes back to the front, active; with the first program stopped (it
 #      cannot answer), the second start shows its line in a window of its own;
@@ -195,8 +196,8 @@ done
 
 #-------------------------------------------------------------------------------------------------
 note "keys after clicks on the toolbar's buttons"
-# The A, B, sync and undo buttons take no keys, so a click on them leaves the keyboard where it
-# was, not with the preset selector, whose arrows would load another preset unseen. A user
+# The A, B, sync and undo buttons take no keys, so a click on them gives the keyboard to the
+# editor, not to the preset selector, whose arrows would load another preset unseen. A user
 # preset gives the arrows somewhere to go.
 set_shared_scale 1.0
 rm -f "$state"
@@ -239,6 +240,15 @@ for x in 171 217 263 79; do
 done
 for key in Left Return Escape; do "$control" key "$key"; done
 main_menu_in_and_out "after clicks on the toolbar's buttons and the keys"
+# Tab gives the preset selector the keys (an accent ring lights its left edge); a click on A
+# takes them to the editor, so the ring goes and Left then loads nothing.
+edge="$(brightness 320 16)"
+"$control" key Tab
+wait_for_pixel 320 16 "$(( edge + 60 ))" brighter "Tab did not give the preset selector the keys"
+"$control" click "$(( wx + 171 ))" "$(( wy + 16 ))"
+wait_for_pixel 320 16 "$edge" near "a click on A left the keys with the preset selector"
+"$control" key Left
+main_menu_in_and_out "after Tab, a click on A and Left"
 stop_app
 
 #-------------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "ui/controls/IconFont.h"
 #include "ui/look/ColourTable.h"
+#include "ui/look/KeysOnClick.h"
 
 namespace cmn
 {
@@ -9,12 +10,19 @@ MainToolbarButton::MainToolbarButton()
 {
     // It draws no focus, so keys must not reach it: Return would click it unseen.
     setWantsKeyboardFocus (false);
-    // Nor may a click on it move the keys: the framework would hand them to the first sibling
-    // that takes them, the preset selector, whose arrows then load presets.
+    // Left to the framework, a click would hand the keys to the first sibling that takes them,
+    // the preset selector, whose arrows then load presets; or leave them there. The editor takes
+    // them instead (mouseDown), as on a click on a knob.
     setMouseClickGrabsKeyboardFocus (false);
 }
 
 MainToolbarButton::~MainToolbarButton() = default;
+
+void MainToolbarButton::mouseDown (const juce::MouseEvent& e)
+{
+    giveKeysToHolderAbove (*this);
+    juce::TextButton::mouseDown (e);
+}
 
 void MainToolbarButton::setGlyphScale (float scale)
 {

@@ -26,6 +26,9 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Gives the keys to the editor (or the nearest ancestor that takes them), then presses. */
+    void mouseDown (const juce::MouseEvent&) override;
+
 private:
     bool undo = false, redo = false;
     float glyphScale = 1.0f;

@@ -1,12 +1,30 @@
 #include "ui/look/Drawables.h"
 
 #include "ui/look/BinResManager.h"
+#include "ui/look/KeysOnClick.h"
 
 namespace cmn
 {
 namespace
 {
 constexpr int makerLogoId = 64008;
+
+/** A click takes the keys to the editor: the button takes none itself. */
+class KeylessDrawableButton : public juce::DrawableButton
+{
+public:
+    KeylessDrawableButton() : juce::DrawableButton (juce::String(), juce::DrawableButton::ImageOnButtonBackground)
+    {
+        setWantsKeyboardFocus (false); // no focus is drawn
+        setMouseClickGrabsKeyboardFocus (false); // the framework would hand them to a sibling that takes them
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        giveKeysToHolderAbove (*this);
+        juce::DrawableButton::mouseDown (e);
+    }
+};
 
 std::unique_ptr<juce::XmlElement> parseSvgXml (const void* data, size_t size)
 {
@@ -52,9 +70,7 @@ std::unique_ptr<juce::DrawableButton> createDrawableButton (int resourceId, juce
                                                             juce::Colour over, juce::Colour down,
                                                             juce::Colour disabled, juce::Colour normalOn)
 {
-    auto button = std::make_unique<juce::DrawableButton> (juce::String(), juce::DrawableButton::ImageOnButtonBackground);
-    button->setWantsKeyboardFocus (false); // no focus is drawn
-    button->setMouseClickGrabsKeyboardFocus (false); // nor handed on to a sibling that takes keys
+    std::unique_ptr<juce::DrawableButton> button = std::make_unique<KeylessDrawableButton>();
     auto image = createDrawableFromResource (resourceId);
 
     if (image == nullptr)

@@ -13,7 +13,8 @@ std::unique_ptr<juce::Drawable> createDrawableFromSvg (const void* data, size_t 
 std::unique_ptr<juce::Drawable> createDrawableFromResource (int resourceId);
 
 /** A drawable button from an embedded SVG whose opaque black is replaced by the colour of each
-    state; without images when the resource cannot be used. */
+    state; without images when the resource cannot be used. It takes no keys: a click on it
+    gives them to the editor. */
 std::unique_ptr<juce::DrawableButton> createDrawableButton (int resourceId, juce::Colour normal,
                                                             juce::Colour over, juce::Colour down,
                                                             juce::Colour disabled, juce::Colour normalOn);

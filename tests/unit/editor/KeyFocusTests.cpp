@@ -101,8 +101,9 @@ struct HostedEditor
 } // namespace keyfocus
 
 // Clicks on the pedal face, a knob, the footswitch, the panel beside the face and the toolbar's
-// buttons, and a dialog closed with the mouse, leave no control with the keys: Return, space,
-// the arrows and typing change nothing, above all not the bypass or the preset.
+// buttons, and a dialog closed with the mouse, leave no control with the keys, even when Tab
+// had given them to the preset selector: Return, space, the arrows and typing change nothing,
+// above all not the bypass or the preset.
 TEST_F (EditorFixture, KeysAfterClicksReachNoControlThatHidesItsFocus)
 {
     auto& e = openEditor();
@@ -186,14 +187,38 @@ TEST_F (EditorFixture, KeysAfterClicksReachNoControlThatHidesItsFocus)
         juce::KeyPress ('a', {}, 'a'),
     };
 
+    const auto selectorHasKeys = [&]
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused != nullptr && presetBar->isParentOf (focused);
+    };
+
     for (const auto& action : actions)
     {
-        for (int round = 0; round < 2; ++round)
+        // The third time, Tab has first given the preset selector the keys: the click takes
+        // them away from it.
+        for (int round = 0; round < 3; ++round)
         {
-            const auto where = juce::String (action.name) + (round == 0 ? "" : ", twice");
+            const auto where = juce::String (action.name) + (round == 0 ? "" : round == 1 ? ", twice" : ", after Tab");
+            if (round == 2)
+            {
+                // A knob's bubble, while shown, would take Tab's keys first.
+                const auto noBubble = []
+                {
+                    auto* bubble = cmn::ParamRotaryKnob::getCurrentPopup();
+                    return bubble == nullptr || ! bubble->isShowing();
+                };
+                if (! noBubble())
+                {
+                    ASSERT_TRUE (kztest::runMessageLoopUntil (noBubble));
+                }
+                host.press (juce::KeyPress (juce::KeyPress::tabKey));
+                ASSERT_TRUE (selectorHasKeys()) << where << ": Tab gives the preset selector the keys";
+            }
             action.perform();
             kztest::dispatchPendingMessages();
             kztest::runMessageLoopFor (20);
+            EXPECT_FALSE (selectorHasKeys()) << where << ": the preset selector kept the keys";
 
             const auto before = keyfocus::describe (*processor, e);
             const auto bypassBefore = bypass->getValue();
