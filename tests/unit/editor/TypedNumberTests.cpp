@@ -43,7 +43,7 @@ juce::RangedAudioParameter* parameterWithId (juce::AudioProcessor& processor, co
 juce::Label* bubbleFieldOf (ParamRotaryKnob& knob)
 {
     auto& slider = knob.getSlider();
-    const juce::Point<float> centre (slider.getWidth() * 0.5f, slider.getHeight() * 0.5f);
+    const auto centre = slider.getLocalBounds().toFloat().getCentre();
     slider.mouseDown (kztest::makeMouseEvent (slider, centre));
     slider.mouseUp (kztest::makeMouseEvent (slider, centre));
     auto* bubble = ParamRotaryKnob::getCurrentPopup();
