@@ -81,7 +81,8 @@ static void useAssignedXServer()
 // the framework asks gsettings, in a child it forks that allocates before it starts the
 // program: under the sanitizers such a child can wait for ever on an allocator lock that another
 // thread held at the fork, and spin on a core long after its test has ended. Like the daemon, the
-// tests name a light theme; the selection goes with this connection when the process ends.
+// tests name a light theme and a scale of 1; the selection goes with this connection when the
+// process ends.
 static void nameTheDesktopTheme (Display* display)
 {
     const auto selection = XInternAtom (display, "_XSETTINGS_S0", False);
@@ -95,16 +96,22 @@ static void nameTheDesktopTheme (Display* display)
         data.insert (data.end(), text.begin(), text.end());
         data.resize ((data.size() + 3) & ~(size_t) 3, 0);
     };
-    const std::string name ("Net/ThemeName"), theme ("Adwaita");
+    const std::string name ("Net/ThemeName"), theme ("Adwaita"), scaleName ("Gdk/WindowScalingFactor");
 
     data = { LSBFirst, 0, 0, 0 };
     put32 (0); // serial
-    put32 (1); // one setting
+    put32 (2); // two settings
     data.insert (data.end(), { 1, 0, (unsigned char) name.size(), 0 }); // a string, its name's length
     putPadded (name);
     put32 (0); // the setting's serial
     put32 ((uint32_t) theme.size());
     putPadded (theme);
+    // The scale, too: without it the framework asks dconf and gsettings in forked children each
+    // time it reads the screens anew (as when a window manager starts).
+    data.insert (data.end(), { 0, 0, (unsigned char) scaleName.size(), 0 }); // an integer, its name's length
+    putPadded (scaleName);
+    put32 (0); // the setting's serial
+    put32 (1);
 
     const auto settings = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
     const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
