@@ -394,8 +394,12 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv, ExitHandler onEx
     // posix_spawn runs nothing of ours between its fork and the exec, and a failed exec comes
     // back as its result. Standard input, output and error go to /dev/null and every other
     // descriptor is closed, close-on-exec or not: the opener takes none of the host's files,
-    // sockets or devices along, and no copy of the host waits beside it. Its own session keeps
-    // it out of the host's terminal signals; its signals start from their defaults.
+    // sockets or devices along, and no copy of the host waits beside it. A process group of
+    // its own keeps it out of the keyboard and job-control signals of a terminal the host was
+    // started from; its signals start from their defaults. It stays in the host's session: the
+    // kernel schedules each session as a group of its own (autogroup), and on a busy machine
+    // a new group and the programs it starts waited seconds for a core (measured: xdg-open's
+    // steps up to 4 s beside two busy loops, against 0.7 s in the host's session).
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (::posix_spawn_file_actions_init (&actions) != 0)
@@ -413,7 +417,8 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv, ExitHandler onEx
                        && ::posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0) == 0
                        && ::posix_spawn_file_actions_adddup2 (&actions, 1, 2) == 0
                        && ::posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0
-                       && ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0
+                       && ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0
+                       && ::posix_spawnattr_setpgroup (&attributes, 0) == 0
                        && ::posix_spawnattr_setsigmask (&attributes, &noSignals) == 0
                        && ::posix_spawnattr_setsigdefault (&attributes, &allSignals) == 0;
 

@@ -376,3 +376,40 @@ TEST (SafeOpener, TheOpenerTakesNoneOfTheHostsDescriptors)
         ::close (fd);
     folder.deleteRecursively();
 }
+
+// The opener runs in a process group of its own, so the keyboard and job-control signals of a
+// terminal the host was started from (sent to the host's group) never reach it, but in the host's
+// session: the kernel schedules each session as a group of its own, and on a busy machine an
+// opener in a new one, and every program it starts, waited seconds for a core.
+TEST (SafeOpener, TheOpenerStaysInTheHostsSessionInAProcessGroupOfItsOwn)
+{
+    const auto folder = makeTempFolder ("kz_opener_session");
+    const auto stat = folder.getChildFile ("stat");
+    const auto standIn = folder.getChildFile ("stand-in");
+    ASSERT_TRUE (standIn.replaceWithText ("#!/bin/sh\necho $$ > '" + stat.getFullPathName() + ".tmp' && cat /proc/$$/stat >> '"
+                                              + stat.getFullPathName() + ".tmp' && mv '" + stat.getFullPathName() + ".tmp' '"
+                                              + stat.getFullPathName() + "'\nexit 0\n",
+                                          false, false, "\n"));
+    ASSERT_TRUE (standIn.setExecutePermission (true));
+
+    const auto outcome = std::make_shared<OpenerOutcome>();
+    ASSERT_TRUE (kvb::SafeOpener::launchDetached ({ standIn.getFullPathName(), "https://korvane.example/" },
+                                                  OpenerOutcome::recorder (outcome)));
+    ASSERT_TRUE (outcome->ended.wait (kztest::waitTimeoutMs));
+    EXPECT_EQ (outcome->reported.load(), 0);
+    ASSERT_TRUE (stat.existsAsFile());
+
+    // The opener's id, then its /proc stat line: "pid (comm) state ppid pgrp session ...".
+    const auto lines = juce::StringArray::fromLines (stat.loadFileAsString().trim());
+    ASSERT_EQ (lines.size(), 2);
+    const auto openerPid = lines[0].getIntValue();
+    const auto fields = juce::StringArray::fromTokens (lines[1].fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+    ASSERT_GE (fields.size(), 4);
+    EXPECT_EQ (fields[2].getIntValue(), openerPid) << "a process group of its own";
+    EXPECT_NE (fields[2].getIntValue(), (int) ::getpgrp());
+    EXPECT_EQ (fields[3].getIntValue(), (int) ::getsid (0)) << "the host's session";
+
+    for (int i = 0; i < 2000 && kvb::SafeOpener::getNumWatchedOpeners() != 0; ++i)
+        juce::Thread::sleep (10);
+    folder.deleteRecursively();
+}
