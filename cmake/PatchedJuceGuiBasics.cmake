@@ -25,6 +25,12 @@ include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 #   in an editor takes the X focus to the host's window and back, and the click is handled in
 #   between: the field or the editor it gave the keys to lost them again to the one before.
 #   Here a component that took the keys while the window was without the focus keeps them.
+# - On Linux each move or resize of a window writes the window manager's size hints twice: first
+#   its size limits (XWindowSystem::updateConstraints), then its place and size, a write that
+#   replaces the whole property and so drops the limits. A window manager then grants a window of
+#   fixed size any size asked of it (a tiling key, a resize shortcut), moving the window to keep
+#   that size on the screen; the window takes its own size back but stays moved. Here one write
+#   carries both.
 # Like the patched juce_audio_processors beside it, the system's module folder stays
 # untouched: the build compiles a copy of juce_gui_basics with these lines changed, and only
 # while each reads exactly as below (otherwise the configure stops, naming the file and line).
@@ -35,13 +41,16 @@ function(kz_patch_juce_gui_basics shared_code_target)
     set(component_source "${module}/components/juce_Component.cpp")
     set(windowing_source "${module}/native/juce_linux_Windowing.cpp")
     set(peer_source "${module}/windows/juce_ComponentPeer.cpp")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${component_source}" "${windowing_source}" "${peer_source}")
+    set(xwindows_source "${module}/native/x11/juce_linux_XWindowSystem.cpp")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${component_source}" "${windowing_source}" "${peer_source}"
+                                                                   "${xwindows_source}")
     file(READ "${component_source}" component)
     file(READ "${windowing_source}" windowing)
     file(READ "${peer_source}" peer)
+    file(READ "${xwindows_source}" xwindows)
 
     # Each line must be found exactly once (the texts hold semicolons, so no CMake lists here).
-    foreach(change 1 2 3 4 5 6)
+    foreach(change 1 2 3 4 5 6 7 8 9)
         if(change EQUAL 1)
             set(file component)
             set(old "        if (cm->getTopLevelComponent() != getTopLevelComponent())")
@@ -62,6 +71,100 @@ function(kz_patch_juce_gui_basics shared_code_target)
             set(file peer)
             set(old "void ComponentPeer::handleFocusGain()\n{\n")
             set(new "${old}    if (component.hasKeyboardFocus (true)) // taken while the window was without the focus, by a click in it\n        return;\n\n")
+        elseif(change EQUAL 7)
+            # The size limits as updateConstraints works them out, in a function both writes use.
+            set(file xwindows)
+            set(old "void XWindowSystem::setBounds (::Window windowH, Rectangle<int> newBounds, bool isFullScreen) const\n")
+            set(new [=[
+// The window manager's size limits of a peer's window: its size when it is not resizable, else its constrainer's.
+static void setWindowManagerSizeLimits (XSizeHints& hints, ComponentPeer& peer)
+{
+    if ((peer.getStyleFlags() & ComponentPeer::windowIsResizable) == 0)
+    {
+        hints.min_width  = hints.max_width  = peer.getBounds().getWidth();
+        hints.min_height = hints.max_height = peer.getBounds().getHeight();
+        hints.flags |= PMinSize | PMaxSize;
+    }
+    else if (auto* c = peer.getConstrainer())
+    {
+        const auto windowBorder = [&]() -> BorderSize<int>
+        {
+            if (const auto& frameSize = peer.getFrameSizeIfPresent())
+                return *frameSize;
+
+            return {};
+        }();
+
+        const auto factor       = peer.getPlatformScaleFactor();
+        const auto leftAndRight = windowBorder.getLeftAndRight();
+        const auto topAndBottom = windowBorder.getTopAndBottom();
+        hints.min_width  = jmax (1, (int) (factor * c->getMinimumWidth())  - leftAndRight);
+        hints.max_width  = jmax (1, (int) (factor * c->getMaximumWidth())  - leftAndRight);
+        hints.min_height = jmax (1, (int) (factor * c->getMinimumHeight()) - topAndBottom);
+        hints.max_height = jmax (1, (int) (factor * c->getMaximumHeight()) - topAndBottom);
+        hints.flags |= PMinSize | PMaxSize;
+    }
+}
+
+]=])
+            string(APPEND new "${old}")
+        elseif(change EQUAL 8)
+            set(file xwindows)
+            set(old [=[
+        updateConstraints (windowH, *peer);
+
+        XWindowSystemUtilities::ScopedXLock xLock;
+
+        if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
+        {
+            hints->flags  = USSize | USPosition;
+]=])
+            set(new [=[
+        XWindowSystemUtilities::ScopedXLock xLock;
+
+        if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
+        {
+            // the size limits go in the same write: each write replaces the whole property
+            setWindowManagerSizeLimits (*hints, *peer);
+            hints->flags  |= USSize | USPosition;
+]=])
+        elseif(change EQUAL 9)
+            set(file xwindows)
+            set(old [=[
+    if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
+    {
+        if ((peer.getStyleFlags() & ComponentPeer::windowIsResizable) == 0)
+        {
+            hints->min_width  = hints->max_width  = peer.getBounds().getWidth();
+            hints->min_height = hints->max_height = peer.getBounds().getHeight();
+            hints->flags = PMinSize | PMaxSize;
+        }
+        else if (auto* c = peer.getConstrainer())
+        {
+            const auto windowBorder = [&]() -> BorderSize<int>
+            {
+                if (const auto& frameSize = peer.getFrameSizeIfPresent())
+                    return *frameSize;
+
+                return {};
+            }();
+
+            const auto factor       = peer.getPlatformScaleFactor();
+            const auto leftAndRight = windowBorder.getLeftAndRight();
+            const auto topAndBottom = windowBorder.getTopAndBottom();
+            hints->min_width  = jmax (1, (int) (factor * c->getMinimumWidth())  - leftAndRight);
+            hints->max_width  = jmax (1, (int) (factor * c->getMaximumWidth())  - leftAndRight);
+            hints->min_height = jmax (1, (int) (factor * c->getMinimumHeight()) - topAndBottom);
+            hints->max_height = jmax (1, (int) (factor * c->getMaximumHeight()) - topAndBottom);
+            hints->flags = PMinSize | PMaxSize;
+        }
+
+        X11Symbols]=])
+            set(new [=[
+    if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
+    {
+        setWindowManagerSizeLimits (*hints, peer);
+        X11Symbols]=])
         else()
             set(file windowing)
             set(old "            repainter->dispatchDeferredRepaints();")
@@ -73,14 +176,16 @@ function(kz_patch_juce_gui_basics shared_code_target)
     kz_patched_juce_module_folders(juce_gui_basics root copy)
     # Unchanged files keep their times, so a new configure rebuilds nothing.
     file(COPY "${module}" DESTINATION "${root}" PATTERN "juce_Component.cpp" EXCLUDE PATTERN "juce_linux_Windowing.cpp" EXCLUDE
-                                                PATTERN "juce_ComponentPeer.cpp" EXCLUDE)
+                                                PATTERN "juce_ComponentPeer.cpp" EXCLUDE PATTERN "juce_linux_XWindowSystem.cpp" EXCLUDE)
     file(WRITE "${root}/juce_Component.cpp.new" "${component}")
     configure_file("${root}/juce_Component.cpp.new" "${copy}/components/juce_Component.cpp" COPYONLY)
     file(WRITE "${root}/juce_linux_Windowing.cpp.new" "${windowing}")
     configure_file("${root}/juce_linux_Windowing.cpp.new" "${copy}/native/juce_linux_Windowing.cpp" COPYONLY)
     file(WRITE "${root}/juce_ComponentPeer.cpp.new" "${peer}")
     configure_file("${root}/juce_ComponentPeer.cpp.new" "${copy}/windows/juce_ComponentPeer.cpp" COPYONLY)
-    message(STATUS "juce_gui_basics: embedded windows know their own place, only a modal that blocks a window is brought in front of it, events read while waiting for paints are handled, and a window that gets the focus back leaves the keys where a click put them meanwhile (patched copy in ${copy})")
+    file(WRITE "${root}/juce_linux_XWindowSystem.cpp.new" "${xwindows}")
+    configure_file("${root}/juce_linux_XWindowSystem.cpp.new" "${copy}/native/x11/juce_linux_XWindowSystem.cpp" COPYONLY)
+    message(STATUS "juce_gui_basics: embedded windows know their own place, only a modal that blocks a window is brought in front of it, events read while waiting for paints are handled, a window that gets the focus back leaves the keys where a click put them meanwhile, and the window manager hears a window's size limits (patched copy in ${copy})")
 
     kz_use_patched_juce_module(juce_gui_basics "${copy}" "${root}" ${shared_code_target})
 endfunction()

@@ -165,18 +165,36 @@ void StndlPluginFrameWnd::keepInsideWorkArea()
         setTopLeftPosition (x + frame.getLeft(), y + frame.getTop());
 }
 
+bool StndlPluginFrameWnd::hasRefusedSize() const
+{
+    // A size offered from outside (a window manager's resize) that the window has taken is
+    // refused while the editor's size is fixed.
+    if (client == nullptr || isResizable() || isFullScreen() || isMinimised())
+        return false;
+
+    const auto wanted = client->getSizeToContainEditor();
+    return ! wanted.isEmpty() && (getWidth() != wanted.getWidth() || getHeight() != wanted.getHeight());
+}
+
+void StndlPluginFrameWnd::moved()
+{
+    juce::DocumentWindow::moved();
+
+    // A window manager that grants a size the window refuses may move it along, to keep that
+    // size on the screen: that place is not the window's.
+    if (! hasRefusedSize())
+        placeAtOwnSize = getPosition();
+}
+
 void StndlPluginFrameWnd::resized()
 {
-    // A size offered from outside (a window manager's resize) is refused while the editor's
-    // size is fixed: the window goes back to the size its editor fills.
-    if (client != nullptr && ! isResizable() && ! isFullScreen() && ! isMinimised())
+    // A refused size: the window goes back to the size its editor fills, where it was.
+    if (hasRefusedSize())
     {
         const auto wanted = client->getSizeToContainEditor();
-        if (! wanted.isEmpty() && (getWidth() != wanted.getWidth() || getHeight() != wanted.getHeight()))
-        {
-            setSize (wanted.getWidth(), wanted.getHeight());
-            return;
-        }
+        const auto place = placeAtOwnSize.value_or (getPosition());
+        setBounds (place.x, place.y, wanted.getWidth(), wanted.getHeight());
+        return;
     }
 
     juce::DocumentWindow::resized();

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace cmn
 {
@@ -17,8 +18,9 @@ class StndlPluginHolder;
     window at once), and ends the program when it is closed.
 
     Its size limits are the editor's, at the editor's scale: while the editor's size is fixed
-    the window takes no other size, whatever a window manager offers. When its size changes
-    it moves, where needed, to stay inside its display's work area. */
+    the window takes no other size, whatever a window manager offers, and a size it refuses
+    leaves it where it was. When its size changes it moves, where needed, to stay inside its
+    display's work area. */
 class StndlPluginFrameWnd : public juce::DocumentWindow,
                             public SettingsFile::Listener
 {
@@ -32,6 +34,7 @@ public:
     StndlPluginHolder* getHolder() const noexcept { return holder; }
 
     void parentHierarchyChanged() override;
+    void moved() override;
     void resized() override;
     void childBoundsChanged (juce::Component*) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -55,6 +58,7 @@ private:
     void recreateWithCurrentStyle();
     void updateWindowLimits();
     void keepInsideWorkArea();
+    bool hasRefusedSize() const;
     float getEditorScale() const;
     juce::BorderSize<int> getFrameBorder() const;
 
@@ -62,6 +66,7 @@ private:
     StndlPluginClientWnd* client = nullptr; // owned as the content component
     std::shared_ptr<SettingsFile> settings;
     juce::ComponentBoundsConstrainer windowLimits;
+    std::optional<juce::Point<int>> placeAtOwnSize; // where a refused size puts the window back
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StndlPluginFrameWnd)
 };

@@ -17,6 +17,11 @@
 #      while it runs, no other process holds a descriptor of the program's; once the program
 #      quits, no copy of it remains; a start during the opener's life and a second start then
 #      bring the window forward as in 4.
+#   6. sizes asked of the window from outside (a window manager's tiling or a resize shortcut,
+#      as `xdotool windowsize` asks): the manager is told the window's fixed size, and the window
+#      keeps its size and its place, also where the size asked for would not fit right of or
+#      below it; a scale chosen in the toolbar's menu still resizes it, and it moves only as far
+#      as the screen needs.
 # Pictures: standalone-75-percent.png, standalone-settings-open.png, standalone-already-running.png,
 # standalone-about-page.png (and, when the keys changed the preset, standalone-keys-before.png and
 # standalone-keys-after.png).
@@ -371,4 +376,61 @@ start_app during_opener
 second_start_brings_forward "$window"
 kill -0 "$opener_pid" 2>/dev/null || fail "the opener ended before the test let it go"
 touch "$work/opener.go"
+stop_app
+
+#-------------------------------------------------------------------------------------------------
+note "sizes asked from outside"
+set_shared_scale 1.0
+rm -f "$state"
+start_app sizes
+own="$(geometry "$window" | cut -d+ -f1)"
+hints="$(xprop -id "$window" WM_NORMAL_HINTS)"
+grep -q "minimum size: ${own/x/ by }$" <<<"$hints" && grep -q "maximum size: ${own/x/ by }$" <<<"$hints" \
+    || fail "the window manager is not told the window's fixed size $own: $hints"
+
+# Asks the window manager to put the window at ($1, $2), and waits until it is there.
+place_window()
+{
+    "$control" place "$window" "$1" "$2"
+    for _ in $(seq 200); do [ "$(geometry "$window")" = "$own+$1+$2" ] && return 0; sleep 0.05; done
+    fail "the window is $(geometry "$window"), not placed at +$1+$2"
+}
+
+# Where the size asked for fits on the screen (1920 x 1080), a window manager that grants it has
+# no reason to move the window; where it does not, it moves the window to keep that size on the
+# screen (the window was seen to keep 869 x 510 but jump from y 245 to 180).
+while read -r x y w h; do
+    place_window "$x" "$y"
+    "$control" size "$window" "$w" "$h" || fail "a size of ${w}x$h asked at +$x+$y was not settled"
+    got="$(geometry "$window")"
+    [ "$got" = "$own+$x+$y" ] || fail "after a size of ${w}x$h was asked at +$x+$y, the window is $got"
+done <<'SIZES'
+300 245 1200 800
+300 245 1200 900
+1000 400 1200 800
+300 245 600 400
+SIZES
+
+note "a scale chosen in the toolbar's menu"
+# At the screen's bottom right the window grows to 150 % and moves to keep all of it on the screen.
+place_window 900 400
+read -r wx wy <<<"$(geometry "$window" | cut -d+ -f2-3 | tr + ' ')"
+"$control" click "$(( wx + 711 ))" "$(( wy + 16 ))"
+# The menu opens under the scale button; its fourth row, 150 %, lights up under the pointer.
+"$control" move "$(( wx + 780 ))" "$(( wy + 120 ))"
+wait_for_pixel 780 120 400 brighter "the scale menu's 150 % row did not light up under the pointer"
+"$control" click "$(( wx + 780 ))" "$(( wy + 120 ))"
+want="$(expected_size "$own" 1.5)"
+for _ in $(seq 200); do [ "$(geometry "$window" | cut -d+ -f1)" = "$want" ] && break; sleep 0.05; done
+got="$(geometry "$window")"
+# All of it on the screen, at the screen's bottom right: within 2 pixels, as the editor's relayout
+# passes through a size a pixel larger at its scale, which the window keeps on the screen too.
+read -r ww wh wx wy <<<"$(tr 'x+' '  ' <<<"$got")"
+[ "${got%%+*}" = "$want" ] && [ "$(( wx + ww ))" -le 1920 ] && [ "$(( wy + wh ))" -le 1080 ] \
+    && [ "$(( wx + ww ))" -ge 1918 ] && [ "$(( wy + wh ))" -ge 1078 ] \
+    || fail "at 150 % the window is $got, not $want at the screen's bottom right"
+# The new size is the one the window keeps.
+"$control" size "$window" 1200 800 || fail "a size of 1200x800 asked at 150 % was not settled"
+after="$(geometry "$window")"
+[ "$after" = "$got" ] || fail "after a size of 1200x800 was asked at 150 %, the window is $after (it was $got)"
 stop_app

@@ -34,7 +34,7 @@ kz_patch_juce_audio_plugin_client(shared)
 CMAKE
 
 patched_files=(juce_gui_basics/components/juce_Component.cpp juce_gui_basics/native/juce_linux_Windowing.cpp
-               juce_gui_basics/windows/juce_ComponentPeer.cpp
+               juce_gui_basics/windows/juce_ComponentPeer.cpp juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp
                juce_audio_processors/format_types/juce_VST3Common.h juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
 fresh_modules() {
     local file module
@@ -57,6 +57,9 @@ cases=(
     "juce_audio_processors/format_types/juce_VST3Common.h|            const auto mapping = map[busIndex];|s/const auto mapping = map\[busIndex\];/const auto mapping = map.at (busIndex);/"
     "juce_gui_basics/native/juce_linux_Windowing.cpp|            repainter->dispatchDeferredRepaints();|/repainter->dispatchDeferredRepaints();/p"
     "juce_gui_basics/windows/juce_ComponentPeer.cpp|void ComponentPeer::handleFocusGain()|s/void ComponentPeer::handleFocusGain()/void ComponentPeer::handleFocusGain() noexcept/"
+    "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp|void XWindowSystem::setBounds (::Window windowH, Rectangle<int> newBounds, bool isFullScreen) const|s/bool isFullScreen) const/bool isFullScreen) const noexcept/"
+    "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp|        if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))|s/^        if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))/        if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()); hints != nullptr)/"
+    "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp|        else if (auto* c = peer.getConstrainer())|s/else if (auto\* c = peer.getConstrainer())/else if (auto* const c = peer.getConstrainer())/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|static thread_local bool inParameterChangedCallback = false;|s/static thread_local bool inParameterChangedCallback = false;/static thread_local bool inParameterChangedCallback {};/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|    const InParameterChangedCallbackSetter scopedSetter { inParameterChangedCallback };|s/const InParameterChangedCallbackSetter scopedSetter/const InParameterChangedCallbackSetter setter/"
 )

@@ -32,6 +32,8 @@ namespace xserver
     juce::Rectangle<int> readBounds (juce::ComponentPeer&);
     /** Resizes the window from outside, as a window manager does when the user drags its frame. */
     void resizeFromOutside (juce::ComponentPeer&, int width, int height);
+    /** Moves and resizes the window from outside in one step. */
+    void setBoundsFromOutside (juce::ComponentPeer&, juce::Rectangle<int> bounds);
 }
 
 /** The standalone holder and main window as the application builds them, in a fresh
@@ -236,6 +238,35 @@ TEST_F (MainWindowTest, TakesNoSizeItsEditorCannotFill)
     }
 }
 
+// A window manager that grants a size anyway (one that ignores the window's limits) may move the
+// window along to keep that size on the screen: the window takes its own size back where it was.
+TEST_F (MainWindowTest, ARefusedSizeLeavesTheWindowWhereItWas)
+{
+    ASSERT_NE (editor, nullptr);
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        ASSERT_TRUE (showAtScale (scale));
+        auto* peer = window->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto area = workArea();
+        const auto own = juce::Rectangle<int> (area.getX() + 300, area.getY() + 245, shownSize (scale).x, shownSize (scale).y);
+        window->setTopLeftPosition (own.getPosition());
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return xserver::readBounds (*peer) == own; }))
+            << scale << ": on the server " << xserver::readBounds (*peer).toString();
+
+        // 1200 x 900 granted, the window moved up so that all of it stays on the screen; the
+        // server has it so until the window answers.
+        const auto granted = juce::Rectangle<int> (own.getX(), juce::jmin (own.getY(), area.getBottom() - 900), 1200, 900);
+        ASSERT_NE (granted.getPosition(), own.getPosition()) << scale;
+        xserver::setBoundsFromOutside (*peer, granted);
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return xserver::readBounds (*peer) == own && window->getBounds() == own; }))
+            << scale << ": " << window->getBounds().toString() << ", on the server " << xserver::readBounds (*peer).toString()
+            << ", was " << own.toString();
+        EXPECT_TRUE (kztest::dispatchPendingMessages()) << scale;
+        EXPECT_EQ (window->getBounds(), own) << scale << ": " << window->getBounds().toString();
+    }
+}
+
 // The window's minimise, maximise and close buttons float over the editor's toolbar at the
 // editor's scale, right of the toolbar's own buttons.
 TEST_F (MainWindowTest, TitleBarButtonsFollowTheScale)
@@ -388,6 +419,16 @@ namespace xserver
         if (x.display == nullptr)
             return;
         XResizeWindow (x.display, windowOf (peer), (unsigned) width, (unsigned) height);
+        XSync (x.display, False);
+    }
+
+    void setBoundsFromOutside (juce::ComponentPeer& peer, juce::Rectangle<int> bounds)
+    {
+        Connection x;
+        if (x.display == nullptr)
+            return;
+        XMoveResizeWindow (x.display, windowOf (peer), bounds.getX(), bounds.getY(), (unsigned) bounds.getWidth(),
+                           (unsigned) bounds.getHeight());
         XSync (x.display, False);
     }
 }
