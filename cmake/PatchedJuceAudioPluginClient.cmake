@@ -21,8 +21,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 # another thread (it has given the plug-in no run loop), the host may still hold that lock after
 # the call while it waits for the plug-in's message thread (the plug-in's getState locks it, as
 # Ardour's load does right after setComponentState): a restart from that thread would wait for the
-# host's lock, and the two would wait for each other. The loaded values then go to the host by
-# performEdit, one per parameter, which does not wait for that lock.
+# host's lock, and the two would wait for each other. The values the call changed then go to the
+# host by performEdit, which does not wait for that lock (only those: an edit of a value the host
+# has since moved would move it back).
 #
 # kz_patch_juce_audio_plugin_client(<shared code target>)
 function(kz_patch_juce_audio_plugin_client shared_code_target)
@@ -83,8 +84,8 @@ class RestartsAfterHostStateCalls  : private AsyncUpdater
 public:
     /** With kParamValuesChanged kept for a state call the host made on another thread than the
         message thread: the host may still hold its lock then, and wait for the message thread
-        (the plug-in's state calls may lock it), so the values are told by performEdit, which
-        takes no such lock in Ardour 7.3, in place of a restart. */
+        (the plug-in's state calls may lock it), so the values the call changed are told by
+        performEdit, which takes no such lock in Ardour 7.3, in place of a restart. */
     static constexpr int32 tellValuesByEdits = 1 << 17;
 
     explicit RestartsAfterHostStateCalls (ComponentRestarter::Listener& l) : listener (l) {}
@@ -117,6 +118,20 @@ public:
         triggerAsyncUpdate();
     }
 
+    /** Keeps a parameter whose value a state call changed, to be told by performEdit. Any thread. */
+    void keepValueChange (Vst::ParamID id)
+    {
+        const ScopedLock sl (valueChangesLock);
+        valueChanges.addIfNotAlreadyThere (id);
+    }
+
+    /** The parameters kept by keepValueChange since the last call. */
+    Array<Vst::ParamID> takeValueChanges()
+    {
+        const ScopedLock sl (valueChangesLock);
+        return std::exchange (valueChanges, {});
+    }
+
     /** Inside a state call, keeps the flags and returns true. Otherwise adds the flags kept
         before to them and returns false. Message thread only. */
     bool deferInsideStateCall (int32& flags)
@@ -141,6 +156,8 @@ private:
     ComponentRestarter::Listener& listener;
     std::atomic<int> stateCalls { 0 };
     std::atomic<int32> keptFlags { 0 };
+    CriticalSection valueChangesLock;
+    Array<Vst::ParamID> valueChanges;
 };
 
 class JuceVST3EditController : public Vst::EditController,]=])
@@ -169,6 +186,9 @@ class JuceVST3EditController : public Vst::EditController,]=])
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "            handler->restartComponent (Vst::kParamValuesChanged);"
         "        restartsAfterStateCalls.keep (Vst::kParamValuesChanged);")
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "                setParamNormalized (vstParamId, paramValue);"
+        "                if (getParamNormalized (vstParamId) != paramValue)\n                    restartsAfterStateCalls.keepValueChange (vstParamId);\n\n                setParamNormalized (vstParamId, paramValue);")
     # The component's setState restores the plug-in's state here.
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "        const ScopedValueSetter<bool> scope (flagToSet, true);"
@@ -180,7 +200,7 @@ class JuceVST3EditController : public Vst::EditController,]=])
 
         if ((flags & RestartsAfterHostStateCalls::tellValuesByEdits) != 0)
         {
-            for (auto vstParamId : audioProcessor->getParamIDs())
+            for (auto vstParamId : restartsAfterStateCalls.takeValueChanges())
                 performEdit (vstParamId, getParamNormalized (vstParamId));
 
             if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)
@@ -191,6 +211,9 @@ class JuceVST3EditController : public Vst::EditController,]=])
             if (flags == 0)
                 return;
         }
+
+        if ((flags & Vst::kParamValuesChanged) != 0)
+            restartsAfterStateCalls.takeValueChanges();
 
         if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)]=])
 
