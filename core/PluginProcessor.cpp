@@ -9,6 +9,7 @@
 #include "core/PluginStateManager.h"
 #include "core/ProductPresetManager.h"
 #include "core/FloatParameter.h"
+#include "core/ParameterGestureAction.h"
 #include "effects/EffectsChain.h"
 // The processor opens its dialogs in the editor's dialog host.
 #include "ui/editor/FullClientDialog.h"
@@ -31,13 +32,15 @@ static juce::AudioProcessorValueTreeState::ParameterLayout createMainLayout()
 
 //==============================================================================
 /** Makes each gesture on one of the processor's parameters (a knob turned, a fader moved, a
-    switch or a choice clicked, a value typed) one undo step: preset loads and A/B switches
-    start their own steps, and so does every gesture. Gestures come from the editor, on the
-    message thread; calls on other threads change nothing. */
+    switch or a choice clicked, a value typed) one undo step, from the value before it to the
+    value after it; preset loads and A/B switches make their own steps. Only gestures enter the
+    history: the host's automation, its controls and a restored state change values without
+    one, and the parameter trees keep their values out of the history. Gestures come from the
+    editor, on the message thread; calls on other threads change nothing. */
 class PluginProcessor::GestureSteps : private juce::AudioProcessorParameter::Listener
 {
 public:
-    GestureSteps (PluginProcessor& p) : processor (p)
+    GestureSteps (PluginProcessor& p) : processor (p), open ((size_t) p.getParameters().size())
     {
         for (auto* parameter : processor.getParameters())
             parameter->addListener (this);
@@ -50,37 +53,44 @@ public:
     }
 
 private:
+    /** A gesture under way: the value it started from, and whether the preset was clean then. */
+    struct OpenGesture
+    {
+        bool active = false;
+        float valueBefore = 0.0f;
+        bool presetWasClean = false;
+    };
+
     void parameterValueChanged (int, float) override {}
 
-    void parameterGestureChanged (int, bool gestureIsStarting) override
+    void parameterGestureChanged (int index, bool gestureIsStarting) override
     {
         auto* presets = processor.getPresetManager();
-        if (presets == nullptr || ! FlaggedAsyncUpdater::isMessageThread())
+        auto* parameter = processor.getParameters()[index];
+        if (presets == nullptr || parameter == nullptr || ! juce::isPositiveAndBelow (index, (int) open.size())
+            || ! FlaggedAsyncUpdater::isMessageThread())
             return;
 
-        // The trees record parameter changes on a timer: what is still pending belongs to the
-        // step that made it, not to the next one.
-        flushPendingParameterValues();
-
+        auto& gesture = open[(size_t) index];
         if (gestureIsStarting)
-            presets->beginGestureStep();
-        else
-            presets->endGestureStep();
-    }
+        {
+            if (! gesture.active)
+                gesture = { true, parameter->getValue(), ! presets->isDirty() };
+            return;
+        }
 
-    void flushPendingParameterValues()
-    {
-        // copyState() is the framework's one public way to write a tree's pending values now.
-        processor.parameters.copyState();
+        if (! std::exchange (gesture.active, false))
+            return;
 
-        auto& effects = processor.getEffectsChain();
-        effects.getInputNode().getParameters().copyState();
-        effects.getOutputNode().getParameters().copyState();
-        for (auto* node : effects.getEffects())
-            node->getParameters().copyState();
+        const auto valueAfter = parameter->getValue();
+        std::unique_ptr<juce::UndoableAction> change;
+        if (valueAfter != gesture.valueBefore)
+            change = std::make_unique<ParameterGestureAction> (*parameter, gesture.valueBefore, valueAfter);
+        presets->addGestureStep (std::move (change), gesture.presetWasClean);
     }
 
     PluginProcessor& processor;
+    std::vector<OpenGesture> open; // by parameter index
 };
 
 //==============================================================================

@@ -380,20 +380,17 @@ void PresetManager::markDirty()
         setDirty (true);
 }
 
-void PresetManager::beginGestureStep()
+void PresetManager::addGestureStep (std::unique_ptr<juce::UndoableAction> change, bool presetWasClean)
 {
-    if (auto* um = tree.undoManager)
-        um->beginNewTransaction();
-
-    gestureStartedClean = ! dirty;
-}
-
-void PresetManager::endGestureStep()
-{
-    const auto startedClean = std::exchange (gestureStartedClean, false);
     auto* um = tree.undoManager;
+    const auto madeDirty = presetWasClean && dirty;
+    if (um == nullptr || um->isPerformingUndoRedo() || (change == nullptr && ! madeDirty))
+        return;
 
-    if (startedClean && dirty && um != nullptr && ! um->isPerformingUndoRedo())
+    um->beginNewTransaction();
+    if (change != nullptr)
+        um->perform (change.release());
+    if (madeDirty)
         um->perform (new DirtyFlagAction (*this));
 }
 

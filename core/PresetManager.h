@@ -100,15 +100,14 @@ public:
 
     void setDirty (bool isNowDirty);
     /** Sets the dirty flag unless it is set already. Ignored while the main tree's undo
-        manager undoes or redoes: each step brings back its own flag (see endGestureStep). */
+        manager undoes or redoes: each step brings back its own flag (see addGestureStep). */
     void markDirty();
 
-    /** A control's gesture begins: starts a new undo step on the main tree's undo manager, so
-        the gesture is undone on its own, and notes whether the preset is clean. */
-    void beginGestureStep();
-    /** The gesture ends: when it made a clean preset dirty, its step also holds the flag, so
-        undoing the step makes the preset clean again and redoing it dirty. */
-    void endGestureStep();
+    /** A control's gesture has ended: what it changed (may be null) becomes an undo step of
+        its own on the main tree's undo manager. When the gesture made a clean preset dirty,
+        the step also holds the flag, so undoing it makes the preset clean again and redoing
+        it dirty. Nothing is recorded while that undo manager undoes or redoes. */
+    void addGestureStep (std::unique_ptr<juce::UndoableAction> change, bool presetWasClean);
 
     /** Loads the next or previous list entry, wrapping around. */
     void selectAdjacentPreset (bool next);
@@ -199,7 +198,6 @@ private:
     PresetPtr currentPreset;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> dirty { false };
-    bool gestureStartedClean = false;
     PresetPtr defaultPreset;
     juce::String folderLocation;
 

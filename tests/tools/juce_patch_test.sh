@@ -35,7 +35,9 @@ CMAKE
 
 patched_files=(juce_gui_basics/components/juce_Component.cpp juce_gui_basics/native/juce_linux_Windowing.cpp
                juce_gui_basics/windows/juce_ComponentPeer.cpp juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp
-               juce_audio_processors/format_types/juce_VST3Common.h juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
+               juce_audio_processors/format_types/juce_VST3Common.h
+               juce_audio_processors/utilities/juce_AudioProcessorValueTreeState.cpp
+               juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
 fresh_modules() {
     local file module
     rm -rf "$work/modules"
@@ -55,6 +57,7 @@ cases=(
     "juce_gui_basics/components/juce_Component.cpp|        if (cm->getTopLevelComponent() != getTopLevelComponent())|/if (cm->getTopLevelComponent() != getTopLevelComponent())/p"
     "juce_gui_basics/native/juce_linux_Windowing.cpp|        auto physicalParentPosition = XWindowSystem::getInstance()->getPhysicalParentScreenPosition();|s/auto physicalParentPosition/const auto physicalParentPosition/"
     "juce_audio_processors/format_types/juce_VST3Common.h|            const auto mapping = map[busIndex];|s/const auto mapping = map\[busIndex\];/const auto mapping = map.at (busIndex);/"
+    "juce_audio_processors/utilities/juce_AudioProcessorValueTreeState.cpp|p.second->flushToTree (valuePropertyID, undoManager);|s/flushToTree (valuePropertyID, undoManager)/flushToTree (valuePropertyID, this->undoManager)/"
     "juce_gui_basics/native/juce_linux_Windowing.cpp|            repainter->dispatchDeferredRepaints();|/repainter->dispatchDeferredRepaints();/p"
     "juce_gui_basics/windows/juce_ComponentPeer.cpp|void ComponentPeer::handleFocusGain()|s/void ComponentPeer::handleFocusGain()/void ComponentPeer::handleFocusGain() noexcept/"
     "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp|void XWindowSystem::setBounds (::Window windowH, Rectangle<int> newBounds, bool isFullScreen) const|s/bool isFullScreen) const/bool isFullScreen) const noexcept/"

@@ -89,7 +89,10 @@ void LevelFader::VolumeSlider::paint (juce::Graphics& g)
 
 void LevelFader::VolumeSlider::mouseDoubleClick (const juce::MouseEvent&)
 {
-    setValue (unityPosition(), juce::sendNotificationAsync);
+    // A gesture of its own (the double click comes after the release), as a drag is: the host
+    // and the undo history see one step.
+    const ScopedDragNotification gesture (*this);
+    setValue (unityPosition(), juce::sendNotificationSync);
 }
 
 //==============================================================================

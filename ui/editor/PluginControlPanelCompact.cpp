@@ -249,7 +249,10 @@ void PluginControlPanelCompact::VolumeSlider::mouseUp (const juce::MouseEvent& e
 
 void PluginControlPanelCompact::VolumeSlider::mouseDoubleClick (const juce::MouseEvent&)
 {
-    setValue (faderPosition (0.0), juce::sendNotificationAsync);
+    // A gesture of its own (the double click comes after the release), as a drag is: the host
+    // and the undo history see one step.
+    const ScopedDragNotification gesture (*this);
+    setValue (faderPosition (0.0), juce::sendNotificationSync);
 }
 
 void PluginControlPanelCompact::VolumeSlider::resized()
