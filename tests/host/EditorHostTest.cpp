@@ -540,6 +540,108 @@ TEST_F (Vst3HostEditorFocusOnClick, AClickOnATextFieldGivesItTheKeys)
     }
 }
 
+// In the save dialog Tab goes round Name, Category, OK and Cancel (Shift+Tab the other way) and
+// never leaves the dialog: whatever holds the keys wears a ring in the caret's colour, and only
+// that one. Space or Return presses the button that wears it: Cancel closes without saving, OK
+// saves. With the X server's own keys, through the plug-in's view.
+TEST_F (Vst3HostEditorFocusOnClick, TabGoesRoundTheSaveDialogShowingWhereTheKeysAre)
+{
+    // The dialog's places in the view: the fields' rings and the buttons' rings, each at its left edge.
+    const juce::Point<int> presetMenu (450, 16), saveAsInPresetMenu (393, 58);
+    struct Place
+    {
+        const char* name;
+        juce::Point<int> ring;
+    };
+    const Place name { "Name", { 237, 215 } }, category { "Category", { 237, 279 } }, ok { "OK", { 235, 344 } },
+        cancel { "Cancel", { 440, 344 } };
+    const Place* const places[] = { &name, &category, &ok, &cancel };
+
+    const auto caret = ShownView::themeColour (ThemeColourId::textEditorCaret);
+    const auto ringsShown = [&]
+    {
+        const auto shown = kztest::grabWindow (host->window);
+        juce::StringArray names;
+        for (const auto* p : places)
+            if (shown.isValid() && ShownView::near (shown.getPixelAt (p->ring.x, p->ring.y), caret))
+                names.add (p->name);
+        return names.joinIntoString (" ");
+    };
+    // Waits until only that place wears the ring; on a time-out, says what showed instead.
+    const auto onlyRingOn = [&] (const Place& place) -> ::testing::AssertionResult
+    {
+        if (kztest::runMessageLoopUntil ([&] { return ringsShown() == place.name; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the keys should show on " << place.name << "; rings shown: '" << ringsShown() << "'";
+    };
+
+    const auto presets = cmn::getUserPresetsFolder();
+    const auto savedFiles = [&] { return presets.findChildFiles (juce::File::findFiles, true, "*.zembrik_preset").size(); };
+    const auto filesBefore = savedFiles();
+    const auto saveWindowShows = [&] { return ringsShown().isNotEmpty(); };
+    const auto openSaveAs = [&]
+    {
+        const auto menuShows = [&] { return ShownView::near (view->shownAt ({ 560, 88 }), ShownView::themeColour (ThemeColourId::popupMenuBackgroundActive)); };
+        input.click (view->onScreen (presetMenu));
+        if (! kztest::runMessageLoopUntil (menuShows))
+            return ::testing::AssertionFailure() << "the preset menu did not open";
+        input.click (view->onScreen (saveAsInPresetMenu));
+        return onlyRingOn (name);
+    };
+
+    // Round the dialog and back.
+    ASSERT_TRUE (openSaveAs()) << "the save dialog opens with the keys in Name";
+    for (const auto* next : { &category, &ok, &cancel, &name, &category })
+    {
+        input.pressKey (XK_Tab);
+        const auto shown = onlyRingOn (*next);
+        if (next == &ok)
+            kztest::writePicture (kztest::grabWindow (host->window), "save-dialog-ok-has-the-keys.png");
+        ASSERT_TRUE (shown) << "after Tab";
+    }
+    for (const auto* previous : { &name, &cancel, &ok })
+    {
+        input.pressKeyWith (XK_Shift_L, XK_Tab);
+        ASSERT_TRUE (onlyRingOn (*previous)) << "after Shift+Tab";
+    }
+
+    // Space, and Return, on Cancel close the dialog and save nothing (Return elsewhere in it saves).
+    const auto closedBy = [&] (unsigned long key) -> ::testing::AssertionResult
+    {
+        const kztest::Awaited closed ([&] { return ! saveWindowShows(); });
+        input.pressKey (key);
+        if (! closed.runMessageLoopUntilTrue())
+            return ::testing::AssertionFailure() << "the dialog stays open";
+        return ::testing::AssertionSuccess();
+    };
+    input.pressKey (XK_Tab);
+    ASSERT_TRUE (onlyRingOn (cancel));
+    EXPECT_TRUE (closedBy (XK_space)) << "Space on Cancel";
+    ASSERT_TRUE (view->settle());
+    EXPECT_EQ (savedFiles(), filesBefore) << "Space on Cancel saves nothing";
+
+    ASSERT_TRUE (openSaveAs());
+    for (const auto* next : { &category, &ok, &cancel })
+    {
+        input.pressKey (XK_Tab);
+        ASSERT_TRUE (onlyRingOn (*next));
+    }
+    EXPECT_TRUE (closedBy (XK_Return)) << "Return on Cancel";
+    ASSERT_TRUE (view->settle());
+    EXPECT_EQ (savedFiles(), filesBefore) << "Return on Cancel saves nothing";
+
+    // Space on OK saves "MyPreset" and closes the dialog.
+    ASSERT_TRUE (openSaveAs());
+    for (const auto* next : { &category, &ok })
+    {
+        input.pressKey (XK_Tab);
+        ASSERT_TRUE (onlyRingOn (*next));
+    }
+    const kztest::Awaited saved ([&] { return savedFiles() == filesBefore + 1; });
+    EXPECT_TRUE (closedBy (XK_space)) << "Space on OK";
+    EXPECT_TRUE (saved.runMessageLoopUntilTrue()) << "Space on OK saves";
+}
+
 // The user's view scale survives the host: the framework's wrapper gives the editor the host's
 // scale each time it creates it (1 on Linux). A saved 125 % opens the editor at 125 % and
 // stays in the settings file; a host scale multiplies it and is not stored either.

@@ -6,12 +6,12 @@
 #      and the log names the device that stopped;
 #   3. the server starts again at 44100 Hz; the user closes the message, opens Settings, whose
 #      audio page shows no open device, and chooses "system" as the output device: the
-#      program's ports come back and a sine fed in comes out processed;
+#      program's ports come back, Escape closes Settings, and a sine fed in comes out processed;
 #   4. the program ends with the JACK set-up, input and output, still the one stored;
 #   5. the server stops and the program starts: the editor tells the user that no device opened;
 #   6. the server starts; the user closes the message and chooses "system" as the output device
 #      under Settings: the stored set-up opens whole, the program's input ports come back with its
-#      output ports and a sine fed in comes out processed;
+#      output ports, Escape closes Settings, and a sine fed in comes out processed;
 #   7. the program ends with the stored input still "system".
 # Pictures: standalone-device-stopped.png, standalone-device-stopped-settings.png,
 # standalone-start-without-device.png, standalone-start-without-device-settings.png.
@@ -122,6 +122,14 @@ PY
     for _ in $(seq 400); do [ "$(program_ports)" -ge 4 ] && break; sleep 0.05; done
     [ "$(program_ports in_)" -eq 2 ] && [ "$(program_ports out_)" -eq 2 ] \
         || fail "choosing the device again did not bring the program's ports back: $(jack_lsp 2>/dev/null | grep "^$name:" | tr '\n' ' ')"
+
+    # The choice rebuilt the page around the list; Escape still closes Settings.
+    for _ in $(seq 60); do
+        "$control" key Escape
+        [ "$(brightness 3 "$((height - 4))")" -gt "$((strip * 7 / 8))" ] && break
+        sleep 0.5
+    done
+    [ "$(brightness 3 "$((height - 4))")" -gt "$((strip * 7 / 8))" ] || fail "Escape did not close Settings after the choice of the output device"
 }
 
 # A sine fed into the program comes out processed; $1: when.

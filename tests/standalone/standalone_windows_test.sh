@@ -7,17 +7,19 @@
 #   2. Settings opened with the mouse from the main menu at 100 % and 150 %: the window keeps its
 #      size and place while the dialog is open and after Escape closes it; the dialog lies
 #      inside the window and the status strip stays at the window's bottom;
-#   3. clicks on the toolbar's A, B, sync and undo buttons, then the arrows, Return and Escape,
+#   3. Settings opened again and a choice made from each of its lists (rate, buffer size, output
+#      and input device): Escape still closes it;
+#   4. clicks on the toolbar's A, B, sync and undo buttons, then the arrows, Return and Escape,
 #      with a user preset beside "Default": the preset shown stays the same; so it does after
 #      Tab (the preset selector's ring shows), a click on A (the ring goes) and Left;
-#   4. a second start while the first window is minimised: it prints its line, ends with 0 and
+#   5. a second start while the first window is minimised: it prints its line, ends with 0 and
 #      the first window comes back to the front, active; with the first program stopped (it
 #      cannot answer), the second start shows its line in a window of its own;
-#   5. About -> Website clicked with a stand-in xdg-open that stays until the test lets it go:
+#   6. About -> Website clicked with a stand-in xdg-open that stays until the test lets it go:
 #      while it runs, no other process holds a descriptor of the program's; once the program
 #      quits, no copy of it remains; a start during the opener's life and a second start then
-#      bring the window forward as in 4.
-#   6. sizes asked of the window from outside (a window manager's tiling or a resize shortcut,
+#      bring the window forward as in 5.
+#   7. sizes asked of the window from outside (a window manager's tiling or a resize shortcut,
 #      as `xdotool windowsize` asks): the manager is told the window's fixed size, and the window
 #      keeps its size and its place, also where the size asked for would not fit right of or
 #      below it; a scale chosen in the toolbar's menu still resizes it, and it moves only as far
@@ -198,6 +200,48 @@ PY
     note "window $before with Settings open and after"
     stop_app
 done
+
+#-------------------------------------------------------------------------------------------------
+note "Escape closes Settings after a choice from each of its lists"
+# A click on a list's item must not hand the keys to the editor behind the dialog, where Escape
+# is no one's. The page at 100 % with JACK's device open: the rows' boxes at x 550, each list
+# opening under its box with its one item 39 px lower (the current rate, size or device).
+set_shared_scale 1.0
+rm -f "$state"
+start_app lists
+read -r wx wy <<<"$(geometry "$window" | cut -d+ -f2-3 | tr + ' ')"
+height="$(geometry "$window" | cut -d+ -f1 | cut -dx -f2)"
+lit="$(brightness 60 83)"
+strip="$(brightness 3 "$(( height - 4 ))")"
+for row in "Sample rate:152" "Buffer size:184" "Output Device:258" "Input Device:388"; do
+    list="${row%:*}"; y="${row#*:}"
+    "$control" click "$(( wx + 16 ))" "$(( wy + 16 ))"
+    wait_for_pixel 60 83 "$lit" brighter "the main menu did not open ($list)"
+    click_menu_row 60 83 200 "Settings..."
+    wait_for_pixel 3 "$(( height - 4 ))" "$(( strip * 3 / 4 ))" darker "the Settings dialog did not open ($list)"
+    "$grab" "$window" "$work/page.png" || fail "the window could not be grabbed"
+    opened=0
+    for _ in $(seq 30); do
+        "$control" click "$(( wx + 550 ))" "$(( wy + y ))"
+        sleep 0.5
+        "$grab" "$window" "$work/list.png" || continue
+        [ "$(pixel "$work/list.png" 550 "$(( y + 39 ))")" != "$(pixel "$work/page.png" 550 "$(( y + 39 ))")" ] && { opened=1; break; }
+    done
+    [ "$opened" = 1 ] || fail "the $list list did not open"
+    "$control" click "$(( wx + 550 ))" "$(( wy + y + 39 ))"
+    for _ in $(seq 100); do
+        "$grab" "$window" "$work/now.png" && [ "$(pixel "$work/now.png" 550 "$(( y + 39 ))")" = "$(pixel "$work/page.png" 550 "$(( y + 39 ))")" ] && break
+        sleep 0.1
+    done
+    # Escape closes the dialog once it takes outside input (2 s after it opened).
+    for _ in $(seq 60); do
+        "$control" key Escape
+        [ "$(brightness 3 "$(( height - 4 ))")" -ge "$strip" ] && break
+        sleep 0.5
+    done
+    [ "$(brightness 3 "$(( height - 4 ))")" -ge "$strip" ] || fail "Escape did not close Settings after a choice from the $list list"
+done
+stop_app
 
 #-------------------------------------------------------------------------------------------------
 note "keys after clicks on the toolbar's buttons"

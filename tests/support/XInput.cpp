@@ -82,6 +82,15 @@ void XInput::pressKey (unsigned long keySym)
     sync();
 }
 
+void XInput::pressKeyWith (unsigned long modifierKeySym, unsigned long keySym)
+{
+    const auto modifier = XKeysymToKeycode (asDisplay (display), (KeySym) modifierKeySym);
+    XTestFakeKeyEvent (asDisplay (display), modifier, True, CurrentTime);
+    pressKey (keySym);
+    XTestFakeKeyEvent (asDisplay (display), modifier, False, CurrentTime);
+    sync();
+}
+
 unsigned long XInput::getFocusWindow() const
 {
     ::Window focus = 0;

@@ -30,6 +30,8 @@ public:
     void wheel (juce::Point<int> screenPosition, bool up);
     /** Presses and releases the key of an X key symbol (XK_Escape, XK_Return...). */
     void pressKey (unsigned long keySym);
+    /** The same with a modifier key (XK_Shift_L...) held down around it. */
+    void pressKeyWith (unsigned long modifierKeySym, unsigned long keySym);
 
     /** The window with the input focus (0 for none). */
     unsigned long getFocusWindow() const;

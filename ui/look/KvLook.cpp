@@ -264,6 +264,20 @@ juce::PopupMenu::Options KvLook::getOptionsForComboBoxPopupMenu (juce::ComboBox&
     return options;
 }
 
+void KvLook::preparePopupMenuWindow (juce::Component& window)
+{
+    LookAndFeel_V4::preparePopupMenuWindow (window);
+
+    // A click on an item takes the keys, and an item takes none itself, so the framework hands
+    // them up its parents: in a window of its own that ends at the menu, but inside the editor
+    // it reaches the editor, behind the dialog the menu was opened from (Settings' lists), where
+    // Escape is no one's. The control that opened the menu keeps them, as with a menu in its
+    // own window.
+    if (window.getParentComponent() != nullptr)
+        for (auto* item : window.getChildren())
+            item->setMouseClickGrabsKeyboardFocus (false);
+}
+
 //==============================================================================
 juce::Rectangle<int> KvLook::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                juce::Rectangle<int> parentArea)

@@ -73,6 +73,9 @@ public:
     int getMenuWindowFlags() override;
     int getPopupMenuBorderSize() override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+    /** A menu shown inside a component (the editor): a click on one of its items leaves the
+        keyboard focus where it was. */
+    void preparePopupMenuWindow (juce::Component& window) override;
 
     // Tooltips, bubbles, call-outs, alerts
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

@@ -47,8 +47,14 @@ void PresetSearchWindow::ResultsListModel::paintListBoxItem (int row, juce::Grap
     const auto outline = findThemeColour (window, ThemeColourId::outline);
     if (selected)
     {
-        g.setColour (outline.withAlpha (0.5f));
-        g.fillAll();
+        // The outline colour at half strength was all but the rows' own background. The accent
+        // ring stands out from the rows around in every theme, and the text stays readable on
+        // the sidebar's highlight inside it. Inset clear of the list's own focus ring.
+        const auto body = juce::Rectangle<float> (4.0f, 2.0f, (float) juce::jmax (0, w - 8), (float) juce::jmax (0, h - 4));
+        g.setColour (findThemeColour (window, ThemeColourId::sidebarBackgroundActive));
+        g.fillRoundedRectangle (body, 5.0f);
+        g.setColour (findThemeColour (window, ThemeColourId::toolbarActiveText));
+        g.drawRoundedRectangle (body, 5.0f, 2.0f);
     }
 
     g.setColour (outline.withAlpha (0.4f));

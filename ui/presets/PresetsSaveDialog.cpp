@@ -7,11 +7,28 @@
 
 namespace zbd
 {
+void PresetsSaveDialog::RingedButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    juce::TextButton::paintButton (g, highlighted, down);
+
+    // The look draws no focus on buttons: the ring of a focused field, around the button.
+    if (hasKeyboardFocus (false))
+    {
+        g.setColour (findColour ((int) ThemeColourId::textEditorCaret));
+        g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 5.0f, 2.0f);
+    }
+}
+
+//==============================================================================
 PresetsSaveDialog::PresetsSaveDialog()
 {
     setName ("Save preset");
 
     publicToggle.setClickingTogglesState (true);
+    // Never given a size, so never seen: Tab must not hand it the keys, where Space would toggle it unseen.
+    publicToggle.setWantsKeyboardFocus (false);
+    // Tab goes round the fields and the buttons and never leaves the dialog for the editor behind its veil.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     for (auto* c : std::initializer_list<juce::Component*> { &nameLabel, &nameField, &categoryLabel, &categoryField,
                                                              &publicToggle, &okButton, &cancelButton })
@@ -95,8 +112,27 @@ void PresetsSaveDialog::pressOk()
         okButton.onClick();
 }
 
+juce::Button* PresetsSaveDialog::getFocusedButton()
+{
+    for (auto* button : { &okButton, &cancelButton })
+        if (button->hasKeyboardFocus (false))
+            return button;
+    return nullptr;
+}
+
 bool PresetsSaveDialog::keyPressed (const juce::KeyPress& key)
 {
+    // A button that holds the keys takes Return itself; Space presses it too.
+    if (key == juce::KeyPress::spaceKey)
+    {
+        if (auto* button = getFocusedButton())
+        {
+            button->triggerClick();
+            return true;
+        }
+        return false;
+    }
+
     if (key == juce::KeyPress::returnKey)
     {
         pressOk();

@@ -44,7 +44,8 @@ public:
         otherwise reports and closes. */
     void onOkClicked (const juce::File& oldFile);
 
-    /** Return presses OK and Escape Cancel, wherever the focus is inside the dialog. */
+    /** Return presses OK and Escape Cancel, wherever the focus is inside the dialog; on a
+        button that holds the keys, Return and Space press that button. */
     bool keyPressed (const juce::KeyPress&) override;
 
     void resized() override;
@@ -64,7 +65,16 @@ public:
     void styleEditor (juce::TextEditor& field);
 
 private:
+    /** A text button that wears the fields' focus ring while it holds the keys. */
+    class RingedButton : public juce::TextButton
+    {
+    public:
+        using juce::TextButton::TextButton;
+        void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    };
+
     void showMessage (const juce::String& text, juce::TextEditor& fieldToMend);
+    juce::Button* getFocusedButton();
     void pressOk();
 
     bool newPreset = true;
@@ -72,7 +82,7 @@ private:
     juce::Label nameLabel, categoryLabel;
     juce::TextEditor nameField, categoryField;
     juce::ToggleButton publicToggle { "Public" };
-    juce::TextButton okButton { "OK" }, cancelButton { "Cancel" };
+    RingedButton okButton { "OK" }, cancelButton { "Cancel" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsSaveDialog)
 };

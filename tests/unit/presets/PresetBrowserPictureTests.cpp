@@ -1,4 +1,7 @@
 #include "PresetBrowserTestSupport.h"
+#include "app/settings/SettingsFile.h"
+#include "support/PeerInput.h"
+#include "unit/look/LookTestSupport.h"
 #include "core/ZembrikProcessor.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
@@ -122,4 +125,105 @@ TEST_F (PresetPictures, SearchWindow)
 
     const auto image = kztest::paintToImage (*editor);
     EXPECT_TRUE (kztest::writePicture (image, "search-window.png"));
+}
+
+// The row chosen with the keys in the search window can be seen in every built-in theme: typed
+// "vel", Tab into the list and Down twice, the selected row (or its marker) stands out from the
+// rows above and below it by at least 3:1, and its text reads at least 4.5:1 on it; Return then
+// loads that row's preset. Keys go through the editor's window; the picture shows the three
+// themes one under another.
+TEST_F (PresetPictures, TheSelectedSearchRowStandsOutInEveryTheme)
+{
+    ASSERT_TRUE (productManager().saveUserPreset ("Velcro", "Fuzz", nullptr));
+    ASSERT_TRUE (productManager().saveUserPreset ("Velour Drive", "Drives", nullptr));
+    auto& b = bar();
+    auto& frame = b.getSearchWindow();
+    auto& window = frame.getContent();
+    auto& list = window.getResultsList();
+
+    auto settings = cmn::SettingsFile::getInstance();
+    struct DefaultThemeAfterwards
+    {
+        ~DefaultThemeAfterwards() { settings->setProperty ("theme_name", "Default"); }
+        std::shared_ptr<cmn::SettingsFile> settings;
+    } restore { settings };
+
+    const char* themes[] = { "Default", "Dark", "Light" };
+    std::vector<juce::Image> shots;
+    for (const auto* theme : themes)
+    {
+        SCOPED_TRACE (theme);
+        settings->setProperty ("theme_name", theme);
+        ASSERT_TRUE (productManager().loadPreset (productManager().getDefaultPreset(), nullptr));
+        const kztest::Awaited opened ([&] { return frame.isShowing() && window.getSearchField().hasKeyboardFocus (false); });
+        b.showSearchWindow();
+        ASSERT_TRUE (opened.runMessageLoopUntilTrue (10000));
+        // The field's own notice of its emptied text, which would empty it again after typing.
+        ASSERT_TRUE (kztest::dispatchPendingMessages());
+
+        const kztest::Awaited found ([&] { return window.getResultsModel()->getNumRows() >= 3; });
+        kztest::typeThroughPeer (*editor, "vel");
+        ASSERT_TRUE (found.runMessageLoopUntilTrue (10000)) << "typed: " << window.getSearchField().getText();
+        kztest::pressThroughPeer (*editor, juce::KeyPress::tabKey);
+        ASSERT_TRUE (list.hasKeyboardFocus (false)) << "Tab takes the keys into the list";
+        kztest::pressThroughPeer (*editor, juce::KeyPress::downKey);
+        kztest::pressThroughPeer (*editor, juce::KeyPress::downKey);
+        const auto row = list.getSelectedRow();
+        ASSERT_EQ (row, 1) << "Down twice selects the second row";
+        kztest::runMessageLoopFor (30);
+
+        const auto shown = kztest::paintToImage (frame);
+        shots.push_back (shown);
+        const auto rowArea = [&] (int r) { return frame.getLocalArea (&list, list.getRowPosition (r, true)); };
+        const auto selected = rowArea (row);
+
+        // The rows around it, where neither text nor a rule is drawn.
+        const juce::Colour around[] = { shown.getPixelAt (rowArea (row - 1).getX() + 8, rowArea (row - 1).getY() + 6),
+                                        shown.getPixelAt (rowArea (row + 1).getX() + 8, rowArea (row + 1).getY() + 6) };
+        for (const auto c : around)
+            ASSERT_TRUE (c.isOpaque()) << c.toDisplayString (true);
+
+        // Along the selected row's middle, left of its text (and clear of the list's own ring):
+        // the pixels that stand out from both neighbours by 3:1, at least two of them side by side.
+        int standingOut = 0;
+        double best = 1.0;
+        for (int x = selected.getX() + 3; x < selected.getX() + 13; ++x)
+        {
+            const auto c = shown.getPixelAt (x, selected.getCentreY());
+            const auto contrast = juce::jmin (kztest::contrastRatio (c, around[0]), kztest::contrastRatio (c, around[1]));
+            best = juce::jmax (best, contrast);
+            if (c.isOpaque() && contrast >= 3.0)
+                ++standingOut;
+        }
+        EXPECT_GE (standingOut, 2) << "the selected row stands out from the rows around it by at most " << best << ":1 (around: "
+                                   << around[0].toDisplayString (false) << ")";
+
+        // The name's text on the selected row's own background.
+        const auto body = shown.getPixelAt (selected.getX() + 8, selected.getY() + 6);
+        ASSERT_TRUE (body.isOpaque());
+        const auto c = list.getWidth() / 4, c2 = (list.getWidth() - c) / 4;
+        const juce::Rectangle<int> nameArea (selected.getX() + c + 2, selected.getY() + 3, selected.getWidth() - c - c2 - 4, selected.getHeight() - 6);
+        juce::Colour text = body;
+        for (int y = nameArea.getY(); y < nameArea.getBottom(); ++y)
+            for (int x = nameArea.getX(); x < nameArea.getRight(); ++x)
+                if (const auto p = shown.getPixelAt (x, y); p.isOpaque() && kztest::contrastRatio (p, body) > kztest::contrastRatio (text, body))
+                    text = p;
+        EXPECT_GE (kztest::contrastRatio (text, body), 4.5) << text.toDisplayString (false) << " on " << body.toDisplayString (false);
+
+        // Return loads the row that shows as selected.
+        const auto chosen = window.getResultsModel()->resolve (row);
+        ASSERT_NE (chosen, nullptr);
+        const kztest::Awaited loaded ([&] { return productManager().getCurrentPreset() == chosen; });
+        kztest::pressThroughPeer (*editor, juce::KeyPress::returnKey);
+        ASSERT_TRUE (loaded.runMessageLoopUntilTrue (10000)) << chosen->name;
+
+        const kztest::Awaited closed ([&] { return ! frame.isVisible(); });
+        kztest::pressThroughPeer (*editor, juce::KeyPress::escapeKey);
+        ASSERT_TRUE (closed.runMessageLoopUntilTrue (10000));
+    }
+
+    juce::Image picture (juce::Image::ARGB, shots.front().getWidth(), shots.front().getHeight() * (int) shots.size(), true);
+    for (size_t i = 0; i < shots.size(); ++i)
+        juce::Graphics (picture).drawImageAt (shots[i], 0, (int) i * shots.front().getHeight());
+    EXPECT_TRUE (kztest::writePicture (picture, "preset-search-selected-row.png"));
 }
