@@ -44,7 +44,7 @@ std::atomic<size_t> recordedFrames { 0 };
 std::atomic<bool> muteWanted { false };
 std::atomic<long long> mutedFrame { -1 }; // recorded frame where the sine stopped
 bool muted = false;                       // process thread only
-constexpr int maxXruns = 64;
+constexpr int maxXruns = 4096;
 std::atomic<size_t> xrunFrames[maxXruns];
 std::atomic<int> numXruns { 0 };
 

@@ -103,10 +103,13 @@ xruns = [int(x) for x in sys.argv[3].split(",") if x]
 rate, level = 48000, 0.1
 
 steps = [abs(out[i] - out[i - 1]) for i in range(1, len(out))]
-pedal = max(steps[int(0.2 * rate):int(1.2 * rate)])
+near = bytearray(len(steps) + 1)
+for x in xruns:
+    near[max(0, x - 1024):x + 1024] = b"\x01" * len(near[max(0, x - 1024):x + 1024])
+near_xrun = lambda i: near[i] == 1
+pedal = max(s for i, s in enumerate(steps[int(0.2 * rate):int(1.2 * rate)], int(0.2 * rate)) if not near_xrun(i))
 sine = 2 * level * math.sin(math.pi * 220 / rate)
 limit = 1.5 * max(pedal, sine)
-near_xrun = lambda i: any(abs(i - x) < 1024 for x in xruns)
 worst, at = max((s, i) for i, s in enumerate(steps[:muted]) if not near_xrun(i))
 worst_all = max(steps[:muted])
 burst = max(abs(x) for x in out[muted + int(0.1 * rate):])
