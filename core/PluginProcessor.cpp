@@ -325,9 +325,6 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     chain->prepare (sampleRate, samplesPerBlock);
     loadMeasurer.reset (sampleRate, samplesPerBlock);
 
-    // Room for the largest block up front, so the block road never allocates.
-    dryDelay.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 2 });
-
     prepareProduct (sampleRate, samplesPerBlock);
 }
 
@@ -362,7 +359,6 @@ void PluginProcessor::latencyChanged (int newLatency)
     // Always on the message thread; setLatencySamples tells the host when it changed.
     if (newLatency != getLatencySamples())
         setLatencySamples (newLatency);
-    dryDelayLength.store (newLatency);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -416,6 +412,17 @@ void PluginProcessor::feedAnalyser (FftAnalyser<float>& analyser, const juce::Au
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    runBlock (buffer, midi, false);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The same road as "bypass": the host's input at the latency, crossfaded at each switch.
+    runBlock (buffer, midi, true);
+}
+
+void PluginProcessor::runBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypass)
+{
     const juce::ScopedNoDenormals noDenormals;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto numSamples = buffer.getNumSamples();
@@ -428,14 +435,11 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (badInput)
         buffer.clear();
 
-    // Only the history is kept here, for the bypassed road.
-    dryDelay.push (juce::dsp::AudioBlock<float> (buffer));
-
     chain->process (buffer, midi, [this] (juce::AudioBuffer<float>& input)
                     {
                         inputAnalyserFeed (input, 0, input.getNumChannels());
                         inputLevel->measure (input, input.getNumSamples());
-                    });
+                    }, hostBypass);
 
     if (badInput || blockFailsSafetyCheck (buffer))
     {
@@ -443,22 +447,16 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         chain->reset();
     }
 
-    processProduct (buffer, midi);
+    if (hostBypass)
+        processProductBypassed (buffer, midi);
+    else
+        processProduct (buffer, midi);
 
     feedAnalyser (*outputAnalyser, buffer, 0, buffer.getNumChannels());
     outputLevel->measure (buffer, numSamples);
     registerLoad (start, numSamples);
 }
 
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    juce::dsp::AudioBlock<float> block (buffer);
-    dryDelay.setDelay ((float) dryDelayLength.load());
-    dryDelay.process (juce::dsp::ProcessContextReplacing<float> (block));
-    processProductBypassed (buffer, midi);
-    registerLoad (start, buffer.getNumSamples());
-}
 
 //==============================================================================
 void PluginProcessor::parameterChanged (const juce::String& id, float)

@@ -6,7 +6,6 @@
 #include "core/LevelMeasurer.h"
 #include "core/ForwardingParametersManager.h"
 #include "effects/ChainEditCallbacks.h"
-#include "effects/DelayLine.h"
 #include "ui/editor/FftAnalyser.h"
 
 #include <functional>
@@ -197,6 +196,7 @@ private:
     class GestureSteps;
 
     double readHostTempo();
+    void runBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool hostBypass);
     void registerLoad (double startMs, int numSamples);
     void latencyChanged (int newLatency);
 
@@ -217,8 +217,6 @@ private:
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
     zbd::ChainEditCallbacks editCallbacks;
     std::unique_ptr<zbd::EffectsChain> chain;
-    kvb::DelayLine dryDelay;
-    std::atomic<int> dryDelayLength { 0 }; // set on the message thread, applied on the audio thread
     juce::AudioProcessLoadMeasurer loadMeasurer;
     // Declared before the MIDI devices, which write their ports into it when they go.
     std::shared_ptr<SettingsFile> settings;

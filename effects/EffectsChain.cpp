@@ -59,6 +59,7 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
 
     stage.prepare (sampleRate, blockSize);
     fade.prepare (sampleRate);
+    pedal.prepare (sampleRate, ! stage.isBypassed());
     lastOutputSilent = true;
     // Blocks stopped for longer than a few of their lengths: nothing plays that a change could cut.
     stallMs.store (20 + 3 * (int) std::ceil (1000.0 * blockSize / sampleRate));
@@ -195,7 +196,7 @@ struct EffectsChain::ScopedBlockMark
     const juce::Thread::ThreadID self;
 };
 
-void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
+void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback, bool hostBypass)
 {
     const ScopedBlockMark inBlock (*this);
     lastBlockMs.store (juce::Time::getMillisecondCounter());
@@ -217,7 +218,7 @@ void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& mi
         const auto total = host.getNumSamples();
         if (total <= blockSize)
         {
-            processChunk (host, midi, inputCallback);
+            processChunk (host, midi, inputCallback, hostBypass);
         }
         else
         {
@@ -226,7 +227,7 @@ void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& mi
             {
                 juce::AudioBuffer<float> piece (host.getArrayOfWritePointers(), host.getNumChannels(),
                                                 start, juce::jmin (blockSize, total - start));
-                processChunk (piece, start == 0 ? midi : emptyMidi, inputCallback);
+                processChunk (piece, start == 0 ? midi : emptyMidi, inputCallback, hostBypass);
             }
         }
     }
@@ -234,15 +235,32 @@ void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& mi
     graphLock.unlock();
 }
 
-void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback)
+bool EffectsChain::updateBypass (bool bypassWanted)
+{
+    if (bypassWanted)
+    {
+        pedal.fadeOut();
+    }
+    else
+    {
+        // The nodes did not run while bypassed: they still hold the sound the bypass cut off.
+        // They start again from rest, as after a prepare, under the fade.
+        if (pedal.isSilent())
+            prepareEffects();
+        pedal.fadeIn();
+    }
+    return pedal.isSilent();
+}
+
+void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback, bool hostBypass)
 {
     const auto generation = quietGeneration.load();
     updateFade (generation);
 
-    const bool bypassed = stage.isBypassed();
+    const bool bypassed = updateBypass (hostBypass || stage.isBypassed());
     auto block = stage.processInput (host, inputCallback);
 
-    delayForBypass (host, bypassed);
+    delayForBypass (host, ! pedal.isFull());
 
     const auto numChannels = (int) block.getNumChannels();
     const auto numSamples = (int) block.getNumSamples();
@@ -306,12 +324,8 @@ void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffe
         stage.processOutput (workBuffer, host);
     }
 
-    if (bypassed)
-    {
-        const auto chans = juce::jmin (host.getNumChannels(), bypassCopy.getNumChannels());
-        for (int ch = 0; ch < chans; ++ch)
-            host.copyFrom (ch, 0, bypassCopy, ch, 0, host.getNumSamples());
-    }
+    // Bypassed, the host hears its input exactly; across a switch, one sound gives way to the other.
+    pedal.crossfade (host, bypassCopy);
 
     fade.apply (host);
     if (fade.isSilent() && quietRequests.load() > 0)
@@ -319,10 +333,10 @@ void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffe
     lastOutputSilent = host.getMagnitude (0, host.getNumSamples()) == 0.0f;
 }
 
-void EffectsChain::delayForBypass (const juce::AudioBuffer<float>& host, bool bypassed) noexcept
+void EffectsChain::delayForBypass (const juce::AudioBuffer<float>& host, bool readDelayed) noexcept
 {
     // Fed every block, so switching bypass on plays the input at the latency the host
-    // compensates, without a gap; read only while bypassed.
+    // compensates, without a gap; read only while bypassed or crossfading.
     const auto chans = juce::jmin (host.getNumChannels(), bypassCopy.getNumChannels());
     const auto n = juce::jmin (host.getNumSamples(), bypassCopy.getNumSamples());
     if (chans == 0 || n == 0)
@@ -330,7 +344,7 @@ void EffectsChain::delayForBypass (const juce::AudioBuffer<float>& host, bool by
 
     const auto input = juce::dsp::AudioBlock<const float> (host.getArrayOfReadPointers(), (size_t) chans, (size_t) n);
     bypassDelay.setDelay ((float) stage.getLatencySamples());
-    if (! bypassed)
+    if (! readDelayed)
     {
         bypassDelay.push (input);
         return;

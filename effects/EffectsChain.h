@@ -48,8 +48,11 @@ public:
 
     //==============================================================================
     /** Processes one host block in place. Audio thread; never waits and, once prepared,
-        allocates nothing. */
-    void process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback = {});
+        allocates nothing. hostBypass bypasses the block as "bypass" does (the host's own
+        bypass road). A switch of bypass crossfades between the pedal and its input; the pedal
+        comes back with none of its state from before the bypass. */
+    void process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback = {},
+                  bool hostBypass = false);
 
     /** Prepares the stage and every node for this rate and at most this many samples. */
     void prepare (double sampleRate, int blockSize);
@@ -160,14 +163,15 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void markPresetDirty();
 
-    void processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback);
+    void processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback, bool hostBypass);
     void updateFade (juce::uint32 generation);
+    bool updateBypass (bool bypassWanted);
     void switchOversampler();
     void waitUntilQuiet() const;
     void processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached);
     int prepareNodeForAllFactors (EffectBase& node);
     int currentFactor() const noexcept;
-    void delayForBypass (const juce::AudioBuffer<float>& host, bool bypassed) noexcept;
+    void delayForBypass (const juce::AudioBuffer<float>& host, bool readDelayed) noexcept;
     bool reaches (const EffectBase& from, const EffectBase& to) const;
     const char* refusalReason (const ConnectionInfo&) const;
     int mostRunsPerBlockWith (const ConnectionInfo& extra) const;
@@ -199,6 +203,9 @@ private:
     // first and back in afterwards. Generations count the quiet spells; the audio thread
     // publishes the one it has gone silent for.
     SwitchFade fade;
+    // The pedal's share against its bypass (the input at the latency): full while the pedal is
+    // on, gone while bypassed, a crossfade in between. Audio thread.
+    SwitchFade pedal;
     bool lastOutputSilent = true; // audio thread
     std::atomic<int> quietRequests { 0 };
     std::atomic<juce::uint32> quietGeneration { 0 }, silentGeneration { 0 };

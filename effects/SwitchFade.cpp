@@ -2,10 +2,15 @@
 
 namespace zbd
 {
-void SwitchFade::prepare (double sampleRate) noexcept
+void SwitchFade::prepare (double sampleRate, bool playing) noexcept
 {
     step = 1.0f / (float) juce::jmax (1.0, std::round (sampleRate * rampSeconds));
-    gain = target = 1.0f;
+    gain = target = playing ? 1.0f : 0.0f;
+}
+
+float SwitchFade::next (float g) const noexcept
+{
+    return target > g ? juce::jmin (target, g + step) : juce::jmax (target, g - step);
 }
 
 void SwitchFade::apply (juce::AudioBuffer<float>& buffer) noexcept
@@ -17,9 +22,6 @@ void SwitchFade::apply (juce::AudioBuffer<float>& buffer) noexcept
             buffer.clear();
         return;
     }
-
-    const auto delta = target > gain ? step : -step;
-    const auto next = [this, delta] (float g) { return delta > 0.0f ? juce::jmin (target, g + delta) : juce::jmax (target, g + delta); };
 
     auto end = gain;
     for (int i = 0; i < n; ++i)
@@ -33,6 +35,36 @@ void SwitchFade::apply (juce::AudioBuffer<float>& buffer) noexcept
         {
             g = next (g);
             samples[i] *= g;
+        }
+    }
+    gain = end;
+}
+
+void SwitchFade::crossfade (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& other) noexcept
+{
+    const auto n = juce::jmin (buffer.getNumSamples(), other.getNumSamples());
+    const auto chans = juce::jmin (buffer.getNumChannels(), other.getNumChannels());
+    if (gain == target)
+    {
+        if (gain == 0.0f)
+            for (int ch = 0; ch < chans; ++ch)
+                buffer.copyFrom (ch, 0, other, ch, 0, n);
+        return;
+    }
+
+    auto end = gain;
+    for (int i = 0; i < n; ++i)
+        end = next (end);
+
+    for (int ch = 0; ch < chans; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        const auto* others = other.getReadPointer (ch);
+        auto g = gain;
+        for (int i = 0; i < n; ++i)
+        {
+            g = next (g);
+            samples[i] = samples[i] * g + others[i] * (1.0f - g);
         }
     }
     gain = end;

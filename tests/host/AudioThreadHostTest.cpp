@@ -458,7 +458,9 @@ private:
 // parameter once); then the checked phases, each watched from its first block; then automated
 // blocks with the editor open. Allowed: the framework locks named above; no heap call at all.
 // One-time set-up of the first audio thread happens before the watch starts; a new thread has
-// none.
+// none. The automation moves "bypass" across 0.5 every block or two, and a block of 512 samples
+// outlasts the bypass crossfade: the pedal fades out completely and comes back from rest (its
+// nodes prepared again on the audio thread) again and again in every automated phase.
 TEST (Vst3HostAudioThread, AutomationWithTheEditorClosedAndOpenTakesOnlyTheFrameworksLocksAndPostsAndAllocatesNothing)
 {
     kztest::LatencyRestartFilter filter; // oversampling changes report a latency

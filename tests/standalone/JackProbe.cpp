@@ -5,6 +5,12 @@
 //   peak, rms       of the recorded first output; nonfinite: samples that were NaN or infinite
 //   peak2, rms2     of the recorded second output
 //   input_rms       of the sine fed in; h3_ratio: output power at 660 Hz over 220 Hz (distortion)
+//   muted_frame     with --mute-file: the recorded frame from which the sine stopped (-1: never)
+//   xrun_frames     recorded frames at which the server reported an xrun, comma-separated
+// Options: --level <amplitude> of the sine (0.3); --record <file>: the first output as raw 32-bit
+// floats; --mute-file <file>: once it exists, the sine stops at its next zero crossing;
+// --ready-file <file>: created when the recording starts; --stop-file <file>: once it exists,
+// the recording ends before --seconds.
 // Exit code 0 when it recorded, 1 when the program's ports never appeared or no audio came.
 #include <jack/jack.h>
 
@@ -16,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +30,7 @@
 namespace
 {
 constexpr double frequency = 220.0;
-constexpr float amplitude = 0.3f;
+float amplitude = 0.3f;
 constexpr float audibleThreshold = 1.0e-4f; // -80 dBFS
 
 jack_client_t* client = nullptr;
@@ -34,6 +41,23 @@ double phase = 0.0, phaseStep = 0.0;
 std::atomic<bool> heard { false }, recording { false };
 std::vector<float> recorded, recorded2; // sized before recording starts; the callback only writes into them
 std::atomic<size_t> recordedFrames { 0 };
+std::atomic<bool> muteWanted { false };
+std::atomic<long long> mutedFrame { -1 }; // recorded frame where the sine stopped
+bool muted = false;                       // process thread only
+constexpr int maxXruns = 4096;
+std::atomic<size_t> xrunFrames[maxXruns];
+std::atomic<int> numXruns { 0 };
+
+int xrun (void*)
+{
+    const auto index = numXruns.load();
+    if (index < maxXruns)
+    {
+        xrunFrames[index].store (recordedFrames.load());
+        numXruns.store (index + 1);
+    }
+    return 0;
+}
 
 int process (jack_nframes_t frames, void*)
 {
@@ -44,7 +68,14 @@ int process (jack_nframes_t frames, void*)
 
     for (jack_nframes_t i = 0; i < frames; ++i)
     {
-        out1[i] = out2[i] = amplitude * (float) std::sin (phase);
+        // Stopped where the sine crosses zero upwards, so the input itself makes no step.
+        if (! muted && muteWanted.load (std::memory_order_relaxed) && phase < phaseStep)
+        {
+            muted = true;
+            if (recording.load())
+                mutedFrame.store ((long long) (recordedFrames.load() + i));
+        }
+        out1[i] = out2[i] = muted ? 0.0f : amplitude * (float) std::sin (phase);
         phase = std::fmod (phase + phaseStep, 2.0 * M_PI);
 
         if (! heard.load (std::memory_order_relaxed) && std::abs (in1[i]) > audibleThreshold)
@@ -87,6 +118,8 @@ int main (int argc, char** argv)
     std::string target = "Korvane-Zembrik";
     double seconds = 2.0, waitSeconds = 20.0;
     long long startMs = nowMs();
+    std::string recordFile, muteFile, readyFile, stopFile;
+    const auto exists = [] (const std::string& path) { return ! path.empty() && std::ifstream (path).good(); };
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -95,6 +128,11 @@ int main (int argc, char** argv)
         else if (key == "--seconds") seconds = std::atof (argv[i + 1]);
         else if (key == "--wait") waitSeconds = std::atof (argv[i + 1]);
         else if (key == "--start-ms") startMs = std::atoll (argv[i + 1]);
+        else if (key == "--level") amplitude = (float) std::atof (argv[i + 1]);
+        else if (key == "--record") recordFile = argv[i + 1];
+        else if (key == "--mute-file") muteFile = argv[i + 1];
+        else if (key == "--ready-file") readyFile = argv[i + 1];
+        else if (key == "--stop-file") stopFile = argv[i + 1];
     }
 
     jack_status_t status;
@@ -117,6 +155,7 @@ int main (int argc, char** argv)
     }
 
     jack_set_process_callback (client, process, nullptr);
+    jack_set_xrun_callback (client, xrun, nullptr);
     jack_activate (client);
 
     // The program registers its ports when it opens its device and can take connections once
@@ -162,8 +201,14 @@ int main (int argc, char** argv)
     }
 
     recording.store (true);
-    while (recordedFrames.load() < recorded.size() && nowMs() < heardAt + (long long) (seconds * 1000.0) + 20000)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    if (! readyFile.empty())
+        std::ofstream (readyFile) << "recording\n";
+    while (recordedFrames.load() < recorded.size() && nowMs() < heardAt + (long long) (seconds * 1000.0) + 20000 && ! exists (stopFile))
+    {
+        if (exists (muteFile))
+            muteWanted.store (true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
     recording.store (false);
     jack_client_close (client);
 
@@ -186,6 +231,9 @@ int main (int argc, char** argv)
         sum2 += x * x;
     }
 
+    if (! recordFile.empty())
+        std::ofstream (recordFile, std::ios::binary).write (reinterpret_cast<const char*> (recorded.data()), (std::streamsize) (n * sizeof (float)));
+
     const auto fundamental = goertzelPower (recorded, n, frequency, rate);
     const auto third = goertzelPower (recorded, n, 3.0 * frequency, rate);
 
@@ -198,5 +246,10 @@ int main (int argc, char** argv)
     std::printf ("input_rms=%.6f\n", amplitude / std::sqrt (2.0));
     std::printf ("nonfinite=%ld\n", nonFinite);
     std::printf ("h3_ratio=%.6f\n", fundamental > 0.0 ? third / fundamental : 0.0);
+    std::printf ("muted_frame=%lld\n", mutedFrame.load());
+    std::printf ("xrun_frames=");
+    for (int i = 0; i < numXruns.load(); ++i)
+        std::printf ("%s%zu", i > 0 ? "," : "", xrunFrames[i].load());
+    std::printf ("\n");
     return 0;
 }

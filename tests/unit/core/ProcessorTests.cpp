@@ -3,6 +3,7 @@
 #include <optional>
 #include "core/ZembrikProcessor.h"
 #include "effects/EffectsChain.h"
+#include "effects/TubeScreamer.h"
 #include "core/AppAdapterImpl.h"
 #include "core/ParamIds.h"
 #include "core/PeakAbsoluteValue.h"
@@ -335,14 +336,87 @@ TEST_F (ProcessorTest, OversamplingLatencyReachesTheProcessorAndTheBypassedRoad)
     EXPECT_EQ (latency, processor.getEffectsChain().getStage().getLatencySamples());
     EXPECT_GT (latency, 0);
 
-    // The host's own bypass plays the input through the processor's dry delay.
+    // The host's own bypass plays the input at the latency, once the pedal has crossfaded into it.
+    const auto signal = [] (int n) { return n < 0 ? 0.0f : 0.001f * (float) (n % 257 + 1); };
     juce::AudioBuffer<float> bypassed (2, 256);
-    for (int i = 0; i < 256; ++i)
-        bypassed.setSample (0, i, (float) (i + 1));
     juce::MidiBuffer midi;
-    processor.processBlockBypassed (bypassed, midi);
+    for (int b = 0; b < 4; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                bypassed.setSample (ch, i, signal (b * 256 + i));
+        processor.processBlockBypassed (bypassed, midi);
+    }
     for (int i = 0; i < 256; ++i)
-        ASSERT_EQ (bypassed.getSample (0, i), i < latency ? 0.0f : (float) (i + 1 - latency)) << i;
+        ASSERT_EQ (bypassed.getSample (0, i), signal (3 * 256 + i - latency)) << i;
+}
+
+// Bypassed by "bypass" or by the framework's bypassed process call, with an overdrive between
+// input and output: each switch crossfades (no step larger than 1.5 times the steady sounds'
+// largest), and after a tone cut while bypassed the pedal comes back silent.
+TEST_F (ProcessorTest, BothBypassRoadsCrossfadeAndThePedalComesBackFromRest)
+{
+    const auto overdrive = juce::parseXML ("<effect_chain>"
+        "<effect uid=\"" + juce::String (zbd::TubeScreamer::uid) + "\" inst=\"0\" name=\"\"><Parameters/><port_0 connection_0=\"-1\" connection_end_0=\"0\"/></effect>"
+        "<effect uid=\"" + juce::String (zbd::InputProcessor::uid) + "\" inst=\"0\" name=\"\"><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></effect>"
+        "<effect uid=\"" + juce::String (zbd::OutputProcessor::uid) + "\" inst=\"0\" name=\"\"><Parameters/></effect>"
+        "</effect_chain>");
+    ASSERT_TRUE (processor.getEffectsChain().restoreState (nullptr, *overdrive, {}, true));
+    auto* bypass = processor.getBypassParameter();
+
+    for (const bool framework : { false, true })
+    {
+        const auto what = framework ? "processBlockBypassed" : "bypass";
+        processor.prepareToPlay (48000.0, 256);
+        std::vector<float> out;
+        long long position = 0;
+        bool tone = true;
+        const auto play = [&] (bool bypassed, double seconds)
+        {
+            if (! framework)
+                bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+            juce::AudioBuffer<float> block (2, 256);
+            juce::MidiBuffer midi;
+            for (int b = 0; b < (int) (seconds * 48000.0 / 256.0); ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        block.setSample (ch, i, tone ? 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) (position + i) / 48000.0) : 0.0f);
+                if (framework && bypassed)
+                    processor.processBlockBypassed (block, midi);
+                else
+                    processor.processBlock (block, midi);
+                for (int i = 0; i < 256; ++i)
+                    out.push_back (block.getSample (0, i));
+                position += 256;
+            }
+            return out.size();
+        };
+        const auto largestStep = [&] (size_t from, size_t to)
+        {
+            float largest = 0.0f;
+            for (auto i = from + 1; i < to; ++i)
+                largest = juce::jmax (largest, std::abs (out[i] - out[i - 1]));
+            return largest;
+        };
+
+        const auto off = play (false, 0.4);
+        const auto on = play (true, 0.4);
+        const auto end = play (false, 0.4);
+        const auto steady = juce::jmax (largestStep (off - 4800, off), largestStep (on - 4800, on), largestStep (end - 4800, end));
+        EXPECT_LE (largestStep (off, off + 4800), 1.5f * steady) << what << ": to bypass";
+        EXPECT_LE (largestStep (on, on + 4800), 1.5f * steady) << what << ": back on";
+
+        play (true, 0.2);
+        tone = false;
+        const auto cut = play (true, 0.2);
+        const auto back = play (false, 0.3);
+        float peak = 0.0f;
+        for (auto i = cut; i < back; ++i)
+            peak = juce::jmax (peak, std::abs (out[i]));
+        EXPECT_LT (peak, 3.1622777e-5f) << what << ": switched on after the tone was cut while bypassed";
+    }
+    bypass->setValueNotifyingHost (0.0f);
 }
 
 TEST_F (ProcessorTest, BypassParameterIsTheStagesAndTempoReachesTheNodes)

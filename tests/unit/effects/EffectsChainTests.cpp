@@ -127,6 +127,14 @@ TEST (EffectsChain, EmptyGraphPlaysOnlyTheDryShareAndBypassPlaysTheInput)
     f.connect (node, &f.chain.getOutputNode());
     f.main.set (bypass, 1.0f);
 
+    // The pedal crossfades into its bypass over 10 ms; from then on the nodes rest.
+    for (int b = 0; b < 8; ++b)
+    {
+        auto fading = constantBlock (0.8f);
+        f.process (fading);
+    }
+    static_cast<AddNode*> (node)->runs = 0;
+
     juce::AudioBuffer<float> in (2, 64);
     in.clear(); // a new buffer's samples are undefined
     for (int i = 0; i < 64; ++i)
