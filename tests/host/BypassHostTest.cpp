@@ -1,5 +1,6 @@
 #include "host/HostState.h"
 #include "host/LoadedPlugin.h"
+#include "host/PedalLed.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
 #include "support/XInput.h"
@@ -336,16 +337,6 @@ struct AudioThread
     std::thread thread;
 };
 
-/** The brightness (sum of red, green and blue) at the LED's centre in what the window shows:
-    the pedal face sits at (253, 29) under the 32-pixel toolbar, the LED at (288, 248, 31, 31) on it. */
-int ledBrightness (juce::Component& window)
-{
-    const auto shown = kztest::grabWindow (window);
-    if (! shown.isValid())
-        return -1;
-    const auto c = shown.getPixelAt (253 + 288 + 15, 32 + 29 + 248 + 15);
-    return c.getRed() + c.getGreen() + c.getBlue();
-}
 } // namespace
 
 // The same through the editor: a click on the footswitch with the X server's pointer while the
@@ -365,7 +356,7 @@ TEST (Vst3HostBypass, AClickOnTheFootswitchCrossfadesAndBringsNothingBack)
 
     kztest::HostWindow host (plugin);
     ASSERT_NE (host.editor, nullptr);
-    ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return ledBrightness (host.window) > 400; }))
+    ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return kztest::ledBrightness (host.window) > 400; }))
         << "the face is on the screen with its LED lit";
     const auto footswitch = host.window.getContentComponent()->getScreenPosition() + juce::Point<int> (253 + 63, 61 + 263);
 

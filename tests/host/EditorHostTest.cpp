@@ -6,6 +6,7 @@
 #include "support/Pictures.h"
 #include "host/HostState.h"
 #include "host/LoadedPlugin.h"
+#include "host/PedalLed.h"
 #include "core/Preset.h"
 #include "core/UserPresetsFolder.h"
 #include "ui/look/ColourTable.h"
@@ -66,16 +67,6 @@ struct AudioThread
     std::thread thread;
 };
 
-/** The brightness (sum of red, green and blue) at the LED's centre in what the window shows:
-    the pedal face sits at (253, 29) under the 32-pixel toolbar, the LED at (288, 248, 31, 31) on it. */
-int ledBrightness (juce::Component& window)
-{
-    const auto shown = kztest::grabWindow (window);
-    if (! shown.isValid())
-        return -1;
-    const auto c = shown.getPixelAt (253 + 288 + 15, 32 + 29 + 248 + 15);
-    return c.getRed() + c.getGreen() + c.getBlue();
-}
 
 /** The current preset's name as the instance's state holds it, "*" appended while modified. */
 juce::String presetNameOf (juce::AudioPluginInstance& plugin)
@@ -195,12 +186,12 @@ TEST (Vst3HostEditor, OpensAndClosesThroughThePlugInViewWhileAudioRuns)
             if (round == 0)
             {
                 // The LED follows automation of "bypass" that arrives on the audio thread.
-                EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return ledBrightness (window) > 400; }))
-                    << "lit while processing: " << ledBrightness (window);
-                const kztest::Awaited dark ([&] { return ledBrightness (window) < 250; });
+                EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return kztest::ledBrightness (window) > 400; }))
+                    << "lit while processing: " << kztest::ledBrightness (window);
+                const kztest::Awaited dark ([&] { return kztest::ledBrightness (window) < 250; });
                 audio.bypassRequest.store (1);
-                EXPECT_TRUE (dark.runMessageLoopUntilTrue()) << "dark while bypassed: " << ledBrightness (window);
-                const kztest::Awaited lit ([&] { return ledBrightness (window) > 400; });
+                EXPECT_TRUE (dark.runMessageLoopUntilTrue()) << "dark while bypassed: " << kztest::ledBrightness (window);
+                const kztest::Awaited lit ([&] { return kztest::ledBrightness (window) > 400; });
                 audio.bypassRequest.store (0);
                 EXPECT_TRUE (lit.runMessageLoopUntilTrue());
             }
@@ -233,7 +224,7 @@ TEST (Vst3HostEditor, ReturnAfterClicksOnThePedalLeavesTheBypassAlone)
     {
         kztest::HostWindow host (*plugin);
         ASSERT_NE (host.editor, nullptr);
-        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return ledBrightness (host.window) > 400; }))
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return kztest::ledBrightness (host.window) > 400; }))
             << "the face is on the screen with its LED lit";
 
         // Places on the face, which sits at (253, 61) of the view.
@@ -315,7 +306,7 @@ TEST (Vst3HostEditor, KeysChangeThePresetOnlyWhereTheFocusShows)
     {
         kztest::HostWindow host (*plugin);
         ASSERT_NE (host.editor, nullptr);
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }))
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
             << "the face is on the screen with its LED lit";
         ShownView shown (host, input);
 
@@ -426,7 +417,7 @@ struct Vst3HostEditorFocusOnClick : ::testing::Test
         host = std::make_unique<kztest::HostWindow> (*plugin);
         ASSERT_NE (host->editor, nullptr);
         view = std::make_unique<ShownView> (*host, input);
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host->window) > 400; }))
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host->window) > 400; }))
             << "the face is on the screen with its LED lit";
     }
 
@@ -829,7 +820,7 @@ TEST (Vst3HostEditor, AClickOnAFadersCapGrabsItWithoutMovingIt)
     {
         kztest::HostWindow host (*plugin);
         ASSERT_NE (host.editor, nullptr);
-        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ledBrightness (host.window) > 400; }))
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
             << "the face is on the screen with its LED lit";
 
         auto* content = host.window.getContentComponent();
