@@ -90,6 +90,7 @@ void OversamplingControl::prepare (double, int blockSize)
     }
 
     currentIndex = computeIndex();
+    noteLatency();
     changed();
 }
 
@@ -117,6 +118,7 @@ bool OversamplingControl::update() noexcept
     currentIndex = index;
     if (auto* os = getCurrent())
         os->reset();
+    noteLatency();
     return true;
 }
 
@@ -133,8 +135,13 @@ int OversamplingControl::getFactor() const noexcept
 
 int OversamplingControl::getLatencySamples() const noexcept
 {
+    return latencySamples.load();
+}
+
+void OversamplingControl::noteLatency() noexcept
+{
     auto* os = getCurrent();
-    return os != nullptr ? (int) os->getLatencyInSamples() : 0;
+    latencySamples = os != nullptr ? (int) os->getLatencyInSamples() : 0;
 }
 
 void OversamplingControl::resetAll() noexcept

@@ -61,6 +61,7 @@ public:
 
 private:
     static int factorExponentForText (const juce::String&);
+    void noteLatency() noexcept;
 
     juce::AudioParameterChoice* factor = nullptr;
     juce::AudioParameterChoice* mode = nullptr;
@@ -69,6 +70,9 @@ private:
     juce::AudioParameterBool* renderSame = nullptr;
     // Read by latency reports on the message thread while the audio thread switches.
     std::atomic<int> currentIndex { 0 };
+    // The latency in use, kept apart from the oversamplers: a host may prepare (and rebuild
+    // them) on its thread while a latency report reads this on the plug-in's message thread.
+    std::atomic<int> latencySamples { 0 };
     int numFactorChoices = 1;
     int maxFactor = 1;
     juce::OwnedArray<juce::dsp::Oversampling<float>> oversamplers;
