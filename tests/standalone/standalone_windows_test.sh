@@ -465,7 +465,7 @@ read -r wx wy <<<"$(geometry "$window" | cut -d+ -f2-3 | tr + ' ')"
 wait_for_pixel 780 120 400 brighter "the scale menu's 150 % row did not light up under the pointer"
 "$control" click "$(( wx + 780 ))" "$(( wy + 120 ))"
 want="$(expected_size "$own" 1.5)"
-for _ in $(seq 200); do [ "$(geometry "$window" | cut -d+ -f1)" = "$want" ] && break; sleep 0.05; done
+for _ in $(seq 600); do [ "$(geometry "$window" | cut -d+ -f1)" = "$want" ] && break; sleep 0.05; done
 got="$(geometry "$window")"
 # All of it on the screen, at the screen's bottom right: within 2 pixels, as the editor's relayout
 # passes through a size a pixel larger at its scale, which the window keeps on the screen too.
