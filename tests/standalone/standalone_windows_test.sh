@@ -476,5 +476,10 @@ read -r ww wh wx wy <<<"$(tr 'x+' '  ' <<<"$got")"
 # The new size is the one the window keeps.
 "$control" size "$window" 1200 800 || fail "a size of 1200x800 asked at 150 % was not settled"
 after="$(geometry "$window")"
-[ "$after" = "$got" ] || fail "after a size of 1200x800 was asked at 150 %, the window is $after (it was $got)"
+# Within the same 2 pixels: the editor's relayout at 150 % may still settle the place after the
+# size was read above.
+read -r aw ah ax ay <<<"$(tr 'x+' '  ' <<<"$after")"
+[ "$aw" = "$ww" ] && [ "$ah" = "$wh" ] && [ "$(( ax - wx ))" -le 2 ] && [ "$(( wx - ax ))" -le 2 ] \
+    && [ "$(( ay - wy ))" -le 2 ] && [ "$(( wy - ay ))" -le 2 ] \
+    || fail "after a size of 1200x800 was asked at 150 %, the window is $after (it was $got)"
 stop_app
