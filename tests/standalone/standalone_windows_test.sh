@@ -463,8 +463,19 @@ read -r wx wy <<<"$(geometry "$window" | cut -d+ -f2-3 | tr + ' ')"
 # The menu opens under the scale button; its fourth row, 150 %, lights up under the pointer.
 "$control" move "$(( wx + 780 ))" "$(( wy + 120 ))"
 wait_for_pixel 780 120 400 brighter "the scale menu's 150 % row did not light up under the pointer"
-"$control" click "$(( wx + 780 ))" "$(( wy + 120 ))"
 want="$(expected_size "$own" 1.5)"
+# The menu lets no release choose in its first 250 ms (the click that opened it must not): a click
+# that came that soon leaves the menu open with the row lit, and is made again.
+for _ in $(seq 20); do
+    "$control" click "$(( wx + 780 ))" "$(( wy + 120 ))"
+    open=1
+    for _ in $(seq 5); do
+        [ "$(geometry "$window" | cut -d+ -f1)" = "$want" ] && { open=0; break; }
+        [ "$(brightness 780 120 || echo 0)" -gt 400 ] || { open=0; break; }
+        sleep 0.1
+    done
+    [ "$open" = 0 ] && break
+done
 for _ in $(seq 600); do [ "$(geometry "$window" | cut -d+ -f1)" = "$want" ] && break; sleep 0.05; done
 got="$(geometry "$window")"
 # All of it on the screen, at the screen's bottom right: within 2 pixels, as the editor's relayout
