@@ -11,6 +11,18 @@ include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 # juce_audio_plugin_client's VST3 wrapper with these lines changed, and each must read exactly as
 # below, once.
 #
+# The wrapper also tells the host that the parameter values changed (restartComponent) from
+# inside the host's own state calls: setComponentState calls it directly, and a restart the
+# plug-in asks for while the component's setState runs on the message thread is sent there too.
+# A host may hold a lock across its state call that its restartComponent takes again: Ardour 7.3
+# loading a preset waits there for good. Here a restart that comes up inside a state call on the
+# host's thread is kept and sent from the host's message loop once the call has returned. A host
+# that calls from another thread has given the plug-in no run loop, so the plug-in's messages run
+# on a thread of its own: a restart from there could wait for the host's lock while the host,
+# still holding it, waits for that thread (the plug-in's getState locks it). Such a host hears
+# that setComponentState changed the values from a thread of the controller's own, which holds
+# nothing of the plug-in's and waits for the host's lock in the message thread's place.
+#
 # kz_patch_juce_audio_plugin_client(<shared code target>)
 function(kz_patch_juce_audio_plugin_client shared_code_target)
     set(module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
@@ -73,12 +85,167 @@ static ThreadsInParameterChangedCallback inParameterChangedCallback;]=])
         kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper "${old}" "${new}")
     endforeach()
 
+    set(restart_after_state_calls [=[
+// Restarts asked for inside a host's state call on the host's thread, kept and sent from the
+// message loop once the call has returned: a host may hold a lock across the call that its
+// restartComponent takes again (Ardour 7.3 loading a preset).
+class RestartAfterHostStateCall  : private AsyncUpdater
+{
+public:
+    explicit RestartAfterHostStateCall (ComponentRestarter& r) : restarter (r) {}
+    ~RestartAfterHostStateCall() override { cancelPendingUpdate(); }
+
+    /** Marks a host's state call on this thread while it lives; a null one marks nothing. */
+    struct ScopedStateCall
+    {
+        explicit ScopedStateCall (RestartAfterHostStateCall* r) noexcept
+            : owner (r), previous (r != nullptr ? r->stateCallThread.exchange (Thread::getCurrentThreadId()) : Thread::ThreadID())
+        {
+        }
+
+        ~ScopedStateCall()
+        {
+            if (owner != nullptr)
+                owner->stateCallThread.store (previous);
+        }
+
+        RestartAfterHostStateCall* owner;
+        Thread::ThreadID previous;
+    };
+
+    /** True on the thread of a host's state call that is running now. */
+    bool isInsideStateCall() const noexcept { return stateCallThread.load() == Thread::getCurrentThreadId(); }
+
+    /** Keeps the flags; they go to the restarter from the message loop. */
+    void keep (int32 newFlags)
+    {
+        flags.fetch_or (newFlags);
+        triggerAsyncUpdate();
+    }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        if (isInsideStateCall())
+            triggerAsyncUpdate();
+        else
+            restarter.restart (flags.exchange (0));
+    }
+
+    ComponentRestarter& restarter;
+    std::atomic<Thread::ThreadID> stateCallThread {};
+    std::atomic<int32> flags { 0 };
+};
+
+// Tells the host that the parameter values changed from a thread of its own, for a host that
+// has given the plug-in no run loop (see RestartAfterHostStateCall): it may wait for the host's
+// lock, and the plug-in's message thread stays free for the host's next call meanwhile.
+class HostValuesChangedNotifier  : private Thread
+{
+public:
+    HostValuesChangedNotifier() : Thread ("Host values notifier") {}
+    ~HostValuesChangedNotifier() override { stop(); }
+
+    /** Tells the handler from this thread, soon, that the parameter values changed. */
+    void tell (Vst::IComponentHandler* handler)
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            pending = handler;
+        }
+
+        if (! isThreadRunning())
+            startThread();
+
+        notify();
+    }
+
+    /** Forgets what was not told yet and ends the thread once a call to the host has returned. */
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            pending = nullptr;
+        }
+
+        signalThreadShouldExit();
+        notify();
+        stopThread (-1);
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            VSTComSmartPtr<Vst::IComponentHandler> handler;
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                handler = pending;
+                pending = nullptr;
+            }
+
+            if (handler != nullptr)
+                handler->restartComponent (Vst::RestartFlags::kParamValuesChanged);
+            else
+                wait (-1);
+        }
+    }
+
+    std::mutex lock;
+    VSTComSmartPtr<Vst::IComponentHandler> pending;
+};
+
+class JuceVST3EditController : public Vst::EditController,]=])
+
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "class JuceVST3EditController : public Vst::EditController,"
+        "${restart_after_state_calls}")
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "    ComponentRestarter componentRestarter { *this };"
+        "    ComponentRestarter componentRestarter { *this };\n    RestartAfterHostStateCall restartAfterStateCall { componentRestarter };\n    HostValuesChangedNotifier hostValuesNotifier;")
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "        return EditController::terminate();"
+        "        hostValuesNotifier.stop();\n        return EditController::terminate();")
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "        // As an IEditController member, the host should only call this from the message thread."
+        "        const RestartAfterHostStateCall::ScopedStateCall stateCall { &restartAfterStateCall };\n        bool valuesChanged = false;\n\n        // As an IEditController member, the host should only call this from the message thread.")
+    # The controller starts from the plug-in's values, not the defaults: the host's first
+    # setComponentState then changes nothing, and the notifier has nothing to tell.
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "            valueNormalized = info.defaultNormalizedValue;"
+        "            valueNormalized = param.getValue();")
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "                setParamNormalized (vstParamId, paramValue);"
+        "                valuesChanged = valuesChanged || getParamNormalized (vstParamId) != paramValue;\n                setParamNormalized (vstParamId, paramValue);")
+    # On another thread than the message thread the host hears of changed values from the notifier.
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "        if (auto* handler = getComponentHandler())"
+        "        if (getComponentHandler() != nullptr && MessageManager::getInstance()->isThisTheMessageThread())")
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "            handler->restartComponent (Vst::kParamValuesChanged);"
+        "            restartAfterStateCall.keep (Vst::kParamValuesChanged);\n        else if (getComponentHandler() != nullptr && valuesChanged)\n            hostValuesNotifier.tell (getComponentHandler());")
+    # The component's setState restores the plug-in's state here.
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "        const ScopedValueSetter<bool> scope (flagToSet, true);"
+        "        const ScopedValueSetter<bool> scope (flagToSet, true);\n        const RestartAfterHostStateCall::ScopedStateCall stateCall { juceVST3EditController != nullptr ? &juceVST3EditController->restartAfterStateCall : nullptr };")
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "        if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)"
+        [=[        if (restartAfterStateCall.isInsideStateCall())
+        {
+            restartAfterStateCall.keep (flags);
+            return;
+        }
+
+        if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)]=])
+
     kz_patched_juce_module_folders(juce_audio_plugin_client root copy)
     # Unchanged files keep their times, so a new configure rebuilds nothing.
     file(COPY "${module}" DESTINATION "${root}" PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
     file(WRITE "${root}/juce_VST3_Wrapper.cpp.new" "${wrapper}")
     configure_file("${root}/juce_VST3_Wrapper.cpp.new" "${copy}/VST3/juce_VST3_Wrapper.cpp" COPYONLY)
-    message(STATUS "juce_VST3_Wrapper.cpp: the threads inside a host's parameter change are kept without a thread_local (patched copy in ${copy})")
+    message(STATUS "juce_VST3_Wrapper.cpp: the threads inside a host's parameter change are kept without a thread_local; "
+                   "restarts asked for inside a host's state call are sent once it has returned (patched copy in ${copy})")
 
     # The wrapper's sources belong to the VST3 wrapper's target, not to the module's.
     kz_use_patched_juce_module(juce_audio_plugin_client "${copy}" "${root}" ${shared_code_target} juce_audio_plugin_client_VST3)

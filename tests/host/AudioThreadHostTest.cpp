@@ -463,7 +463,7 @@ private:
 // nodes prepared again on the audio thread) again and again in every automated phase.
 TEST (Vst3HostAudioThread, AutomationWithTheEditorClosedAndOpenTakesOnlyTheFrameworksLocksAndPostsAndAllocatesNothing)
 {
-    kztest::LatencyRestartFilter filter; // oversampling changes report a latency
+    kztest::RestartFromAnotherThreadFilter filter; // oversampling changes report a latency
     auto plugin = kztest::loadPlugin (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);

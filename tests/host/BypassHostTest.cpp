@@ -206,7 +206,7 @@ SwitchSteps measureSwitch (const Recording& r, size_t from, size_t to)
 // bypassed the output is exactly the input at the latency the plug-in reports.
 TEST (Vst3HostBypass, EverySwitchCrossfadesAndBypassedIsTheInputAtTheLatency)
 {
-    kztest::LatencyRestartFilter filter; // the oversampling latency reaches the host
+    kztest::RestartFromAnotherThreadFilter filter; // the oversampling latency reaches the host
     Instance instance;
     ASSERT_TRUE (instance.isValid());
     auto& plugin = *instance.plugin;
@@ -252,7 +252,7 @@ TEST (Vst3HostBypass, EverySwitchCrossfadesAndBypassedIsTheInputAtTheLatency)
 // exactly silent across every switch. At every factor, by both of the host's roads.
 TEST (Vst3HostBypass, NothingOfTheCutToneComesBackAndSilenceStaysSilent)
 {
-    kztest::LatencyRestartFilter filter;
+    kztest::RestartFromAnotherThreadFilter filter;
     Instance instance;
     ASSERT_TRUE (instance.isValid());
     auto& plugin = *instance.plugin;
@@ -346,7 +346,7 @@ struct AudioThread
 // silent input and a click that switches the pedal on, every sample stays below -90 dBFS.
 TEST (Vst3HostBypass, AClickOnTheFootswitchCrossfadesAndBringsNothingBack)
 {
-    kztest::LatencyRestartFilter filter;
+    kztest::RestartFromAnotherThreadFilter filter;
     Instance instance;
     ASSERT_TRUE (instance.isValid());
     auto& plugin = *instance.plugin;

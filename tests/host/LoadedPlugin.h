@@ -29,12 +29,13 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate 
 }
 
 /** This window-less host gives the plug-in no run loop, so the plug-in tells it about a new
-    latency from the plug-in's own message thread, and the framework's host side asserts on
-    that thread. Those assertions are collected here; any other message still fails the test. */
-struct LatencyRestartFilter : juce::Logger
+    latency, and about the values a state the host set has changed, from threads of its own, and
+    the framework's host side asserts on them. Those assertions are collected here; any other
+    message still fails the test. */
+struct RestartFromAnotherThreadFilter : juce::Logger
 {
-    LatencyRestartFilter() { juce::Logger::setCurrentLogger (this); }
-    ~LatencyRestartFilter() override { juce::Logger::setCurrentLogger (nullptr); }
+    RestartFromAnotherThreadFilter() { juce::Logger::setCurrentLogger (this); }
+    ~RestartFromAnotherThreadFilter() override { juce::Logger::setCurrentLogger (nullptr); }
     void logMessage (const juce::String& m) override
     {
         if (m.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))

@@ -254,7 +254,7 @@ Instance loadInstance()
 // after the host's prepare on.
 TEST (Vst3HostSwitching, SilenceStaysSilentAcrossOversamplingChanges)
 {
-    kztest::LatencyRestartFilter filter; // the oversampling latency reaches the host
+    kztest::RestartFromAnotherThreadFilter filter; // the oversampling latency reaches the host
     auto instance = loadInstance();
     ASSERT_NE (instance.plugin, nullptr);
     ASSERT_TRUE (instance.factor != nullptr && instance.mode != nullptr);
@@ -319,7 +319,7 @@ TEST (Vst3HostSwitching, SilenceStaysSilentAcrossOversamplingChanges)
 // changes a period by about the note's own peak.
 TEST (Vst3HostSwitching, ASteadyNoteGoesOverWithoutAClickAcrossOversamplingChanges)
 {
-    kztest::LatencyRestartFilter filter; // the oversampling latency reaches the host
+    kztest::RestartFromAnotherThreadFilter filter; // the oversampling latency reaches the host
     auto instance = loadInstance();
     ASSERT_NE (instance.plugin, nullptr);
     ASSERT_TRUE (instance.factor != nullptr && instance.mode != nullptr);
@@ -378,7 +378,7 @@ TEST (Vst3HostSwitching, ASteadyNoteGoesOverWithoutAClickAcrossOversamplingChang
 // silence stays silent, a steady note fades from one sound to the other.
 TEST (Vst3HostSwitching, PresetChangesFadeWhileAudioRuns)
 {
-    kztest::LatencyRestartFilter filter; // the oversampling latency reaches the host
+    kztest::RestartFromAnotherThreadFilter filter; // the oversampling latency reaches the host
     auto instance = loadInstance();
     ASSERT_NE (instance.plugin, nullptr);
     ASSERT_NE (instance.defaultDocument, nullptr);
@@ -431,7 +431,7 @@ TEST (Vst3HostSwitching, PresetChangesFadeWhileAudioRuns)
 // factor: the first blocks after it are as silent as silence in.
 TEST (Vst3HostSwitching, TheFirstBlocksAfterTheHostsPrepareAreSilent)
 {
-    kztest::LatencyRestartFilter filter; // the oversampling latency reaches the host
+    kztest::RestartFromAnotherThreadFilter filter; // the oversampling latency reaches the host
     auto instance = loadInstance();
     ASSERT_NE (instance.plugin, nullptr);
     ASSERT_NE (instance.defaultDocument, nullptr);

@@ -11,7 +11,7 @@ namespace
 {
 using kztest::loadPlugin;
 using kztest::findParameter;
-using kztest::LatencyRestartFilter;
+using kztest::RestartFromAnotherThreadFilter;
 
 /** An empty graph is silent when fully wet; all dry, the input passes. */
 void playDryOnly (juce::AudioPluginInstance& plugin)
@@ -198,7 +198,7 @@ TEST (Vst3Host, AProcessCallAllocatesNothing)
 {
     // The whole road a host's block takes: the host side, the VST3 wrapper, the full default
     // graph oversampled and all wet.
-    LatencyRestartFilter filter; // the oversampling latency reaches the host
+    RestartFromAnotherThreadFilter filter; // the oversampling latency reaches the host
     auto plugin = loadWithDefaultPreset (48000.0, 0, 2, 1.0f);
     ASSERT_NE (plugin, nullptr);
 
@@ -226,7 +226,7 @@ TEST (Vst3Host, NaNInTheInputSilencesItsBlockAndTheWetGraphPlaysOnAsWithoutIt)
         { 96000.0, 1, 1, 0.5f, 490 }, // 2x linear phase
     };
 
-    LatencyRestartFilter filter; // the oversampling latency reaches the host
+    RestartFromAnotherThreadFilter filter; // the oversampling latency reaches the host
     for (auto& c : cases)
     {
         const auto what = juce::String (c.rate) + " Hz, oversampling " + juce::String (c.osMode) + "/" + juce::String (c.osFactor);
@@ -274,6 +274,7 @@ TEST (Vst3Host, NaNInTheInputSilencesItsBlockAndTheWetGraphPlaysOnAsWithoutIt)
 
 TEST (Vst3Host, StateRoundTrips)
 {
+    RestartFromAnotherThreadFilter filter;
     auto first = loadPlugin();
     ASSERT_NE (first, nullptr);
     auto* out = findParameter (*first, "Out Gain");
@@ -302,7 +303,7 @@ TEST (Vst3Host, StateRoundTrips)
 
 TEST (Vst3Host, ReportsTheOversamplingLatency)
 {
-    LatencyRestartFilter filter;
+    RestartFromAnotherThreadFilter filter;
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     auto* factor = findParameter (*plugin, "Oversampling Factor");

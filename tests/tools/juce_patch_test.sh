@@ -65,6 +65,16 @@ cases=(
     "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp|        else if (auto* c = peer.getConstrainer())|s/else if (auto\* c = peer.getConstrainer())/else if (auto* const c = peer.getConstrainer())/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|static thread_local bool inParameterChangedCallback = false;|s/static thread_local bool inParameterChangedCallback = false;/static thread_local bool inParameterChangedCallback {};/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|    const InParameterChangedCallbackSetter scopedSetter { inParameterChangedCallback };|s/const InParameterChangedCallbackSetter scopedSetter/const InParameterChangedCallbackSetter setter/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|class JuceVST3EditController : public Vst::EditController,|s/class JuceVST3EditController : public/class JuceVST3EditController  : public/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|    ComponentRestarter componentRestarter { *this };|s/ComponentRestarter componentRestarter { \*this };/ComponentRestarter componentRestarter { *this, {} };/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        // As an IEditController member, the host should only call this from the message thread.|s/the host should only call this from the message thread/the host must call this from the message thread/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        if (auto* handler = getComponentHandler())|s/if (auto\* handler = getComponentHandler())/if (auto handler = getComponentHandler())/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|            handler->restartComponent (Vst::kParamValuesChanged);|s/handler->restartComponent (Vst::kParamValuesChanged);/handler->restartComponent (Vst::kParamValuesChanged + 0);/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        const ScopedValueSetter<bool> scope (flagToSet, true);|s/const ScopedValueSetter<bool> scope (flagToSet, true);/const ScopedValueSetter<bool> scope { flagToSet, true };/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|            valueNormalized = info.defaultNormalizedValue;|s/valueNormalized = info.defaultNormalizedValue;/valueNormalized = (double) info.defaultNormalizedValue;/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        return EditController::terminate();|s/return EditController::terminate();/return Vst::EditController::terminate();/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|                setParamNormalized (vstParamId, paramValue);|s/setParamNormalized (vstParamId, paramValue);/setParamNormalized (vstParamId, (double) paramValue);/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)|s/if ((flags \& pluginShouldBeMarkedDirtyFlag) != 0)/if (flags \& pluginShouldBeMarkedDirtyFlag)/"
 )
 
 squeeze() { tr -s ' \n' '  '; }
