@@ -210,11 +210,6 @@ class JuceVST3EditController : public Vst::EditController,]=])
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "        // As an IEditController member, the host should only call this from the message thread."
         "        const RestartAfterHostStateCall::ScopedStateCall stateCall { &restartAfterStateCall };\n        bool valuesChanged = false;\n\n        // As an IEditController member, the host should only call this from the message thread.")
-    # The controller starts from the plug-in's values, not the defaults: the host's first
-    # setComponentState then changes nothing, and the notifier has nothing to tell.
-    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
-        "            valueNormalized = info.defaultNormalizedValue;"
-        "            valueNormalized = param.getValue();")
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "                setParamNormalized (vstParamId, paramValue);"
         "                valuesChanged = valuesChanged || getParamNormalized (vstParamId) != paramValue;\n                setParamNormalized (vstParamId, paramValue);")

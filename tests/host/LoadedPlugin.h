@@ -6,10 +6,51 @@
 // Shared by the host tests and the host benchmark, so it reports through the console, not a test framework.
 namespace kztest
 {
+/** This window-less host gives the plug-in no run loop, so the plug-in tells it about a new
+    latency, and about the values a state the host set has changed, from threads of its own; the
+    framework's host side copes, and asserts on each. Those assertions are taken by a logger
+    installed once for the process (loadPlugin does) and counted by the filter in scope, if any;
+    any other message still goes to the console and fails the test. */
+class RestartFromAnotherThreadFilter
+{
+public:
+    RestartFromAnotherThreadFilter() { Console::get().active.store (this); }
+    ~RestartFromAnotherThreadFilter() { Console::get().active.store (nullptr); }
+
+    /** Installs the process's logger; a logger that comes and goes could meet a plug-in thread. */
+    static void install() { Console::get(); }
+
+    std::atomic<int> restartsFromAnotherThread { 0 };
+
+private:
+    struct Console : juce::Logger
+    {
+        static Console& get()
+        {
+            static Console console;
+            return console;
+        }
+
+        Console() { juce::Logger::setCurrentLogger (this); }
+        ~Console() override { juce::Logger::setCurrentLogger (nullptr); }
+
+        void logMessage (const juce::String& m) override
+        {
+            if (! m.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
+                std::cerr << m << std::endl;
+            else if (auto* filter = active.load())
+                ++filter->restartsFromAnotherThread;
+        }
+
+        std::atomic<RestartFromAnotherThreadFilter*> active { nullptr };
+    };
+};
+
 /** The built VST3 bundle, loaded through the framework's VST3 hosting as a DAW would; null
     (with the reason on the console) when it cannot be loaded. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 48000.0, int blockSize = 512)
 {
+    RestartFromAnotherThreadFilter::install();
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, KZ_VST3_BUNDLE_PATH);
@@ -27,24 +68,6 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate 
     }
     return instance;
 }
-
-/** This window-less host gives the plug-in no run loop, so the plug-in tells it about a new
-    latency, and about the values a state the host set has changed, from threads of its own, and
-    the framework's host side asserts on them. Those assertions are collected here; any other
-    message still fails the test. */
-struct RestartFromAnotherThreadFilter : juce::Logger
-{
-    RestartFromAnotherThreadFilter() { juce::Logger::setCurrentLogger (this); }
-    ~RestartFromAnotherThreadFilter() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& m) override
-    {
-        if (m.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
-            ++restartsFromAnotherThread;
-        else
-            std::cerr << m << std::endl;
-    }
-    std::atomic<int> restartsFromAnotherThread { 0 };
-};
 
 /** The host-side parameter with this name, or null. */
 inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)

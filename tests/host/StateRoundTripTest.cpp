@@ -25,7 +25,6 @@ const juce::XmlElement* effectOfType (const juce::XmlElement& chain, const juce:
 
 TEST (Vst3HostState, EverythingComesBackInANewInstance)
 {
-    kztest::RestartFromAnotherThreadFilter filter; // the restored values reach the host
     auto first = kztest::loadPlugin();
     ASSERT_NE (first, nullptr);
     kztest::findParameter (*first, "Out Gain")->setValueNotifyingHost (0.3f);

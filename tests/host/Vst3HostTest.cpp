@@ -274,7 +274,6 @@ TEST (Vst3Host, NaNInTheInputSilencesItsBlockAndTheWetGraphPlaysOnAsWithoutIt)
 
 TEST (Vst3Host, StateRoundTrips)
 {
-    RestartFromAnotherThreadFilter filter;
     auto first = loadPlugin();
     ASSERT_NE (first, nullptr);
     auto* out = findParameter (*first, "Out Gain");
@@ -343,7 +342,8 @@ TEST (Vst3Host, ReportsTheOversamplingLatency)
         EXPECT_NEAR (block.getSample (0, c.latency), 1.0f, 1e-4f) << c.latency;
     }
     plugin->releaseResources();
-    EXPECT_LE (filter.restartsFromAnotherThread.load(), 4);
+    // One per case, and one for the values the host's set-up call changed.
+    EXPECT_LE (filter.restartsFromAnotherThread.load(), 5);
 }
 
 TEST (Vst3Host, ForwardsVolumeToneAndSustainAfterTheMainParameters)

@@ -470,20 +470,23 @@ for _ in $(seq 20); do
     "$control" click "$(( wx + 780 ))" "$(( wy + 120 ))"
     open=1
     for _ in $(seq 5); do
-        [ "$(geometry "$window" | cut -d+ -f1)" = "$want" ] && { open=0; break; }
+        [ "$(geometry "$window" | cut -d+ -f1)" != "$own" ] && { open=0; break; }
         [ "$(brightness 780 120 || echo 0)" -gt 400 ] || { open=0; break; }
         sleep 0.1
     done
     [ "$open" = 0 ] && break
 done
-for _ in $(seq 600); do [ "$(geometry "$window" | cut -d+ -f1)" = "$want" ] && break; sleep 0.05; done
-got="$(geometry "$window")"
 # All of it on the screen, at the screen's bottom right: within 2 pixels, as the editor's relayout
 # passes through a size a pixel larger at its scale, which the window keeps on the screen too.
-read -r ww wh wx wy <<<"$(tr 'x+' '  ' <<<"$got")"
-[ "${got%%+*}" = "$want" ] && [ "$(( wx + ww ))" -le 1920 ] && [ "$(( wy + wh ))" -le 1080 ] \
-    && [ "$(( wx + ww ))" -ge 1918 ] && [ "$(( wy + wh ))" -ge 1078 ] \
-    || fail "at 150 % the window is $got, not $want at the screen's bottom right"
+at_bottom_right()
+{
+    got="$(geometry "$window")"
+    read -r ww wh wx wy <<<"$(tr 'x+' '  ' <<<"$got")"
+    [ "${got%%+*}" = "$want" ] && [ "$(( wx + ww ))" -le 1920 ] && [ "$(( wy + wh ))" -le 1080 ] \
+        && [ "$(( wx + ww ))" -ge 1918 ] && [ "$(( wy + wh ))" -ge 1078 ]
+}
+for _ in $(seq 600); do at_bottom_right && break; sleep 0.05; done
+at_bottom_right || fail "at 150 % the window is $got, not $want at the screen's bottom right"
 # The new size is the one the window keeps.
 "$control" size "$window" 1200 800 || fail "a size of 1200x800 asked at 150 % was not settled"
 after="$(geometry "$window")"

@@ -71,7 +71,6 @@ cases=(
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        if (auto* handler = getComponentHandler())|s/if (auto\* handler = getComponentHandler())/if (auto handler = getComponentHandler())/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|            handler->restartComponent (Vst::kParamValuesChanged);|s/handler->restartComponent (Vst::kParamValuesChanged);/handler->restartComponent (Vst::kParamValuesChanged + 0);/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        const ScopedValueSetter<bool> scope (flagToSet, true);|s/const ScopedValueSetter<bool> scope (flagToSet, true);/const ScopedValueSetter<bool> scope { flagToSet, true };/"
-    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|            valueNormalized = info.defaultNormalizedValue;|s/valueNormalized = info.defaultNormalizedValue;/valueNormalized = (double) info.defaultNormalizedValue;/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        return EditController::terminate();|s/return EditController::terminate();/return Vst::EditController::terminate();/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|                setParamNormalized (vstParamId, paramValue);|s/setParamNormalized (vstParamId, paramValue);/setParamNormalized (vstParamId, (double) paramValue);/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)|s/if ((flags \& pluginShouldBeMarkedDirtyFlag) != 0)/if (flags \& pluginShouldBeMarkedDirtyFlag)/"
