@@ -41,7 +41,7 @@ class LockingComponentHandler : public Vst::IComponentHandler
 public:
     void load (Vst::IComponent& component, Vst::IEditController& editController, MemoryStream& state)
     {
-        const std::lock_guard<std::timed_mutex> hostLock (lock);
+        const std::lock_guard<std::mutex> hostLock (lock);
         loadingThread.store (std::this_thread::get_id());
         state.seek (0, IBStream::kIBSeekSet, nullptr);
         component.setState (&state);
@@ -80,8 +80,12 @@ public:
             ++callsInsideALoad;
             return kResultOk;
         }
-        std::unique_lock<std::timed_mutex> hostLock (lock, std::defer_lock);
-        if (! hostLock.try_lock_for (std::chrono::milliseconds (kztest::waitTimeoutMs)))
+        // Polled: ThreadSanitizer does not see a timed mutex taken with a time-out.
+        std::unique_lock<std::mutex> hostLock (lock, std::defer_lock);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (kztest::waitTimeoutMs);
+        while (! hostLock.try_lock() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (! hostLock.owns_lock())
         {
             ++restartsStuck;
             return kResultOk;
@@ -123,7 +127,7 @@ private:
         return kResultOk;
     }
 
-    std::timed_mutex lock;
+    std::mutex lock;
     std::atomic<std::thread::id> loadingThread {};
     std::mutex recordLock;
     std::condition_variable heard;
