@@ -7,6 +7,7 @@
 #include "host/HostState.h"
 #include "host/LoadedPlugin.h"
 #include "host/PedalLed.h"
+#include "host/ShownView.h"
 #include "core/Preset.h"
 #include "core/UserPresetsFolder.h"
 #include "ui/look/ColourTable.h"
@@ -95,63 +96,7 @@ bool writeUserPreset()
     return fuzzWall.writeToFile (cmn::getUserPresetsFolder().getChildFile ("Leads").getChildFile ("Fuzz Wall.zembrik_preset"));
 }
 
-/** The compact view (869 x 510) in a host window as a user sees and drives it: its places on
-    the screen, what it shows there, and a wait until it has handled the events sent so far. */
-struct ShownView
-{
-    ShownView (kztest::HostWindow& h, kztest::XInput& i) : host (h), input (i) {}
-
-    static juce::Colour themeColour (ThemeColourId key)
-    {
-        return juce::Colour::fromString (cmn::ThemeColourTable::find (key)->defaultColour);
-    }
-
-    static bool near (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24;
-    }
-
-    /** A place of the view on the screen. */
-    juce::Point<int> onScreen (juce::Point<int> p) const { return host.window.getContentComponent()->getScreenPosition() + p; }
-
-    /** The colour the window shows at a place of the view. */
-    juce::Colour shownAt (juce::Point<int> p) const { return kztest::grabWindow (host.window).getPixelAt (p.x, p.y); }
-
-    /** Whether the preset selector wears its accent ring (it holds the keys): its left edge,
-        half-way down, in the ring's colour. */
-    bool ringShows() const { return near (shownAt ({ 320, 16 }), themeColour (ThemeColourId::toolbarActiveText)); }
-
-    /** The tone knob's value bubble, shown from a click on it until a while after, covers
-        this point of the face. */
-    bool toneBubbleShows() const { return shownAt ({ 406, 86 }).getRed() < 80; }
-
-    bool hovered (juce::Point<int> spot) const { return near (shownAt (spot), themeColour (ThemeColourId::toolbarHover)); }
-
-    /** The plug-in takes the X server's events in order: once the pointer's hover shows on the
-        main-menu button, what came before has been handled, and once it has moved on to the
-        scale button also what that handling posted. A hover changes nothing else. */
-    bool settle() const
-    {
-        const juce::Point<int> menuSpot (21, 16), scaleSpot (699, 16);
-        for (const auto& [to, from] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
-        {
-            input.moveTo (onScreen (to));
-            if (! kztest::runMessageLoopUntil ([&] { return hovered (to) && ! hovered (from); }))
-                return false;
-        }
-        return true;
-    }
-
-    /** Types lower-case letters, digits and blanks. */
-    void type (const char* text) const
-    {
-        for (auto* c = text; *c != 0; ++c)
-            input.pressKey ((unsigned long) *c); // their key symbols are their codes
-    }
-
-    kztest::HostWindow& host;
-    kztest::XInput& input;
-};
+using kztest::ShownView;
 } // namespace
 
 // The editor comes up through the plug-in view at the compact view's 869 x 510 and is opened
@@ -502,7 +447,7 @@ TEST_F (Vst3HostEditorFocusOnClick, AClickOnATextFieldGivesItTheKeys)
     const auto menuShows = [&] { return ShownView::near (view->shownAt ({ 560, 88 }), ShownView::themeColour (ThemeColourId::popupMenuBackgroundActive)); };
     input.click (view->onScreen (presetMenu));
     ASSERT_TRUE (kztest::runMessageLoopUntil (menuShows)) << "the preset menu with its current preset lit";
-    input.click (view->onScreen (saveAsInPresetMenu));
+    view->clickMenuItem (saveAsInPresetMenu);
     ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return hasKeys (nameField); })) << "the save dialog";
 
     // A click on Category, typing, a click at the end of Name, typing, Return.
@@ -576,7 +521,7 @@ TEST_F (Vst3HostEditorFocusOnClick, TabGoesRoundTheSaveDialogShowingWhereTheKeys
         input.click (view->onScreen (presetMenu));
         if (! kztest::runMessageLoopUntil (menuShows))
             return ::testing::AssertionFailure() << "the preset menu did not open";
-        input.click (view->onScreen (saveAsInPresetMenu));
+        view->clickMenuItem (saveAsInPresetMenu);
         return onlyRingOn (name);
     };
 

@@ -4,6 +4,7 @@
 #include "support/Pictures.h"
 #include "support/XInput.h"
 #include "host/LoadedPlugin.h"
+#include "host/ShownView.h"
 #include "core/Preset.h"
 #include "core/UserPresetsFolder.h"
 #include "ui/editor/FullClientDialog.h"
@@ -176,7 +177,7 @@ TEST (Vst3HostTwoInstances, ADialogBlocksOnlyItsOwnEditor)
               input.click (first.onScreen (presetMenu));
               ASSERT_TRUE (menuOpen.runMessageLoopUntilTrue (20000));
               const kztest::Awaited saveDialog ([&] { return dimmed(); });
-              input.click (first.onScreen (saveAsInPresetMenu));
+              kztest::clickPopupMenuItem (input, first.onScreen (saveAsInPresetMenu));
               ASSERT_TRUE (saveDialog.runMessageLoopUntilTrue (20000)) << "the save dialog";
               const kztest::Awaited question ([&] { return first.showsQuestion(); });
               input.pressKey (XK_Return);

@@ -5,6 +5,7 @@
 #include "support/Pictures.h"
 #include "host/HostState.h"
 #include "host/LoadedPlugin.h"
+#include "host/ShownView.h"
 #include "ui/look/ColourTable.h"
 
 #include <cmath>
@@ -108,15 +109,10 @@ struct UndoView
         return preset == nullptr ? "(none)" : preset->getStringAttribute ("name") + (state->getBoolAttribute ("preset_dirty") ? "*" : "");
     }
 
-    juce::Point<int> onScreen (juce::Point<int> p) const { return host->window.getContentComponent()->localPointToGlobal (p); }
-    /** Where a point of the view is in the host window's pictures. */
-    juce::Point<int> inWindow (juce::Point<int> p) const { return host->window.getLocalPoint (host->window.getContentComponent(), p); }
-
-    juce::Colour shownAt (juce::Point<int> p) const
-    {
-        const auto w = inWindow (p);
-        return kztest::grabWindow (host->window).getPixelAt (w.x, w.y);
-    }
+    /** What the user sees of the view and where it is on the screen. */
+    kztest::ShownView shownView() const { return { *host, input }; }
+    juce::Point<int> onScreen (juce::Point<int> p) const { return shownView().onScreen (p); }
+    juce::Point<int> inWindow (juce::Point<int> p) const { return shownView().inWindow (p); }
 
     /** The brightest pixel of a toolbar button's glyph, given the button's centre: the undo and
         redo glyphs are dimmed while there is nothing to undo or redo. */
@@ -154,27 +150,9 @@ struct UndoView
         return brightest > 450 ? best : -1;
     }
 
-    bool hovered (juce::Point<int> spot) const
-    {
-        const auto hover = juce::Colour::fromString (cmn::ThemeColourTable::find (ThemeColourId::toolbarHover)->defaultColour);
-        const auto c = shownAt (spot);
-        return std::abs (c.getRed() - hover.getRed()) + std::abs (c.getGreen() - hover.getGreen()) + std::abs (c.getBlue() - hover.getBlue()) < 24;
-    }
-
-    /** The plug-in takes the X server's events in order: once the pointer's hover shows on the
-        main-menu button, what came before has been handled, and once it has moved on to the
-        scale button also what that handling posted. The pointer then rests away from Undo. */
-    bool settle() const
-    {
-        const juce::Point<int> menuSpot (21, 16), scaleSpot (699, 16);
-        for (const auto& [to, from] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
-        {
-            input.moveTo (onScreen (to));
-            if (! kztest::runMessageLoopUntil ([&] { return hovered (to) && ! hovered (from); }))
-                return false;
-        }
-        return true;
-    }
+    /** Waits until the plug-in has handled the X events sent so far (see ShownView); the pointer
+        then rests away from Undo. */
+    bool settle() const { return shownView().settle(); }
 
     void clickUndo() const { input.click (onScreen ({ 79, 16 })); }
 
