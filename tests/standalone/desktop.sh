@@ -6,6 +6,7 @@
 # brightness, wait_for_pixel: a pixel of $window, grabbed with $grab and read with $python; the
 # wait fails early when the program ($app_pid, where set) has ended.
 # click_menu_row: a click on a row of the open main menu, once the menu rests.
+# escape_until_closed: Escape until the dialog's veil has left the window's bottom strip.
 start_x_server()
 {
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
@@ -92,4 +93,16 @@ click_menu_row()   # $1: x, $2: y, $3: x of the row's right end, $4: what
     "$control" move "$(( wx + $3 ))" "$(( wy + $2 ))"
     wait_for_pixel "$3" "$2" 198 near "$4 did not light up under the pointer"
     "$control" click "$(( wx + $1 ))" "$(( wy + $2 ))"
+}
+
+# Presses Escape until the window's bottom strip (under a dialog's veil while one shows) is back
+# to $1 or brighter: a dialog takes outside input only a while after it opened. Needs $height.
+escape_until_closed()   # $1: the strip's level without the veil, $2: what
+{
+    for _ in $(seq 60); do
+        "$control" key Escape
+        [ "$(brightness 3 "$(( height - 4 ))")" -ge "$1" ] && return 0
+        sleep 0.5
+    done
+    fail "$2"
 }

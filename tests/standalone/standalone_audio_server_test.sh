@@ -124,12 +124,7 @@ PY
         || fail "choosing the device again did not bring the program's ports back: $(jack_lsp 2>/dev/null | grep "^$name:" | tr '\n' ' ')"
 
     # The choice rebuilt the page around the list; Escape still closes Settings.
-    for _ in $(seq 60); do
-        "$control" key Escape
-        [ "$(brightness 3 "$((height - 4))")" -gt "$((strip * 7 / 8))" ] && break
-        sleep 0.5
-    done
-    [ "$(brightness 3 "$((height - 4))")" -gt "$((strip * 7 / 8))" ] || fail "Escape did not close Settings after the choice of the output device"
+    escape_until_closed "$((strip * 7 / 8 + 1))" "Escape did not close Settings after the choice of the output device"
 }
 
 # A sine fed into the program comes out processed; $1: when.

@@ -189,12 +189,7 @@ sys.exit(0 if len(set(bottom)) > 3 else 1)
 PY
 
     # Escape closes the dialog once it takes outside input (2 s after it opened).
-    for _ in $(seq 60); do
-        "$control" key Escape
-        [ "$(brightness 3 "$(( height - 4 ))")" -ge "$strip" ] && break
-        sleep 0.5
-    done
-    [ "$(brightness 3 "$(( height - 4 ))")" -ge "$strip" ] || fail "Escape did not close the Settings dialog"
+    escape_until_closed "$strip" "Escape did not close the Settings dialog"
     after="$(geometry "$window")"
     [ "$after" = "$before" ] || fail "at $scale the window is $after after Settings closed (it was $before)"
     note "window $before with Settings open and after"
@@ -234,12 +229,7 @@ for row in "Sample rate:152" "Buffer size:184" "Output Device:258" "Input Device
         sleep 0.1
     done
     # Escape closes the dialog once it takes outside input (2 s after it opened).
-    for _ in $(seq 60); do
-        "$control" key Escape
-        [ "$(brightness 3 "$(( height - 4 ))")" -ge "$strip" ] && break
-        sleep 0.5
-    done
-    [ "$(brightness 3 "$(( height - 4 ))")" -ge "$strip" ] || fail "Escape did not close Settings after a choice from the $list list"
+    escape_until_closed "$strip" "Escape did not close Settings after a choice from the $list list"
 done
 stop_app
 
@@ -464,18 +454,11 @@ read -r wx wy <<<"$(geometry "$window" | cut -d+ -f2-3 | tr + ' ')"
 "$control" move "$(( wx + 780 ))" "$(( wy + 120 ))"
 wait_for_pixel 780 120 400 brighter "the scale menu's 150 % row did not light up under the pointer"
 want="$(expected_size "$own" 1.5)"
-# The menu lets no release choose in its first 250 ms (the click that opened it must not): a click
-# that came that soon leaves the menu open with the row lit, and is made again.
-for _ in $(seq 20); do
-    "$control" click "$(( wx + 780 ))" "$(( wy + 120 ))"
-    open=1
-    for _ in $(seq 5); do
-        [ "$(geometry "$window" | cut -d+ -f1)" != "$own" ] && { open=0; break; }
-        [ "$(brightness 780 120 || echo 0)" -gt 400 ] || { open=0; break; }
-        sleep 0.1
-    done
-    [ "$open" = 0 ] && break
-done
+# The framework's menus let no release choose in their first 250 ms (the release of the click that
+# opened one must not), counted from the menu's making, before it showed: a click that came sooner
+# would leave the menu open. Nothing shows when that time is over, so it is waited out.
+sleep 0.3
+"$control" click "$(( wx + 780 ))" "$(( wy + 120 ))"
 # All of it on the screen, at the screen's bottom right: within 2 pixels, as the editor's relayout
 # passes through a size a pixel larger at its scale, which the window keeps on the screen too.
 at_bottom_right()
