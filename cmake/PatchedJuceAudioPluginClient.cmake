@@ -23,6 +23,14 @@ include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 # that setComponentState changed the values from a thread of the controller's own, which holds
 # nothing of the plug-in's and waits for the host's lock in the message thread's place.
 #
+# setComponentState sets every value of the controller from the processor yet answered that it
+# is not implemented: Ardour 7.3 then takes the controller as out of step with the component and
+# skips reading the values back at the end of its preset load, so the loaded values reach its
+# controls only later, as changes of the user's ("*" beside the preset), or never. It now
+# answers kResultOk. Whether the host is told afterwards is decided against what it may know:
+# the controller's values and the processor's before the load, since values a host sends
+# through the process call reach only the processor.
+#
 # kz_patch_juce_audio_plugin_client(<shared code target>)
 function(kz_patch_juce_audio_plugin_client shared_code_target)
     set(module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
@@ -203,7 +211,37 @@ class JuceVST3EditController : public Vst::EditController,]=])
         "${restart_after_state_calls}")
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "    ComponentRestarter componentRestarter { *this };"
-        "    ComponentRestarter componentRestarter { *this };\n    RestartAfterHostStateCall restartAfterStateCall { componentRestarter };\n    HostValuesChangedNotifier hostValuesNotifier;")
+        [=[    ComponentRestarter componentRestarter { *this };
+    RestartAfterHostStateCall restartAfterStateCall { componentRestarter };
+    HostValuesChangedNotifier hostValuesNotifier;
+
+    // The processor's values when the component's state was last set, until the controller's
+    // state follows: values the host sent through the process call reached only the processor,
+    // so the host may know these rather than what the controller held.
+    std::vector<double> processorValuesBeforeLoad;
+
+    double processorValueOf (Vst::ParamID vstParamId)
+    {
+        if (vstParamId == audioProcessor->getProgramParamID())
+            return EditController::plainParamToNormalized (vstParamId, getPluginInstance()->getCurrentProgram());
+
+        return (double) audioProcessor->getParamForVSTParamID (vstParamId)->getValue();
+    }
+
+    void rememberProcessorValuesBeforeLoad()
+    {
+        processorValuesBeforeLoad.clear();
+
+        if (audioProcessor != nullptr && getPluginInstance() != nullptr)
+            for (auto vstParamId : audioProcessor->getParamIDs())
+                processorValuesBeforeLoad.push_back (processorValueOf (vstParamId));
+    }
+
+    bool differsFromProcessorBeforeLoad (Vst::ParamID vstParamId, double value) const
+    {
+        const auto index = audioProcessor->findCacheIndexForParamID (vstParamId);
+        return isPositiveAndBelow (index, (int) processorValuesBeforeLoad.size()) && processorValuesBeforeLoad[(size_t) index] != value;
+    }]=])
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "        return EditController::terminate();"
         "        hostValuesNotifier.stop();\n        return EditController::terminate();")
@@ -212,7 +250,13 @@ class JuceVST3EditController : public Vst::EditController,]=])
         "        const RestartAfterHostStateCall::ScopedStateCall stateCall { &restartAfterStateCall };\n        bool valuesChanged = false;\n\n        // As an IEditController member, the host should only call this from the message thread.")
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "                setParamNormalized (vstParamId, paramValue);"
-        "                valuesChanged = valuesChanged || getParamNormalized (vstParamId) != paramValue;\n                setParamNormalized (vstParamId, paramValue);")
+        "                valuesChanged = valuesChanged || getParamNormalized (vstParamId) != paramValue || differsFromProcessorBeforeLoad (vstParamId, paramValue);\n                setParamNormalized (vstParamId, paramValue);")
+    # The controller holds the loaded values now: a host that hears so reads them back at once
+    # (Ardour 7.3 does at the end of its preset load, and otherwise takes values it hears of
+    # later for a user's change).
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "        return Vst::EditController::setComponentState (stream);"
+        "        processorValuesBeforeLoad.clear();\n        return kResultOk;")
     # On another thread than the message thread the host hears of changed values from the notifier.
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "        if (auto* handler = getComponentHandler())"
@@ -223,7 +267,7 @@ class JuceVST3EditController : public Vst::EditController,]=])
     # The component's setState restores the plug-in's state here.
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "        const ScopedValueSetter<bool> scope (flagToSet, true);"
-        "        const ScopedValueSetter<bool> scope (flagToSet, true);\n        const RestartAfterHostStateCall::ScopedStateCall stateCall { juceVST3EditController != nullptr ? &juceVST3EditController->restartAfterStateCall : nullptr };")
+        "        const ScopedValueSetter<bool> scope (flagToSet, true);\n        const RestartAfterHostStateCall::ScopedStateCall stateCall { juceVST3EditController != nullptr ? &juceVST3EditController->restartAfterStateCall : nullptr };\n        if (juceVST3EditController != nullptr)\n            juceVST3EditController->rememberProcessorValuesBeforeLoad();")
     kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
         "        if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)"
         [=[        if (restartAfterStateCall.isInsideStateCall())

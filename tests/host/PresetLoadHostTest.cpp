@@ -9,11 +9,13 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <condition_variable>
 #include <dlfcn.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -29,16 +31,27 @@ using namespace Steinberg;
 
 constexpr double savedOutGain = 0.3, changedOutGain = 0.8;
 
-/** The host's side of the controller, as Ardour 7.3 has it: a lock held across each preset load
-    (the component's setState, the controller's setComponentState, then the component's state
-    read back into the controller and the controls' values read) and taken again by
-    restartComponent, which then reads the values for the host's controls (Ardour reads nothing
-    back on its own). A call from inside a load is counted instead of waited for (Ardour would
-    wait for good); a restart from another thread waits for the load to end, and is counted as
-    stuck when it never does. */
+/** The host's side of the controller, as Ardour 7.3 has it. It keeps its own view of every
+    watched parameter (what its controls show): values it sends through the process call go
+    there and to the processor only, never to the controller. A preset load holds a lock across
+    the component's setState and the controller's setComponentState; unless the controller
+    answered that as done, the component's state is read back and set into the controller
+    again, and a load the controller took reads every value back into the view. restartComponent
+    takes the lock again and then reads the values into the view. A call from inside a load is
+    counted instead of waited for (Ardour would wait for good); a restart from another thread
+    waits for the load to end, and is counted as stuck when it never does. */
 class LockingComponentHandler : public Vst::IComponentHandler
 {
 public:
+    /** How the host reads the controller's values after a load of its own. */
+    enum class AfterLoad
+    {
+        readsBackWhenInStep,      // Ardour 7.3: re-syncs only an untaken load, reads back a taken one
+        resyncsAndWaitsToBeTold   // always sets the component's state read back; reads only when told
+    };
+
+    explicit LockingComponentHandler (AfterLoad a = AfterLoad::readsBackWhenInStep) : afterLoad (a) {}
+
     void load (Vst::IComponent& component, Vst::IEditController& editController, MemoryStream& state)
     {
         const std::lock_guard<std::mutex> hostLock (lock);
@@ -46,21 +59,46 @@ public:
         state.seek (0, IBStream::kIBSeekSet, nullptr);
         component.setState (&state);
         state.seek (0, IBStream::kIBSeekSet, nullptr);
-        editController.setComponentState (&state);
+        auto inStep = editController.setComponentState (&state) == kResultOk;
 
-        MemoryStream readBack;
-        if (component.getState (&readBack) == kResultOk)
-        {
-            readBack.seek (0, IBStream::kIBSeekSet, nullptr);
-            editController.setComponentState (&readBack);
-        }
+        if (! inStep || afterLoad == AfterLoad::resyncsAndWaitsToBeTold)
+            inStep = putComponentStateIntoController (component, editController);
+
+        if (inStep && afterLoad == AfterLoad::readsBackWhenInStep)
+            readValues();
         shownAfterLoad = editController.getParamNormalized (watched);
         loadingThread.store ({});
     }
 
+    /** What the host does once it has made both halves: the component's state goes into the
+        controller, and the values are read when the controller took it. */
+    void synchronize (Vst::IComponent& component, Vst::IEditController& editController)
+    {
+        const std::lock_guard<std::mutex> hostLock (lock);
+        loadingThread.store (std::this_thread::get_id());
+        if (putComponentStateIntoController (component, editController))
+            readValues();
+        loadingThread.store ({});
+    }
+
+    /** The host's controls take values the host is about to send through the process call. */
+    void show (const std::vector<std::pair<Vst::ParamID, Vst::ParamValue>>& values)
+    {
+        const std::lock_guard<std::mutex> l (recordLock);
+        for (auto [id, value] : values)
+            view[id] = value;
+    }
+
+    /** What the host's control of a watched parameter shows now. */
+    Vst::ParamValue shown (Vst::ParamID id)
+    {
+        const std::lock_guard<std::mutex> l (recordLock);
+        return view.count (id) != 0 ? view[id] : -1.0;
+    }
+
     /** Waits until the host has been told that the values changed, and returns what its control
-        read then; empty when it was never told. No message loop: the plug-in has its own
-        message thread here. */
+        of `watched` showed then; empty when it was never told. No message loop: the plug-in has
+        its own message thread here. */
     std::optional<Vst::ParamValue> waitUntilTold()
     {
         std::unique_lock<std::mutex> l (recordLock);
@@ -68,9 +106,17 @@ public:
         return told;
     }
 
+    /** From now on, only a new restart counts as told. */
+    void forgetTold()
+    {
+        const std::lock_guard<std::mutex> l (recordLock);
+        told.reset();
+    }
+
     std::atomic<int> callsInsideALoad { 0 }, restartsStuck { 0 };
     Vst::IEditController* controller = nullptr;
     Vst::ParamID watched = 0;
+    std::vector<Vst::ParamID> others;
     Vst::ParamValue shownAfterLoad = -1.0;
 
     tresult PLUGIN_API restartComponent (int32 flags) override
@@ -92,10 +138,10 @@ public:
         }
         if ((flags & Vst::kParamValuesChanged) != 0)
         {
-            const auto value = controller->getParamNormalized (watched);
+            readValues();
             {
                 const std::lock_guard<std::mutex> l (recordLock);
-                told = value;
+                told = view[watched];
             }
             heard.notify_all();
         }
@@ -127,11 +173,79 @@ private:
         return kResultOk;
     }
 
+    static bool putComponentStateIntoController (Vst::IComponent& component, Vst::IEditController& editController)
+    {
+        MemoryStream state;
+        if (component.getState (&state) != kResultOk)
+            return false;
+        state.seek (0, IBStream::kIBSeekSet, nullptr);
+        return editController.setComponentState (&state) == kResultOk;
+    }
+
+    void readValues()
+    {
+        const std::lock_guard<std::mutex> l (recordLock);
+        view[watched] = controller->getParamNormalized (watched);
+        for (auto id : others)
+            view[id] = controller->getParamNormalized (id);
+    }
+
+    const AfterLoad afterLoad;
     std::mutex lock;
     std::atomic<std::thread::id> loadingThread {};
     std::mutex recordLock;
     std::condition_variable heard;
     std::optional<Vst::ParamValue> told;
+    std::map<Vst::ParamID, Vst::ParamValue> view;
+};
+
+/** One value for one parameter, at the block's start: the input changes of a process call. */
+class ParameterChanges : public Vst::IParameterChanges
+{
+public:
+    explicit ParameterChanges (const std::vector<std::pair<Vst::ParamID, Vst::ParamValue>>& values)
+    {
+        for (auto [id, value] : values)
+            queues.push_back ({ id, value });
+    }
+
+    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return juce::isPositiveAndBelow (index, (int32) queues.size()) ? &queues[(size_t) index] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    struct Queue : Vst::IParamValueQueue
+    {
+        Queue (Vst::ParamID i, Vst::ParamValue v) : id (i), value (v) {}
+
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return 1; }
+        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& v) override
+        {
+            if (index != 0)
+                return kResultFalse;
+            sampleOffset = 0;
+            v = value;
+            return kResultTrue;
+        }
+        tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+
+        tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+        Vst::ParamID id;
+        Vst::ParamValue value;
+    };
+
+    std::vector<Queue> queues;
 };
 
 /** The built bundle's component and controller, made and connected through the module's
@@ -181,6 +295,13 @@ public:
 
     ~RawInstance()
     {
+        if (processing)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+        }
+        if (processor != nullptr)
+            processor->release();
         if (controller != nullptr)
             controller->setComponentHandler (nullptr);
         if (componentPoint != nullptr && controllerPoint != nullptr)
@@ -212,6 +333,57 @@ public:
 
     bool isReady() const { return controller != nullptr && componentPoint != nullptr && controllerPoint != nullptr; }
 
+    /** Sets the component up for blocks at 48 kHz and starts processing, as a host does before
+        it plays. */
+    bool startProcessing()
+    {
+        if (component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor) != kResultOk || processor == nullptr)
+            return false;
+        Vst::BusInfo in {}, out {};
+        if (component->getBusInfo (Vst::kAudio, Vst::kInput, 0, in) != kResultOk
+            || component->getBusInfo (Vst::kAudio, Vst::kOutput, 0, out) != kResultOk)
+            return false;
+        inputChannels = in.channelCount;
+        outputChannels = out.channelCount;
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+        processing = processor->setupProcessing (setup) == kResultOk && component->setActive (true) == kResultOk;
+        processing = processing && processor->setProcessing (true) == kResultOk;
+        return processing;
+    }
+
+    /** One block with these input parameter changes, on a thread of the host's. */
+    void processBlock (const std::vector<std::pair<Vst::ParamID, Vst::ParamValue>>& values)
+    {
+        std::thread audio ([&]
+        {
+            std::vector<std::vector<float>> in ((size_t) inputChannels, std::vector<float> ((size_t) blockSize)),
+                                            out ((size_t) outputChannels, std::vector<float> ((size_t) blockSize));
+            std::vector<float*> inPointers, outPointers;
+            for (auto& channel : in)
+                inPointers.push_back (channel.data());
+            for (auto& channel : out)
+                outPointers.push_back (channel.data());
+            Vst::AudioBusBuffers inBus {}, outBus {};
+            inBus.numChannels = inputChannels;
+            inBus.channelBuffers32 = inPointers.data();
+            outBus.numChannels = outputChannels;
+            outBus.channelBuffers32 = outPointers.data();
+
+            ParameterChanges changes (values), noChanges ({});
+            Vst::ProcessData data;
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = blockSize;
+            data.numInputs = data.numOutputs = 1;
+            data.inputs = &inBus;
+            data.outputs = &outBus;
+            data.inputParameterChanges = &changes;
+            data.outputParameterChanges = &noChanges;
+            processor->process (data);
+        });
+        audio.join();
+    }
+
     /** The controller's id of the parameter with this title, or -1. */
     int64 parameterId (const juce::String& title) const
     {
@@ -230,6 +402,11 @@ public:
 
 private:
     FUnknown* hostContext() { return static_cast<Vst::IHostApplication*> (&host); }
+
+    static constexpr int32 blockSize = 512;
+    Vst::IAudioProcessor* processor = nullptr;
+    bool processing = false;
+    int32 inputChannels = 0, outputChannels = 0;
 
     Vst::HostApplication host;
     void* library = nullptr;
@@ -263,6 +440,23 @@ struct RestartListener : juce::AudioProcessorListener
     int restartsInside = 0;
     std::vector<float> valuesAfter;
 };
+
+/** The value of a node's parameter in the component's state, or empty. */
+juce::String nodeValueInState (Vst::IComponent& component, const juce::String& uid, int instance, const juce::String& id)
+{
+    MemoryStream state;
+    if (component.getState (&state) != kResultOk)
+        return {};
+    const auto document = juce::parseXML (kvb::readStateText (state.getData(), (size_t) state.getSize()));
+    if (document == nullptr || document->getChildByName ("effect_chain") == nullptr)
+        return {};
+    for (auto* effect : document->getChildByName ("effect_chain")->getChildWithTagNameIterator ("effect"))
+        if (effect->getStringAttribute ("uid") == uid && effect->getIntAttribute ("inst", -1) == instance)
+            if (auto* nodeState = effect->getFirstChildElement())
+                if (auto* parameter = nodeState->getChildByAttribute ("id", id))
+                    return parameter->getStringAttribute ("value");
+    return {};
+}
 } // namespace
 
 // The plug-in runs its own message thread (no editor), as in Ardour 7.3 loading a preset without
@@ -333,4 +527,98 @@ TEST (Vst3HostPresetLoad, WithTheEditorOpenTheRestartComesFromTheHostsLoopAfterT
     for (auto value : listener.valuesAfter)
         EXPECT_NEAR (value, savedOutGain, 0.01);
     host.close();
+}
+
+// The host moves Out Gain, Volume and Tone through the process call only (its controller never
+// hears of them, as in Ardour 7.3 while nothing reads them), then loads a preset it saved before:
+// its controls must show the preset's values. A host that reads the values back at the end of
+// its load shows them when the load returns; one that reads only when told is told afterwards.
+// Nothing re-enters the host inside the load and nothing waits for its lock for good.
+TEST (Vst3HostPresetLoad, AfterItsLoadTheHostShowsTheLoadedValuesWhateverItSentThroughTheProcessCall)
+{
+    using AfterLoad = LockingComponentHandler::AfterLoad;
+    for (auto afterLoad : { AfterLoad::readsBackWhenInStep, AfterLoad::resyncsAndWaitsToBeTold })
+    {
+        const auto readsBack = afterLoad == AfterLoad::readsBackWhenInStep;
+        SCOPED_TRACE (readsBack ? "a host that reads back a load the controller took" : "a host that reads only when told");
+        LockingComponentHandler handler (afterLoad);
+        RawInstance plugin (handler);
+        ASSERT_TRUE (plugin.isReady());
+        ASSERT_TRUE (plugin.startProcessing());
+
+        struct Watched { const char* title; const char* uid; int instance; const char* id; Vst::ParamValue moved; };
+        const Watched watched[] { { "Out Gain", nullptr, 0, nullptr, 0.3 },
+                                  { "Volume", "2014CA72-561A-4B6C-8063-1AE49A46906F", 1, "gain", 0.9 },
+                                  { "Tone", "FAD8DF73-921A-405F-94F7-495C48440AA5", 0, "tone", 0.75 } };
+        std::vector<Vst::ParamID> ids;
+        for (auto& w : watched)
+        {
+            const auto id = plugin.parameterId (w.title);
+            ASSERT_GE (id, 0) << w.title;
+            ids.push_back ((Vst::ParamID) id);
+        }
+        handler.controller = plugin.controller;
+        handler.watched = ids.back();
+        handler.others = ids;
+        const auto controllerValues = [&]
+        {
+            std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> values;
+            for (auto id : ids)
+                values.push_back ({ id, plugin.controller->getParamNormalized (id) });
+            return values;
+        };
+
+        // A value that changes when the host first puts the component's state into the
+        // controller is told to it: that restart is over before the test goes on.
+        const auto beforeSync = controllerValues();
+        handler.synchronize (*plugin.component, *plugin.controller);
+        if (controllerValues() != beforeSync)
+        {
+            ASSERT_TRUE (handler.waitUntilTold().has_value()) << "the host never heard of the values of its first sync";
+        }
+        handler.forgetTold();
+
+        // The preset holds the values the instance started with; the host moves each away.
+        const auto loaded = controllerValues();
+        std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> moved;
+        for (size_t i = 0; i < loaded.size(); ++i)
+        {
+            ASSERT_GT (std::abs (loaded[i].second - watched[i].moved), 0.1) << watched[i].title;
+            moved.push_back ({ loaded[i].first, watched[i].moved });
+        }
+        MemoryStream preset;
+        ASSERT_EQ (plugin.component->getState (&preset), kResultOk);
+        std::vector<juce::String> savedTexts;
+        for (auto& w : watched)
+            savedTexts.push_back (w.uid != nullptr ? nodeValueInState (*plugin.component, w.uid, w.instance, w.id) : juce::String());
+
+        handler.show (moved);
+        plugin.processBlock (moved);
+        // The pedal's knobs take a host's value on the plug-in's message thread.
+        for (size_t i = 0; i < std::size (watched); ++i)
+        {
+            if (watched[i].uid != nullptr)
+            {
+                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return nodeValueInState (*plugin.component, watched[i].uid, watched[i].instance, watched[i].id) != savedTexts[i]; }))
+                    << watched[i].title << " never took the host's value";
+            }
+        }
+
+        handler.load (*plugin.component, *plugin.controller, preset);
+        EXPECT_EQ (handler.callsInsideALoad.load(), 0) << "the plug-in re-entered the host from inside its state call";
+        if (readsBack)
+        {
+            for (size_t i = 0; i < loaded.size(); ++i)
+                EXPECT_NEAR (handler.shown (loaded[i].first), loaded[i].second, 0.01)
+                    << "when the load returned, the host's " << watched[i].title << " shows " << handler.shown (loaded[i].first);
+        }
+
+        const auto told = handler.waitUntilTold();
+        EXPECT_EQ (handler.restartsStuck.load(), 0) << "a restart waited for the host's lock while the host waited for the plug-in";
+        ASSERT_TRUE (told.has_value()) << "the host never heard that the values changed";
+        for (size_t i = 0; i < loaded.size(); ++i)
+            EXPECT_NEAR (handler.shown (loaded[i].first), loaded[i].second, 0.01)
+                << "after it was told, the host's " << watched[i].title << " shows " << handler.shown (loaded[i].first);
+        EXPECT_EQ (handler.callsInsideALoad.load(), 0);
+    }
 }

@@ -74,6 +74,7 @@ cases=(
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        return EditController::terminate();|s/return EditController::terminate();/return Vst::EditController::terminate();/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|                setParamNormalized (vstParamId, paramValue);|s/setParamNormalized (vstParamId, paramValue);/setParamNormalized (vstParamId, (double) paramValue);/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)|s/if ((flags \& pluginShouldBeMarkedDirtyFlag) != 0)/if (flags \& pluginShouldBeMarkedDirtyFlag)/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        return Vst::EditController::setComponentState (stream);|s/return Vst::EditController::setComponentState (stream);/return EditController::setComponentState (stream);/"
 )
 
 squeeze() { tr -s ' \n' '  '; }
