@@ -98,22 +98,27 @@ void DelayLine::write (const juce::dsp::AudioBlock<const float>& block) noexcept
 
 void DelayLine::read (const juce::dsp::AudioBlock<float>& block) noexcept
 {
+    peek (block, delayInt);
+    skip ((int) block.getNumChannels(), (int) block.getNumSamples());
+}
+
+void DelayLine::peek (const juce::dsp::AudioBlock<float>& block, int delaySamples) const noexcept
+{
     const auto chans = juce::jmin (block.getNumChannels(), channelData.size());
     const auto n = (int) block.getNumSamples();
-    jassert (n + delayInt <= length);
+    const auto d = juce::jlimit (0, capacity - 1, delaySamples);
+    jassert (n + d <= length);
     if (n == 0)
         return;
     for (size_t ch = 0; ch < chans; ++ch)
     {
-        auto& r = readPos[ch];
-        // Output sample j is the one written at position r + j, delay samples earlier.
-        const auto start = (int) ((r - (unsigned) delayInt) & mask);
+        // Output sample j is the one written at position r + j, d samples earlier.
+        const auto start = (int) ((readPos[ch] - (unsigned) d) & mask);
         const auto first = juce::jmin (n, length - start);
         const auto* ring = channelData[ch];
         auto* out = block.getChannelPointer (ch);
         std::copy (ring + start, ring + start + first, out);
         std::copy (ring, ring + (n - first), out + first);
-        r += (unsigned) n;
     }
 }
 

@@ -73,6 +73,9 @@ public:
     /** Reads a block at the current delay into its channels, as popSample per sample would;
         the block follows a write of at most the prepared block size. */
     void read (const juce::dsp::AudioBlock<float>& block) noexcept;
+    /** Reads a block as read would, but at another delay and without moving on: the next read
+        starts where this one did. */
+    void peek (const juce::dsp::AudioBlock<float>& block, int delaySamples) const noexcept;
     /** Moves the read positions on as a read of numSamples would, without reading. */
     void skip (int numChannels, int numSamples) noexcept;
     /** Keeps a block as history without producing its delayed copy: write, then skip. */

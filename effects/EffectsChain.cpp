@@ -12,6 +12,14 @@ namespace
 {
     // A change waits at most this long for the sound to fade out.
     constexpr juce::uint32 maxQuietWaitMs = 500;
+    // How late, beyond one block length after the last, a host's next block may start before a
+    // change takes it that the host runs none until the change is done.
+    constexpr int lateBlockMs = 3;
+
+    int blockMs (int numSamples, double sampleRate)
+    {
+        return (int) std::ceil (1000.0 * numSamples / sampleRate);
+    }
 }
 
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
@@ -55,14 +63,16 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
     const auto maxFactor = stage.getMaxOversamplingFactor();
     workBuffer.setSize (2, maxFactor * blockSize);
     bypassCopy.setSize (2, blockSize);
+    bypassAtOldLatency.setSize (2, blockSize);
     bypassDelay.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
 
     stage.prepare (sampleRate, blockSize);
     fade.prepare (sampleRate);
     pedal.prepare (sampleRate, ! stage.isBypassed());
+    latencyFade.prepare (sampleRate);
+    bypassLatency = stage.getLatencySamples();
     lastOutputSilent = true;
-    // Blocks stopped for longer than a few of their lengths: nothing plays that a change could cut.
-    stallMs.store (20 + 3 * (int) std::ceil (1000.0 * blockSize / sampleRate));
+    stallMs.store (blockMs (blockSize, sampleRate) + lateBlockMs);
 
     oversampledMidi.clear();
     oversampledMidi.ensureSize (256);
@@ -111,30 +121,58 @@ void EffectsChain::switchOversampler()
         prepareEffects();
 }
 
-void EffectsChain::updateFade (juce::uint32 generation)
+int EffectsChain::updateFade (juce::uint32 generation, int available)
 {
     const auto quietWanted = quietRequests.load() > 0;
     const auto switchWanted = stage.isOversamplerChangePending();
+    // While the bypass goes over from one latency to another, the next switch waits for it.
+    const auto canSwitch = latencyFade.isFull();
 
-    // The old oversampler and nodes play on while the sound fades out; the switch, which
-    // restarts them, happens in silence.
     if (! fade.isSilent())
     {
         // After a silent block there is nothing to cut: the switch need not wait for a fade.
         if (switchWanted && ! quietWanted && lastOutputSilent)
+        {
+            if (! canSwitch)
+                return juce::jmin (available, juce::jmax (1, latencyFade.getSamplesToTarget()));
             switchOversampler();
-        else if (quietWanted || switchWanted)
+            return available;
+        }
+
+        if (switchWanted)
+        {
+            // The old oversampler and nodes play on while the sound fades out; the switch, which
+            // restarts them, is made where the fade ends, and the block goes on after it.
             fade.fadeOut();
-        return;
+            return juce::jmin (available, juce::jmax (1, fade.getSamplesToTarget()));
+        }
+
+        if (quietWanted)
+        {
+            // Whoever waits for the silence hears of it once this block is done: the sound may as
+            // well play on and fade out at the block's end.
+            if (fade.isFull() && available > fade.getRampSamples())
+                return available - fade.getRampSamples();
+            fade.fadeOut();
+            return available;
+        }
+
+        fade.fadeIn(); // what the fade went out for is no longer wanted
+        return available;
     }
 
     if (switchWanted)
+    {
+        if (! canSwitch)
+            return juce::jmin (available, juce::jmax (1, latencyFade.getSamplesToTarget()));
         switchOversampler();
+    }
 
     if (quietWanted)
         silentGeneration.store (generation);
     else
         fade.fadeIn();
+    return available;
 }
 
 //==============================================================================
@@ -158,12 +196,16 @@ void EffectsChain::waitUntilQuiet() const
     if (blockThread.load() == self || audioThread.load() == self)
         return;
 
+    // Some hosts hold their blocks across a state call (a lock of theirs, taken once a block has
+    // run): once the next block is overdue none comes until the call returns, and nothing plays
+    // that a change could cut. A block under way will end.
     const auto generation = quietGeneration.load();
     const auto started = juce::Time::getMillisecondCounter();
     while ((juce::int32) (silentGeneration.load() - generation) < 0)
     {
         const auto now = juce::Time::getMillisecondCounter();
-        if (now - lastBlockMs.load() > (juce::uint32) stallMs.load() || now - started > maxQuietWaitMs)
+        const auto overdue = now - lastBlockMs.load() > (juce::uint32) stallMs.load() && blockThread.load() == nullptr;
+        if (overdue || now - started > maxQuietWaitMs)
             return;
         juce::Thread::sleep (1);
     }
@@ -174,6 +216,7 @@ void EffectsChain::reset() noexcept
     stage.reset();
     workBuffer.clear();
     bypassDelay.reset();
+    latencyFade.jumpTo (true);
 }
 
 //==============================================================================
@@ -216,19 +259,26 @@ void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& mi
     if (stage.isPrepared())
     {
         const auto total = host.getNumSamples();
-        if (total <= blockSize)
+        // A host whose blocks are longer than it announced runs them further apart.
+        if (total > blockSize && blockMs (total, sampleRate) + lateBlockMs > stallMs.load())
+            stallMs.store (blockMs (total, sampleRate) + lateBlockMs);
+
+        // A block longer than announced is taken in pieces the buffers were sized for, and a
+        // piece is cut again where a fade for a switch ends, so the rest goes on after the switch.
+        for (int start = 0; start < total;)
         {
-            processChunk (host, midi, inputCallback, hostBypass);
-        }
-        else
-        {
-            // A block longer than announced is taken in pieces the buffers were sized for.
-            for (int start = 0; start < total; start += blockSize)
+            const auto generation = quietGeneration.load();
+            const auto length = updateFade (generation, juce::jmin (blockSize, total - start));
+            if (length == total)
             {
-                juce::AudioBuffer<float> piece (host.getArrayOfWritePointers(), host.getNumChannels(),
-                                                start, juce::jmin (blockSize, total - start));
-                processChunk (piece, start == 0 ? midi : emptyMidi, inputCallback, hostBypass);
+                processChunk (host, midi, inputCallback, hostBypass, generation);
             }
+            else
+            {
+                juce::AudioBuffer<float> piece (host.getArrayOfWritePointers(), host.getNumChannels(), start, length);
+                processChunk (piece, start == 0 ? midi : emptyMidi, inputCallback, hostBypass, generation);
+            }
+            start += length;
         }
     }
 
@@ -252,11 +302,9 @@ bool EffectsChain::updateBypass (bool bypassWanted)
     return pedal.isSilent();
 }
 
-void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback, bool hostBypass)
+void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback,
+                                 bool hostBypass, juce::uint32 generation)
 {
-    const auto generation = quietGeneration.load();
-    updateFade (generation);
-
     const bool bypassed = updateBypass (hostBypass || stage.isBypassed());
     auto block = stage.processInput (host, inputCallback);
 
@@ -324,13 +372,15 @@ void EffectsChain::processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffe
         stage.processOutput (workBuffer, host);
     }
 
+    // The fade takes the pedal's sound only: bypassed, the input plays on across a switch.
+    fade.apply (host);
+    lastOutputSilent = pedal.isSilent() || host.getMagnitude (0, host.getNumSamples()) == 0.0f;
+
     // Bypassed, the host hears its input exactly; across a switch, one sound gives way to the other.
     pedal.crossfade (host, bypassCopy);
 
-    fade.apply (host);
     if (fade.isSilent() && quietRequests.load() > 0)
         silentGeneration.store (generation);
-    lastOutputSilent = host.getMagnitude (0, host.getNumSamples()) == 0.0f;
 }
 
 void EffectsChain::delayForBypass (const juce::AudioBuffer<float>& host, bool readDelayed) noexcept
@@ -342,16 +392,38 @@ void EffectsChain::delayForBypass (const juce::AudioBuffer<float>& host, bool re
     if (chans == 0 || n == 0)
         return;
 
+    // A new latency while the input is heard: the input at the old one gives way to the input
+    // at the new one by a crossfade, not by a jump.
+    const auto latency = stage.getLatencySamples();
+    if (latency != bypassLatency)
+    {
+        oldBypassLatency = bypassLatency;
+        bypassLatency = latency;
+        latencyFade.jumpTo (false);
+        latencyFade.fadeIn();
+    }
+    if (! readDelayed)
+        latencyFade.jumpTo (true);
+
     const auto input = juce::dsp::AudioBlock<const float> (host.getArrayOfReadPointers(), (size_t) chans, (size_t) n);
-    bypassDelay.setDelay ((float) stage.getLatencySamples());
+    bypassDelay.setDelay ((float) latency);
     if (! readDelayed)
     {
         bypassDelay.push (input);
         return;
     }
 
-    auto block = juce::dsp::AudioBlock<float> (bypassCopy).getSubsetChannelBlock (0, (size_t) chans).getSubBlock (0, (size_t) n);
-    bypassDelay.process (juce::dsp::ProcessContextNonReplacing<float> (input, block));
+    juce::AudioBuffer<float> delayed (bypassCopy.getArrayOfWritePointers(), chans, n);
+    bypassDelay.write (input);
+    if (! latencyFade.isFull())
+    {
+        juce::AudioBuffer<float> atOldLatency (bypassAtOldLatency.getArrayOfWritePointers(), chans, n);
+        bypassDelay.peek (juce::dsp::AudioBlock<float> (atOldLatency), oldBypassLatency);
+        bypassDelay.read (juce::dsp::AudioBlock<float> (delayed));
+        latencyFade.crossfade (delayed, atOldLatency);
+        return;
+    }
+    bypassDelay.read (juce::dsp::AudioBlock<float> (delayed));
 }
 
 void EffectsChain::processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached)

@@ -163,8 +163,11 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void markPresetDirty();
 
-    void processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback, bool hostBypass);
-    void updateFade (juce::uint32 generation);
+    void processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback,
+                       bool hostBypass, juce::uint32 generation);
+    // Moves the fade on and makes a switch it waited for; returns how many of the available
+    // samples to process before it is asked again.
+    int updateFade (juce::uint32 generation, int available);
     bool updateBypass (bool bypassWanted);
     void switchOversampler();
     void waitUntilQuiet() const;
@@ -188,7 +191,7 @@ private:
     juce::UndoManager* undoManager = nullptr;
     InputProcessor inputNode;
     juce::AudioBuffer<float> workBuffer;
-    juce::AudioBuffer<float> bypassCopy;
+    juce::AudioBuffer<float> bypassCopy, bypassAtOldLatency;
     kvb::DelayLine bypassDelay;
     OutputProcessor outputNode;
     std::unique_ptr<kvb::PresetManager>& presetManager;
@@ -206,7 +209,10 @@ private:
     // The pedal's share against its bypass (the input at the latency): full while the pedal is
     // on, gone while bypassed, a crossfade in between. Audio thread.
     SwitchFade pedal;
-    bool lastOutputSilent = true; // audio thread
+    // The bypass's input at the latency before a switch giving way to the one after it. Audio thread.
+    SwitchFade latencyFade;
+    int bypassLatency = 0, oldBypassLatency = 0;
+    bool lastOutputSilent = true; // the pedal's share of the last piece was silent; audio thread
     std::atomic<int> quietRequests { 0 };
     std::atomic<juce::uint32> quietGeneration { 0 }, silentGeneration { 0 };
     std::atomic<juce::uint32> lastBlockMs { 0 };

@@ -5,7 +5,19 @@ namespace zbd
 void SwitchFade::prepare (double sampleRate, bool playing) noexcept
 {
     step = 1.0f / (float) juce::jmax (1.0, std::round (sampleRate * rampSeconds));
+    rampSamples = 0;
+    for (auto g = 1.0f; g > 0.0f; g = juce::jmax (0.0f, g - step))
+        ++rampSamples;
     gain = target = playing ? 1.0f : 0.0f;
+}
+
+int SwitchFade::getSamplesToTarget() const noexcept
+{
+    // Counted the way apply moves the gain, so a block split there ends exactly at the target.
+    int n = 0;
+    for (auto g = gain; g != target; g = next (g))
+        ++n;
+    return n;
 }
 
 float SwitchFade::next (float g) const noexcept

@@ -22,11 +22,18 @@ public:
     void fadeOut() noexcept { target = 0.0f; }
     /** Starts bringing the sound back. */
     void fadeIn() noexcept { target = 1.0f; }
+    /** Jumps to full gain, or to silence, without a ramp. */
+    void jumpTo (bool playing) noexcept { gain = target = playing ? 1.0f : 0.0f; }
 
     /** True once the sound is gone and stays gone. */
     bool isSilent() const noexcept { return gain == 0.0f && target == 0.0f; }
     /** True while the sound plays at full gain and stays so. */
     bool isFull() const noexcept { return gain == 1.0f && target == 1.0f; }
+
+    /** Samples until the gain reaches where it is going (0 when it is there). */
+    int getSamplesToTarget() const noexcept;
+    /** Samples a whole ramp takes. */
+    int getRampSamples() const noexcept { return rampSamples; }
 
     /** Applies the gain to the buffer's samples, moving it on by their number. */
     void apply (juce::AudioBuffer<float>& buffer) noexcept;
@@ -40,5 +47,6 @@ private:
     float next (float g) const noexcept;
 
     float gain = 1.0f, target = 1.0f, step = 1.0f / 480.0f;
+    int rampSamples = 480;
 };
 } // namespace zbd

@@ -13,8 +13,11 @@
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <dlfcn.h>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -620,5 +623,157 @@ TEST (Vst3HostPresetLoad, AfterItsLoadTheHostShowsTheLoadedValuesWhateverItSentT
             EXPECT_NEAR (handler.shown (loaded[i].first), loaded[i].second, 0.01)
                 << "after it was told, the host's " << watched[i].title << " shows " << handler.shown (loaded[i].first);
         EXPECT_EQ (handler.callsInsideALoad.load(), 0);
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** A host whose audio thread runs a block every block length, as a real-time host does, each
+    under the host's process lock; while another thread holds that lock (Ardour 7.3 holds it
+    across a preset load from its menu) the cycle passes the plug-in by. */
+class LockingRealTimeHost
+{
+public:
+    LockingRealTimeHost (juce::AudioPluginInstance& p, double sampleRate, int samplesPerBlock)
+        : plugin (p), buffer (2, samplesPerBlock),
+          period (std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (samplesPerBlock / sampleRate)))
+    {
+        thread = std::thread ([this]
+        {
+            juce::MidiBuffer midi;
+            long long position = 0;
+            for (auto next = std::chrono::steady_clock::now(); ! stop.load(); next += period)
+            {
+                std::this_thread::sleep_until (next);
+                std::unique_lock<std::mutex> processLock (lock, std::try_to_lock);
+                if (! processLock.owns_lock())
+                    continue;
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, 0.25f * (float) std::sin (0.03 * (double) (position + i)));
+                plugin.processBlock (buffer, midi);
+                position += buffer.getNumSamples();
+                ++blocks;
+            }
+        });
+    }
+
+    ~LockingRealTimeHost()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    /** Waits until the host has run this many more blocks. */
+    bool runFor (int numBlocks)
+    {
+        const kztest::Awaited ran ([this, target = blocks.load() + numBlocks] { return blocks.load() >= target; });
+        return ran.runMessageLoopUntilTrue();
+    }
+
+    /** Loads the state as the host loads its own preset, holding its process lock across the
+        call; the call's time in milliseconds, or -1 when a block ran during it. */
+    double loadHoldingBlocks (const juce::MemoryBlock& state)
+    {
+        const std::lock_guard<std::mutex> processLock (lock);
+        const auto blocksBefore = blocks.load();
+        const auto start = std::chrono::steady_clock::now();
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        const auto took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        return blocks.load() == blocksBefore ? took : -1.0;
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    juce::AudioBuffer<float> buffer;
+    const std::chrono::steady_clock::duration period;
+    std::mutex lock;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+} // namespace
+
+// A host that holds its blocks across the state call (its process lock, as Ardour 7.3 loading its
+// own preset) runs none until the call returns, while its track passes the input by unprocessed:
+// the call must not wait for the pedal to fade out, which only blocks can do. At blocks of 256,
+// 1024 and 2048 samples, the fastest of a few such loads against the fastest of a few loads with
+// no blocks run at all (the state's own work) waited well under a block length and 20 ms;
+// waiting for blocks that do not come takes longer.
+TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForThem)
+{
+    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
+    constexpr double sampleRate = 48000.0;
+    const int blockSizes[] = { 256, 1024, 2048 };
+    auto plugin = kztest::loadPlugin (sampleRate, 256);
+    ASSERT_NE (plugin, nullptr);
+
+    // The instance's own state with the default preset in place, and another Out Gain.
+    std::unique_ptr<juce::XmlElement> document;
+    kztest::runMessageLoopUntilReady ([&]
+    {
+        document = kztest::readDocument (*plugin);
+        return document != nullptr && document->getChildByName ("Preset_State") != nullptr;
+    });
+    ASSERT_NE (document, nullptr);
+    auto* outLevel = document->getChildByName ("Parameters")->getChildByAttribute ("id", "out_level");
+    ASSERT_NE (outLevel, nullptr);
+    outLevel->setAttribute ("value", savedOutGain);
+    const auto preset = kztest::hostStateOf (*document);
+
+    const auto milliseconds = [] (auto from) { return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - from).count(); };
+    const auto print = [] (const char* what, const std::vector<double>& times)
+    {
+        std::cout << " " << what;
+        for (auto t : times)
+            std::cout << " " << t;
+        std::cout << " ms;";
+    };
+
+    // The state's own work, before any block has ever run.
+    std::map<int, std::vector<double>> idleTimes;
+    for (auto blockSize : blockSizes)
+    {
+        plugin->prepareToPlay (sampleRate, blockSize);
+        for (int load = 0; load < 5; ++load)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            plugin->setStateInformation (preset.getData(), (int) preset.getSize());
+            idleTimes[blockSize].push_back (milliseconds (start));
+        }
+        plugin->releaseResources();
+    }
+
+    for (auto blockSize : blockSizes)
+    {
+        plugin->prepareToPlay (sampleRate, blockSize);
+        const auto blockMs = 1000.0 * blockSize / sampleRate;
+        std::vector<double> times;
+        {
+            LockingRealTimeHost host (*plugin, sampleRate, blockSize);
+            for (int load = 0; load < 8; ++load)
+            {
+                ASSERT_TRUE (host.runFor (3)) << blockSize << " samples: the host's blocks stopped";
+                const auto took = host.loadHoldingBlocks (preset);
+                ASSERT_GE (took, 0.0) << blockSize << " samples: a block ran while the host held its lock";
+                times.push_back (took);
+            }
+            ASSERT_TRUE (host.runFor (2)) << blockSize << " samples: the host's blocks stopped after the loads";
+        }
+        plugin->releaseResources();
+
+        const auto& idle = idleTimes[blockSize];
+        const auto waited = *std::min_element (times.begin(), times.end()) - *std::min_element (idle.begin(), idle.end());
+        std::cout << "Blocks of " << blockSize << " samples (" << blockMs << " ms):";
+        print ("held across the load, it took", times);
+        print ("with no blocks, it took", idle);
+        std::cout << " waited " << waited << " ms" << std::endl;
+        EXPECT_LT (waited, blockMs + 20.0) << blockSize << " samples: the state call waited for blocks the host held back";
+
+        const auto loaded = kztest::readDocument (*plugin);
+        ASSERT_NE (loaded, nullptr);
+        EXPECT_NEAR (loaded->getChildByName ("Parameters")->getChildByAttribute ("id", "out_level")->getDoubleAttribute ("value"),
+                     savedOutGain, 0.01) << blockSize << " samples: the state was not loaded";
     }
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 // What a guitarist hears through the PA when the oversampling, the preset or the host's
@@ -106,6 +107,18 @@ struct Recording
         return largest;
     }
 
+    /** The longest run of exactly silent samples from start to end. */
+    size_t longestSilence (size_t start, size_t end) const
+    {
+        size_t longest = 0, run = 0;
+        for (auto i = start; i < juce::jmin (end, samples.size()); ++i)
+        {
+            run = samples[i] == 0.0f ? run + 1 : 0;
+            longest = juce::jmax (longest, run);
+        }
+        return longest;
+    }
+
     /** Written for listening: build/listening/<name>.wav. */
     void write (const juce::String& name) const
     {
@@ -134,6 +147,7 @@ struct Player
         : plugin (p), tone (withTone), playRate (sampleRate), buffer (2, samplesPerBlock)
     {
         recording.samples.reserve ((size_t) (sampleRate * 60.0));
+        input.samples.reserve ((size_t) (sampleRate * 60.0));
     }
 
     void play (double seconds)
@@ -150,6 +164,8 @@ struct Player
             for (int i = 0; i < n; ++i)
                 buffer.setSample (ch, i, tone ? 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) ((position + i) % period) / period)
                                               : 0.0f);
+        for (int i = 0; i < n; ++i)
+            input.samples.push_back (buffer.getSample (0, i));
         plugin.processBlock (buffer, midi);
         for (int i = 0; i < n; ++i)
             recording.samples.push_back (buffer.getSample (0, i));
@@ -162,7 +178,7 @@ struct Player
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     long long position = 0;
-    Recording recording;
+    Recording recording, input;
 };
 
 /** The player on a thread of its own, a block every millisecond or so, while the test thread
@@ -455,4 +471,75 @@ TEST (Vst3HostSwitching, TheFirstBlocksAfterTheHostsPrepareAreSilent)
             plugin.releaseResources();
         }
     }
+}
+
+// A factor switched from the host between blocks of 256, 1024 and 2048 samples while a note
+// plays: with the pedal on, the old sound fades out and the new one fades in within the same
+// host block, with at most 64 silent samples between them, however long the block; bypassed,
+// the input plays on across the switch (its latency changes, which a short crossfade covers),
+// never more silent than the input itself, and is the input exactly once that crossfade is over.
+// No switch clicks.
+TEST (Vst3HostSwitching, AFactorSwitchLeavesNoGapWhateverTheHostsBlock)
+{
+    kztest::RestartFromAnotherThreadFilter filter; // the oversampling latency reaches the host
+    auto instance = loadInstance();
+    ASSERT_NE (instance.plugin, nullptr);
+    ASSERT_NE (instance.factor, nullptr);
+    auto& plugin = *instance.plugin;
+    auto& bypass = *plugin.getBypassParameter();
+    const int switches[] = { 0, 2, 4, 0 }; // Off -> 4x -> 16x -> Off: the latency changes each time
+
+    for (auto hostBlock : { 256, 1024, 2048 })
+        for (auto bypassed : { false, true })
+        {
+            const auto what = juce::String (hostBlock) + " samples, " + (bypassed ? "bypassed" : "pedal on");
+            automateChoice (*instance.factor, switches[0], numFactors);
+            bypass.setValue (bypassed ? 1.0f : 0.0f);
+            plugin.prepareToPlay (rate, hostBlock);
+            Player player (plugin, true, rate, hostBlock);
+            player.play (0.6);
+
+            for (size_t step = 1; step < std::size (switches); ++step)
+            {
+                const auto& out = player.recording;
+                const auto start = out.samples.size();
+                const auto level = out.peakFrom (start - (size_t) (0.1 * rate), start);
+                automateChoice (*instance.factor, switches[step], numFactors);
+                player.play (0.5);
+                const auto end = out.samples.size();
+                const auto transition = what + ", " + factorName (switches[step - 1]) + " -> " + factorName (switches[step]);
+
+                const auto silence = out.longestSilence (start, end);
+                const auto change = out.largestPeriodChange (start, end) / level;
+                std::cout << transition << ": longest silence " << silence << " samples, period change " << change
+                          << " of the level" << std::endl;
+                ASSERT_GT (level, 0.05f) << transition << ": the note plays before the switch";
+                EXPECT_LT (change, 0.5f) << transition << ": the switch clicks";
+
+                if (! bypassed)
+                {
+                    EXPECT_LE (silence, 64u) << transition << ": the switch is silent for " << silence << " samples";
+                    continue;
+                }
+
+                const auto inputSilence = player.input.longestSilence (start - (size_t) hostBlock, end);
+                EXPECT_LE (silence, inputSilence) << transition << ": bypassed, the input is cut for " << silence << " samples";
+
+                // Once the crossfade is over, the input exactly, at one latency throughout.
+                const auto from = start + (size_t) hostBlock + (size_t) (0.05 * rate);
+                std::optional<int> latency;
+                for (int candidate = 0; candidate <= 1024 && ! latency.has_value(); ++candidate)
+                {
+                    auto i = from;
+                    while (i < end && out.samples[i] == player.input.samples[i - (size_t) candidate])
+                        ++i;
+                    if (i == end)
+                        latency = candidate;
+                }
+                EXPECT_TRUE (latency.has_value()) << transition << ": bypassed, the output after the switch is not the input at any latency";
+            }
+            player.recording.write ("factor-switch-" + juce::String (hostBlock) + (bypassed ? "-bypassed" : "-on"));
+            bypass.setValue (0.0f);
+            plugin.releaseResources();
+        }
 }

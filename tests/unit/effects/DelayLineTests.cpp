@@ -172,3 +172,28 @@ TEST (DelayLine, BlocksMatchThePerSampleLineAtAnySizeAndDelay)
         }
     }
 }
+
+TEST (DelayLine, PeekReadsAtAnotherDelayWithoutMovingOn)
+{
+    // Two delays of one history side by side, as a crossfade between latencies reads them.
+    auto line = preparedLine (2);
+    line.setDelay (2.0f);
+    juce::AudioBuffer<float> in (2, 16), peeked (2, 16), read (2, 16);
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 16; ++i)
+                in.setSample (ch, i, (float) (16 * block + i + 1) * (ch == 0 ? 1.0f : -1.0f));
+        line.write (juce::dsp::AudioBlock<const float> (in));
+        line.peek (juce::dsp::AudioBlock<float> (peeked), 9);
+        line.read (juce::dsp::AudioBlock<float> (read));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 16; ++i)
+            {
+                const auto at = [&] (int delay) { const auto n = 16 * block + i + 1 - delay; return n < 1 ? 0.0f : (float) n * (ch == 0 ? 1.0f : -1.0f); };
+                ASSERT_EQ (peeked.getSample (ch, i), at (9)) << "block " << block << ", sample " << i;
+                ASSERT_EQ (read.getSample (ch, i), at (2)) << "block " << block << ", sample " << i;
+            }
+    }
+}
