@@ -1,15 +1,18 @@
 #include "platform/SafeOpener.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <system_error>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -286,6 +289,130 @@ private:
     int wakeRead = -1, wakeWrite = -1;
     std::thread thread;
 };
+
+// What the child of a launch needs, all made before it starts: in a child of a process with
+// threads only async-signal-safe calls may run between its start and the exec.
+struct ChildPlan
+{
+    const char* path;
+    char* const* argv;
+    char* const* envp;
+    int errorPipe;      // close-on-exec and above 2: a failed step writes its errno here
+    int maxDescriptors; // how far to look for open descriptors where close_range is missing
+};
+
+// Ends the child at a failed step, telling the parent why.
+[[noreturn]] void failOpenerChild (const ChildPlan& plan, int error) noexcept
+{
+    [[maybe_unused]] auto written = ::write (plan.errorPipe, &error, sizeof (error));
+    ::_exit (127);
+}
+
+// Runs in the child, on the parent's memory (vfork) with every signal blocked, up to the exec.
+[[noreturn]] __attribute__ ((noinline)) void runOpenerChild (const ChildPlan& plan) noexcept
+{
+    // Its signals start from their defaults; a handler of the host's never runs in it.
+    for (int number = 1; number < NSIG; ++number)
+    {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction (number, &action, nullptr); // refused for SIGKILL, SIGSTOP and the library's own
+    }
+
+    if (::setpgid (0, 0) != 0)
+        failOpenerChild (plan, errno);
+
+    // It leaves the terminal the host was started from, without leaving the host's session: a
+    // program it starts can then neither write to the terminal nor be stopped reading it. (It is
+    // never a session leader, so giving the terminal up touches no other process.)
+    const int terminal = ::open ("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (terminal >= 0)
+    {
+        const int result = ::ioctl (terminal, TIOCNOTTY);
+        const int error = errno;
+        ::close (terminal);
+        if (result != 0)
+            failOpenerChild (plan, error);
+    }
+
+    const int nullIn = ::open ("/dev/null", O_RDONLY);
+    const int nullOut = ::open ("/dev/null", O_WRONLY);
+    if (nullIn < 0 || nullOut < 0 || ::dup2 (nullIn, 0) < 0 || ::dup2 (nullOut, 1) < 0 || ::dup2 (nullOut, 2) < 0)
+        failOpenerChild (plan, errno);
+
+    // Every other descriptor closes at the exec.
+    if (::close_range (3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+        for (int fd = 3; fd < plan.maxDescriptors; ++fd)
+            ::fcntl (fd, F_SETFD, FD_CLOEXEC);
+
+    sigset_t noSignals;
+    sigemptyset (&noSignals);
+    ::sigprocmask (SIG_SETMASK, &noSignals, nullptr);
+    ::execve (plan.path, plan.argv, plan.envp);
+    failOpenerChild (plan, errno);
+}
+
+// Starts the program as a child of ours as runOpenerChild prepares it: its id, or -1 with errno
+// set when it could not be started (a failed exec included). vfork shares the host's memory
+// until the exec, so a large host pays no copy of its pages and its audio thread takes no
+// copy-on-write faults meanwhile.
+pid_t startOpenerChild (const char* path, char* const* argv)
+{
+    int pipeEnds[2];
+    if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
+        return -1;
+    if (pipeEnds[1] <= 2) // a host without standard descriptors: the child's would replace it
+    {
+        const int moved = ::fcntl (pipeEnds[1], F_DUPFD_CLOEXEC, 3);
+        ::close (pipeEnds[1]);
+        pipeEnds[1] = moved;
+        if (moved < 0)
+        {
+            ::close (pipeEnds[0]);
+            return -1;
+        }
+    }
+
+    rlimit limit {};
+    const int maxDescriptors = ::getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                   ? (int) std::min<rlim_t> (limit.rlim_cur, std::numeric_limits<int>::max())
+                                   : 1 << 20;
+    const ChildPlan plan { path, argv, environ, pipeEnds[1], maxDescriptors };
+
+    sigset_t allSignals, previous;
+    sigfillset (&allSignals);
+    ::pthread_sigmask (SIG_BLOCK, &allSignals, &previous);
+    const pid_t child = ::vfork();
+    if (child == 0)
+        runOpenerChild (plan);
+    const int startError = errno;
+    ::pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+    ::close (pipeEnds[1]);
+
+    // Nothing comes through the pipe once the exec has closed it; an errno when a step failed.
+    int childError = 0;
+    ssize_t got = 0;
+    if (child > 0)
+    {
+        do
+            got = ::read (pipeEnds[0], &childError, sizeof (childError));
+        while (got < 0 && errno == EINTR);
+    }
+    ::close (pipeEnds[0]);
+
+    if (child < 0)
+    {
+        errno = startError;
+        return -1;
+    }
+    if (got > 0)
+    {
+        while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
+        errno = childError;
+        return -1;
+    }
+    return child;
+}
 } // namespace
 
 juce::String SafeOpener::makeOpenableUrl (const juce::String& address)
@@ -391,42 +518,18 @@ bool SafeOpener::launchDetached (const juce::StringArray& argv, ExitHandler onEx
     args.push_back (nullptr);
     const auto programPath = program.toStdString();
 
-    // posix_spawn runs nothing of ours between its fork and the exec, and a failed exec comes
-    // back as its result. Standard input, output and error go to /dev/null and every other
-    // descriptor is closed, close-on-exec or not: the opener takes none of the host's files,
-    // sockets or devices along, and no copy of the host waits beside it. A process group of
-    // its own keeps it out of the keyboard and job-control signals of a terminal the host was
-    // started from; its signals start from their defaults. It stays in the host's session: the
-    // kernel schedules each session as a group of its own (autogroup), and on a busy machine
-    // a new group and the programs it starts waited seconds for a core (measured: xdg-open's
-    // steps up to 4 s beside two busy loops, against 0.7 s in the host's session).
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (::posix_spawn_file_actions_init (&actions) != 0)
-        return false;
-    if (::posix_spawnattr_init (&attributes) != 0)
-    {
-        ::posix_spawn_file_actions_destroy (&actions);
-        return false;
-    }
-
-    sigset_t noSignals, allSignals;
-    sigemptyset (&noSignals);
-    sigfillset (&allSignals);
-    const bool prepared = ::posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0) == 0
-                       && ::posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0) == 0
-                       && ::posix_spawn_file_actions_adddup2 (&actions, 1, 2) == 0
-                       && ::posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0
-                       && ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0
-                       && ::posix_spawnattr_setpgroup (&attributes, 0) == 0
-                       && ::posix_spawnattr_setsigmask (&attributes, &noSignals) == 0
-                       && ::posix_spawnattr_setsigdefault (&attributes, &allSignals) == 0;
-
-    pid_t child = -1;
-    const bool started = prepared && ::posix_spawn (&child, programPath.c_str(), &actions, &attributes, args.data(), environ) == 0;
-    ::posix_spawn_file_actions_destroy (&actions);
-    ::posix_spawnattr_destroy (&attributes);
-    if (! started)
+    // The opener runs no code of ours after the exec, and a failed exec comes back as a failed
+    // start. Standard input, output and error go to /dev/null and every other descriptor is
+    // closed, close-on-exec or not: the opener takes none of the host's files, sockets or
+    // devices along, and no copy of the host waits beside it. A process group of its own keeps
+    // it out of the keyboard and job-control signals of a terminal the host was started from,
+    // and it has no controlling terminal; its signals start from their defaults. It stays in
+    // the host's session: the kernel schedules each session as a group of its own (autogroup),
+    // and on a busy machine a new group and the programs it starts waited seconds for a core
+    // (measured: xdg-open's steps up to 4 s beside two busy loops, against 0.7 s in the host's
+    // session).
+    const pid_t child = startOpenerChild (programPath.c_str(), args.data());
+    if (child < 0)
         return false;
 
     // The opener is our child until it ends: the watch reaps it, and tells the handler if any.

@@ -48,12 +48,12 @@ public:
 
     /** The default launcher: starts argv[0] (looked up in PATH when it has no "/") with
         the rest as its arguments, in a process group of its own (in the host's session, so it
-        shares the host's share of the processor), with standard input, output and
-        error on /dev/null and no other descriptor of this process. True once the program runs;
-        false, with nothing started, also when the watch cannot be set up. The watch thread
-        reaps it when it ends (no zombie is left behind) and passes its exit status to the
-        handler, if one is given: through a process descriptor, or, where the kernel gives none,
-        by looking for that child's end every so often. */
+        shares the host's share of the processor) without a controlling terminal, with
+        standard input, output and error on /dev/null and no other descriptor of this process.
+        True once the program runs; false, with nothing started, also when the watch cannot be
+        set up. The watch thread reaps it when it ends (no zombie is left behind) and passes its
+        exit status to the handler, if one is given: through a process descriptor, or, where the
+        kernel gives none, by looking for that child's end every so often. */
     static bool launchDetached (const juce::StringArray& argv, ExitHandler onExit = {});
 
     /** How many started openers are being watched: still running, or their handler has not

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/SafeOpener.h"
@@ -6,12 +7,17 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <optional>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +132,70 @@ struct LetGo
     juce::File go;
     ~LetGo() { if (go.getParentDirectory().isDirectory()) go.create(); }
 };
+
+/** Whether this process can open its controlling terminal. */
+bool canOpenTheTerminal()
+{
+    const int fd = ::open ("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close (fd);
+    return true;
+}
+
+/** Runs in a process of its own (a death test's child): makes it a host started from a
+    terminal (a session of its own whose controlling terminal is a new pseudo-terminal), opens
+    with the real launcher a stand-in that tries to write to /dev/tty, and tells what the
+    stand-in found and what reached the terminal, one "what: result" line each. */
+juce::String openFromATerminal()
+{
+    juce::String report;
+    if (::setsid() < 0)
+        return "no session of its own: " + juce::String (std::strerror (errno));
+
+    const int terminal = ::posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128] {};
+    if (terminal < 0 || ::grantpt (terminal) != 0 || ::unlockpt (terminal) != 0 || ::ptsname_r (terminal, name, sizeof (name)) != 0)
+        return "no pseudo-terminal: " + juce::String (std::strerror (errno));
+    // A session leader without a terminal takes the first it opens; the host's input is on it too.
+    const int userSide = ::open (name, O_RDWR);
+    if (userSide < 0 || ::ioctl (userSide, TIOCSCTTY, 0) != 0 || ::dup2 (userSide, 0) != 0)
+        return "the terminal was not taken: " + juce::String (std::strerror (errno));
+    report << "host on the terminal: " << (canOpenTheTerminal() ? "yes" : "no") << "\n";
+
+    const auto folder = makeTempFolder ("kz_opener_terminal");
+    const auto found = folder.getChildFile ("found");
+    const auto standIn = folder.getChildFile ("stand-in");
+    standIn.replaceWithText ("#!/bin/sh\nif (printf 'written by the opener\\n' > /dev/tty) 2> /dev/null; then tty=written; else tty=failed; fi\n"
+                             "{ echo \"$tty\"; echo $$; cat /proc/$$/stat; } > '" + found.getFullPathName() + ".tmp' && mv '"
+                                 + found.getFullPathName() + ".tmp' '" + found.getFullPathName() + "'\nexit 0\n",
+                             false, false, "\n");
+    standIn.setExecutePermission (true);
+
+    const auto outcome = std::make_shared<OpenerOutcome>();
+    if (! kvb::SafeOpener::launchDetached ({ standIn.getFullPathName() }, OpenerOutcome::recorder (outcome)))
+        return report + "the opener did not start";
+    if (! outcome->ended.wait (kztest::waitTimeoutMs))
+        return report + "the opener's end was never reported";
+    report << "opener ended: " << outcome->reported.load() << "\n";
+
+    // What it found: "written" or "failed", its id, then its /proc stat line:
+    // "pid (comm) state ppid pgrp session tty_nr ...".
+    const auto lines = juce::StringArray::fromLines (found.loadFileAsString().trim());
+    const auto fields = juce::StringArray::fromTokens (lines[2].fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+    report << "opener's /dev/tty: " << lines[0] << "\n"
+           << "opener's terminal number: " << fields[4] << "\n"
+           << "opener's session: " << (fields[3].getIntValue() == (int) ::getsid (0) ? "the host's" : "another") << "\n"
+           << "opener's process group: " << (fields[2].getIntValue() == lines[1].getIntValue() ? "its own" : "another") << "\n"
+           << "host still on the terminal: " << (canOpenTheTerminal() ? "yes" : "no") << "\n";
+
+    char text[256] {};
+    ::fcntl (terminal, F_SETFL, O_NONBLOCK);
+    const auto got = ::read (terminal, text, sizeof (text) - 1);
+    report << "on the terminal: \"" << juce::String (text, (size_t) std::max<ssize_t> (got, 0)).trim() << "\"\n";
+    folder.deleteRecursively();
+    return report;
+}
 } // namespace
 
 TEST (SafeOpener, AddressesGoOutAsOneArgumentOrAreRefused)
@@ -412,4 +482,25 @@ TEST (SafeOpener, TheOpenerStaysInTheHostsSessionInAProcessGroupOfItsOwn)
     for (int i = 0; i < 2000 && kvb::SafeOpener::getNumWatchedOpeners() != 0; ++i)
         juce::Thread::sleep (10);
     folder.deleteRecursively();
+}
+
+// A host started from a terminal keeps it, but the opener and the programs it starts have no
+// controlling terminal: one that could open /dev/tty would write on the user's terminal, and one
+// that read it would be stopped for good, its end never reported.
+TEST (SafeOpener, TheOpenersProgramsCannotReachTheHostsTerminal)
+{
+    // The child runs this binary afresh: a session of its own needs a process of its own.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    using ::testing::HasSubstr;
+    EXPECT_EXIT (
+        {
+            std::fputs (openFromATerminal().toRawUTF8(), stderr);
+            std::fflush (stderr);
+            ::_exit (0);
+        },
+        ::testing::ExitedWithCode (0),
+        ::testing::AllOf (HasSubstr ("host on the terminal: yes\n"), HasSubstr ("opener ended: 0\n"),
+                          HasSubstr ("opener's /dev/tty: failed\n"), HasSubstr ("opener's terminal number: 0\n"),
+                          HasSubstr ("opener's session: the host's\n"), HasSubstr ("opener's process group: its own\n"),
+                          HasSubstr ("host still on the terminal: yes\n"), HasSubstr ("on the terminal: \"\"\n")));
 }
