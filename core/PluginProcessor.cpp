@@ -9,6 +9,7 @@
 #include "core/PluginStateManager.h"
 #include "core/ProductPresetManager.h"
 #include "core/FloatParameter.h"
+#include "core/LatencyReporter.h"
 #include "core/ParameterGestureAction.h"
 #include "effects/EffectsChain.h"
 // The processor opens its dialogs in the editor's dialog host.
@@ -117,6 +118,7 @@ PluginProcessor::PluginProcessor (Options options)
     chain = std::make_unique<zbd::EffectsChain> (parameters, presetManager,
                                                  [this] (int latency) { latencyChanged (latency); },
                                                  &editCallbacks, &forwardingManager);
+    latencyReporter = std::make_unique<LatencyReporter> (*this, [this] { return chain->getStage().getLatencySamples(); });
 
     if (options.createForwardingManager)
         forwardingManager = options.createForwardingManager (*this);
@@ -163,6 +165,7 @@ PluginProcessor::~PluginProcessor()
     AppAdapterImpl::getInstance().removeActionListener (this);
     gestureSteps.reset();
     cancelUpdate();
+    latencyReporter.reset(); // it reads the stage's latency and tells this processor
     if (auto* editor = getActiveEditor())
     {
         editorBeingDeleted (editor);
@@ -322,7 +325,11 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
     midiDevices->setSampleRate (sampleRate);
-    chain->prepare (sampleRate, samplesPerBlock);
+    {
+        // The host knows the latency it prepared for when this call returns.
+        const LatencyReporter::HostCall hostCall (*latencyReporter);
+        chain->prepare (sampleRate, samplesPerBlock);
+    }
     loadMeasurer.reset (sampleRate, samplesPerBlock);
 
     prepareProduct (sampleRate, samplesPerBlock);
@@ -356,9 +363,7 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 
 void PluginProcessor::latencyChanged (int newLatency)
 {
-    // Always on the message thread; setLatencySamples tells the host when it changed.
-    if (newLatency != getLatencySamples())
-        setLatencySamples (newLatency);
+    latencyReporter->report (newLatency);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

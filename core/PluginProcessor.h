@@ -23,6 +23,7 @@ class EffectsChain;
 
 namespace cmn
 {
+class LatencyReporter;
 class MidiDeviceManager;
 class PluginStateManager;
 class SettingsFile;
@@ -217,6 +218,7 @@ private:
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
     zbd::ChainEditCallbacks editCallbacks;
     std::unique_ptr<zbd::EffectsChain> chain;
+    std::unique_ptr<LatencyReporter> latencyReporter;
     juce::AudioProcessLoadMeasurer loadMeasurer;
     // Declared before the MIDI devices, which write their ports into it when they go.
     std::shared_ptr<SettingsFile> settings;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 // Shared by the host tests and the host benchmark, so it reports through the console, not a test framework.
 namespace kztest
@@ -22,7 +25,51 @@ public:
 
     std::atomic<int> restartsFromAnotherThread { 0 };
 
+    /** Holds the plug-in's next restart from another thread inside its call to the host, as a
+        host that answers it on a thread of its own and waits for that, until releaseRestart().
+        The hand-over is relaxed: it orders nothing between the plug-in's threads and the test's. */
+    void holdNextRestart() { released.store (false, std::memory_order_relaxed); holdNext.store (true, std::memory_order_relaxed); }
+
+    /** Waits until a restart is held; false when none came within the time. */
+    bool waitUntilRestartHeld (int timeoutMs = 20000)
+    {
+        return relaxedWait (held, true, timeoutMs);
+    }
+
+    /** Lets a held restart return, and holds no later one; returns once it has. */
+    void releaseRestart()
+    {
+        holdNext.store (false, std::memory_order_relaxed);
+        released.store (true, std::memory_order_relaxed);
+        relaxedWait (held, false, 20000);
+    }
+
 private:
+    void hold()
+    {
+        if (! holdNext.exchange (false, std::memory_order_relaxed))
+            return;
+        held.store (true, std::memory_order_relaxed);
+        relaxedWait (released, true, 20000);
+        held.store (false, std::memory_order_relaxed);
+    }
+
+    /** Polls with the standard clock and sleep: the framework's millisecond counter is an
+        atomic that both threads would write and read, an order of its own. */
+    static bool relaxedWait (const std::atomic<bool>& flag, bool wanted, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (flag.load (std::memory_order_relaxed) != wanted)
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return true;
+    }
+
+    std::atomic<bool> holdNext { false }, held { false }, released { true };
+
     struct Console : juce::Logger
     {
         static Console& get()
@@ -39,7 +86,10 @@ private:
             if (! m.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
                 std::cerr << m << std::endl;
             else if (auto* filter = active.load())
+            {
                 ++filter->restartsFromAnotherThread;
+                filter->hold();
+            }
         }
 
         std::atomic<RestartFromAnotherThreadFilter*> active { nullptr };

@@ -3,6 +3,7 @@
 #include "support/MessagePump.h"
 #include "support/AllocationCounter.h"
 #include "host/LoadedPlugin.h"
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -344,6 +345,79 @@ TEST (Vst3Host, ReportsTheOversamplingLatency)
     plugin->releaseResources();
     // One per case, and one for the values the host's set-up call changed.
     EXPECT_LE (filter.restartsFromAnotherThread.load(), 5);
+}
+
+namespace
+{
+/** The latency the plug-in gives when asked through its VST3 audio processor, as a host asks
+    when its prepare has returned; -1 when it cannot be asked. */
+int askedLatency (juce::AudioPluginInstance& plugin)
+{
+    struct Reader : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IAudioProcessor* processor = nullptr;
+            if (client.getIComponentPtr()->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor) != Steinberg::kResultOk)
+                return;
+            latency = (int) processor->getLatencySamples();
+            processor->release();
+        }
+
+        int latency = -1;
+    } reader;
+    plugin.getExtensions (reader);
+    return reader.latency;
+}
+} // namespace
+
+// A host prepares on its thread while the plug-in reports a latency: the block before switched
+// the oversampler, and the plug-in's report of it is held inside its call to the host (as by a
+// host that answers the restart on another thread and waits for that) while the host prepares
+// at another factor. The framework hears of the latency from one thread at a time: under
+// ThreadSanitizer, two calls without an order between them fail the test. Each prepare leaves
+// the latency it prepared for, and the host's view ends there.
+TEST (Vst3Host, APrepareWhileALatencyReportIsUnderWayKeepsOneOrder)
+{
+    RestartFromAnotherThreadFilter filter;
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto* factor = findParameter (*plugin, "Oversampling Factor");
+    auto* mode = findParameter (*plugin, "Oversampling Mode");
+    ASSERT_TRUE (factor != nullptr && mode != nullptr);
+    playDryOnly (*plugin);
+    mode->setValueNotifyingHost (1.0f);
+    plugin->prepareToPlay (48000.0, 512);
+
+    struct Case { float factor; int latency; };
+    const Case cases[] = { { 0.25f, 49 }, { 1.0f, 67 }, { 0.0f, 0 }, { 0.5f, 61 } }; // linear phase 2x, 16x, off, 4x
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 512);
+    for (size_t round = 0; round < 6; ++round)
+    {
+        // Each differs from the latency before it.
+        const auto& switched = cases[(2 * round) % std::size (cases)];
+        const auto& prepared = cases[(2 * round + 1) % std::size (cases)];
+
+        // The silent block switches at once; the plug-in then reports the latency.
+        filter.holdNextRestart();
+        factor->setValueNotifyingHost (switched.factor);
+        block.clear();
+        plugin->processBlock (block, midi);
+        const auto held = filter.waitUntilRestartHeld();
+
+        factor->setValueNotifyingHost (prepared.factor);
+        plugin->releaseResources();
+        plugin->prepareToPlay (48000.0, 512);
+        const auto latency = askedLatency (*plugin);
+        filter.releaseRestart();
+        ASSERT_TRUE (held) << "round " << round << ": the plug-in told the host of no latency";
+        ASSERT_EQ (latency, prepared.latency) << "round " << round;
+        // The host hears of the prepared latency last, whatever the order of the reports.
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return plugin->getLatencySamples() == prepared.latency; }))
+            << "round " << round << ": the host sees " << plugin->getLatencySamples() << ", not " << prepared.latency;
+    }
+    plugin->releaseResources();
 }
 
 TEST (Vst3Host, ForwardsVolumeToneAndSustainAfterTheMainParameters)

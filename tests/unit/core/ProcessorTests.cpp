@@ -331,7 +331,8 @@ TEST_F (ProcessorTest, OversamplingLatencyReachesTheProcessorAndTheBypassedRoad)
 
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
-    process (block); // the block that switches reports the latency (here: the message thread)
+    process (block); // the block that switches asks for a report of the latency, made off the message thread
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return processor.getLatencySamples() > 0; }));
     const auto latency = processor.getLatencySamples();
     EXPECT_EQ (latency, processor.getEffectsChain().getStage().getLatencySamples());
     EXPECT_GT (latency, 0);
