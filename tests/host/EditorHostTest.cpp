@@ -432,6 +432,38 @@ TEST_F (Vst3HostEditorFocusOnClick, AClickOnAControlWithoutKeysTakesThemFromTheP
     }
 }
 
+// Tab and Shift+Tab never leave the keys where nothing shows them: after a click on the face the
+// view holds the keys and shows no ring, and from there every press lands on the preset selector,
+// which wears its ring and loads the next preset on Right, as in the program's own window.
+// Through the plug-in's view, with the X server's own keys.
+TEST_F (Vst3HostEditorFocusOnClick, TabLandsOnlyWhereARingShowsTheKeys)
+{
+    const juce::Point<int> faceArtwork (253 + 185, 61 + 195);
+    for (const auto shift : { false, true })
+    {
+        const auto keyName = juce::String (shift ? "Shift+Tab" : "Tab");
+        input.click (view->onScreen (faceArtwork));
+        ASSERT_TRUE (view->settle());
+        ASSERT_FALSE (view->ringShows()) << "a click on the face leaves the selector without the keys";
+
+        for (int press = 1; press <= 3; ++press)
+        {
+            if (shift)
+                input.pressKeyWith (XK_Shift_L, XK_Tab);
+            else
+                input.pressKey (XK_Tab);
+            ASSERT_TRUE (view->settle());
+            ASSERT_TRUE (view->ringShows()) << keyName << " " << press << ": the keys went where nothing shows them";
+        }
+
+        const kztest::Awaited nextPreset ([&, preset = presetNameOf (*plugin)] { return presetNameOf (*plugin) != preset; });
+        input.pressKey (XK_Right);
+        EXPECT_TRUE (nextPreset.runMessageLoopUntilTrue()) << "Right after " << keyName << " loads the next preset";
+        ASSERT_TRUE (view->settle());
+        EXPECT_TRUE (view->ringShows()) << "the selector keeps the keys";
+    }
+}
+
 // In the save dialog a click on a field gives it the keys, as in the program's own window:
 // what is typed after a click on Category goes there, and after a click back on Name into Name.
 TEST_F (Vst3HostEditorFocusOnClick, AClickOnATextFieldGivesItTheKeys)

@@ -24,6 +24,7 @@
 #include "online/PluginLatestVersionUserDialog.h"
 #include "online/PluginPromoBar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -47,6 +48,33 @@ namespace
         "Please try again later.";
     const char* const checkRunningText = "Checking for a newer version of \"_APP_\"...";
     constexpr int barHeight = 32;
+
+    /** Tab among the editor's controls. The editor itself takes the keys where no control
+        should have them (a click on the face, the window's first showing) and shows nothing
+        there: Tab goes round its controls, from the editor to the first one (Shift+Tab to the
+        last), and never back to the editor. */
+    struct EditorControlsTraverser : juce::KeyboardFocusTraverser
+    {
+        explicit EditorControlsTraverser (juce::Component& e) : editor (e) {}
+
+        juce::Component* getNextComponent (juce::Component* current) override { return step (current, true); }
+        juce::Component* getPreviousComponent (juce::Component* current) override { return step (current, false); }
+
+        juce::Component* step (juce::Component* current, bool forwards)
+        {
+            const auto controls = getAllComponents (&editor);
+            if (controls.empty())
+                return nullptr;
+            const auto at = std::find (controls.begin(), controls.end(), current);
+            if (at == controls.end())
+                return forwards ? controls.front() : controls.back();
+            if (forwards)
+                return std::next (at) == controls.end() ? controls.front() : *std::next (at);
+            return at == controls.begin() ? controls.back() : *std::prev (at);
+        }
+
+        juce::Component& editor;
+    };
 }
 
 //==============================================================================
@@ -864,6 +892,11 @@ void PluginEditor::broughtToFront()
 {
     if (isShowing())
         grabKeyboardFocus();
+}
+
+std::unique_ptr<juce::ComponentTraverser> PluginEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<EditorControlsTraverser> (*this);
 }
 
 void PluginEditor::componentVisibilityChanged (juce::Component& component)

@@ -202,6 +202,8 @@ public:
     void parentHierarchyChanged() override;
     void parentSizeChanged() override;
     void broughtToFront() override;
+    /** Tab goes round the editor's controls and leaves out the editor itself, which shows no focus. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // Main-menu list model.
     int getNumRows() override;

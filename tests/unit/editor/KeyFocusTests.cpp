@@ -233,33 +233,45 @@ TEST_F (EditorFixture, KeysAfterClicksReachNoControlThatHidesItsFocus)
     }
 }
 
-// Tab moves the focus only to controls that show it: each one Tab reaches draws itself
-// differently while it has the focus.
+// Tab and Shift+Tab move the focus only to controls that show it: each one they reach draws
+// itself differently while it has the focus, and neither gives the keys back to the editor,
+// which holds them after a click on the face but shows nothing.
 TEST_F (EditorFixture, TabReachesOnlyControlsThatShowTheirFocus)
 {
     auto& e = openEditor();
     keyfocus::HostedEditor host (e);
-    e.grabKeyboardFocus();
-    ASSERT_TRUE (e.hasKeyboardFocus (false));
 
-    std::vector<juce::Component*> seen;
-    for (int i = 0; i < 40; ++i)
+    for (const auto forwards : { true, false })
     {
-        host.press (juce::KeyPress (juce::KeyPress::tabKey));
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        if (focused == nullptr || focused == &e || ! e.isParentOf (focused)
-            || std::find (seen.begin(), seen.end(), focused) != seen.end())
-            break;
-        seen.push_back (focused);
+        const auto key = forwards ? juce::KeyPress (juce::KeyPress::tabKey)
+                                  : juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+        const auto keyName = juce::String (forwards ? "Tab" : "Shift+Tab");
+        e.grabKeyboardFocus();
+        ASSERT_TRUE (e.hasKeyboardFocus (false));
 
-        const auto name = juce::String (typeid (*focused).name()) + " '" + focused->getName() + "'";
-        const auto withFocus = keyfocus::drawingOf (*focused);
-        focused->giveAwayKeyboardFocus();
-        kztest::dispatchPendingMessages();
-        const auto withoutFocus = keyfocus::drawingOf (*focused);
-        EXPECT_FALSE (keyfocus::sameDrawing (withFocus, withoutFocus)) << name << " takes the focus by Tab but does not show it";
-        focused->grabKeyboardFocus();
-        kztest::dispatchPendingMessages();
+        std::vector<juce::Component*> seen;
+        for (int i = 0; i < 40; ++i)
+        {
+            host.press (key);
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            if (focused == &e)
+            {
+                ADD_FAILURE() << keyName << " " << (i + 1) << " gave the keys back to the editor, which does not show them";
+                break;
+            }
+            if (focused == nullptr || ! e.isParentOf (focused) || std::find (seen.begin(), seen.end(), focused) != seen.end())
+                break;
+            seen.push_back (focused);
+
+            const auto name = juce::String (typeid (*focused).name()) + " '" + focused->getName() + "'";
+            const auto withFocus = keyfocus::drawingOf (*focused);
+            focused->giveAwayKeyboardFocus();
+            kztest::dispatchPendingMessages();
+            const auto withoutFocus = keyfocus::drawingOf (*focused);
+            EXPECT_FALSE (keyfocus::sameDrawing (withFocus, withoutFocus)) << name << " takes the focus by " << keyName << " but does not show it";
+            focused->grabKeyboardFocus();
+            kztest::dispatchPendingMessages();
+        }
+        EXPECT_FALSE (seen.empty()) << keyName << " reaches the preset selector";
     }
-    EXPECT_FALSE (seen.empty()) << "Tab reaches the preset selector";
 }

@@ -3,13 +3,20 @@
 #include "app/standalone/StndlPluginFrameWnd.h"
 #include "app/standalone/StndlPluginHolder.h"
 #include "core/AppAdapterImpl.h"
+#include "core/Preset.h"
+#include "core/UserPresetsFolder.h"
 #include "core/ZembrikProcessor.h"
 #include "online/AboutPanel.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
+#include "support/WindowManager.h"
+#include "support/XInput.h"
 #include "ui/editor/FullClientDialog.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/editor/PluginToolbar.h"
+#include "ui/look/ColourTable.h"
+#include "ui/presets/GenericPresetsComp.h"
+#include "unit/presets/PresetTestSupport.h"
 #include "unit/settings/FakeAudioDevice.h"
 #include "unit/settings/SettingsTestSupport.h"
 
@@ -17,6 +24,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <utility>
+
+#include <X11/keysym.h>
 
 using namespace cmn;
 
@@ -40,12 +51,23 @@ namespace xserver
     configuration folder. */
 struct MainWindowTest : ::testing::Test
 {
-    MainWindowTest()
+    MainWindowTest() { open(); }
+
+    /** Builds the holder and the window, as the application does at start. */
+    void open()
     {
         holder = std::make_unique<StndlPluginHolder> (&properties, false, juce::String(), juce::Array<StndlPluginHolder::PluginInOuts>());
         window = std::make_unique<StndlPluginFrameWnd> (holder.get());
         window->setVisible (true);
         editor = dynamic_cast<PluginEditor*> (window->getClient()->getEditor());
+    }
+
+    /** Ends the program's window and holder, as at quit, and starts them again. */
+    void restart()
+    {
+        window.reset();
+        holder.reset();
+        open();
     }
 
     ~MainWindowTest() override
@@ -76,6 +98,21 @@ struct MainWindowTest : ::testing::Test
         return kztest::runMessageLoopUntilReady ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; });
     }
 
+    /** Without a sound card the program tells so at start, in a notice of its own: closes it. */
+    bool closeStartNotice()
+    {
+        auto posted = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([posted] { *posted = true; });
+        if (! kztest::runMessageLoopUntil ([posted] { return *posted; }))
+            return false;
+        for (auto* child : editor->getChildren())
+            if (auto* notice = dynamic_cast<FullClientDialog*> (child))
+                FullClientDialog::closeAsync (notice);
+        return kztest::runMessageLoopUntilReady ([&] { return ! editor->getChildren().contains (nullptr)
+                                                              && std::none_of (editor->getChildren().begin(), editor->getChildren().end(),
+                                                                               [] (auto* c) { return dynamic_cast<FullClientDialog*> (c) != nullptr; }); });
+    }
+
     juce::Rectangle<int> workArea() const
     {
         return juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getBounds())->userArea;
@@ -96,15 +133,6 @@ struct MainWindowTest : ::testing::Test
 TEST_F (MainWindowTest, StartsAtTheSizeOfTheEditorAtTheSavedScale)
 {
     auto settings = SettingsFile::getInstance();
-    const auto restart = [this]
-    {
-        window.reset();
-        holder.reset();
-        holder = std::make_unique<StndlPluginHolder> (&properties, false, juce::String(), juce::Array<StndlPluginHolder::PluginInOuts>());
-        window = std::make_unique<StndlPluginFrameWnd> (holder.get());
-        window->setVisible (true);
-        editor = dynamic_cast<PluginEditor*> (window->getClient()->getEditor());
-    };
 
     struct Case { float scale; bool firstStart; };
     const Case cases[] = { { 0.75f, false }, { 1.5f, false }, { 0.75f, true }, { 1.25f, true }, { 1.0f, false } };
@@ -299,16 +327,7 @@ TEST_F (MainWindowTest, EveryDialogFitsInsideTheEditorAtEveryScale)
     auto devices = kztest::makeFakeDeviceManager (spec);
     AppAdapterImpl::getInstance().setAudioDeviceManager (devices.get());
 
-    // Without a sound card the program tells so at start, in a notice of its own: closed first.
-    auto posted = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([posted] { *posted = true; });
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([posted] { return *posted; }));
-    for (auto* child : editor->getChildren())
-        if (auto* notice = dynamic_cast<FullClientDialog*> (child))
-            FullClientDialog::closeAsync (notice);
-    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return ! editor->getChildren().contains (nullptr)
-                                                           && std::none_of (editor->getChildren().begin(), editor->getChildren().end(),
-                                                                            [] (auto* c) { return dynamic_cast<FullClientDialog*> (c) != nullptr; }); }));
+    ASSERT_TRUE (closeStartNotice());
 
     struct Case { const char* name; std::function<std::unique_ptr<juce::Component>()> make; };
     const Case cases[] = {
@@ -366,6 +385,129 @@ TEST_F (MainWindowTest, EveryDialogFitsInsideTheEditorAtEveryScale)
     }
 
     AppAdapterImpl::getInstance().setAudioDeviceManager (&holder->getDeviceManager());
+}
+
+// Tab and Shift+Tab in the program's window give the keys only to a control that wears its ring
+// while it holds them, and that control acts on them: after a click on the pedal face the editor
+// holds the keys and shows nothing, and from there every press lands on the preset selector, the
+// window's one control that takes the keys; Right moves it to the next preset and Return opens
+// its menu. With the X server's own pointer and keys, under a window manager.
+TEST_F (MainWindowTest, TabLandsOnlyWhereARingShowsTheKeys)
+{
+    kztest::TemporaryHome home;
+    kztest::WindowManager manager;
+    ASSERT_TRUE (manager.isRunning());
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable());
+
+    // A second preset, so that Right has somewhere to go; the program starts again to find it.
+    {
+        const auto current = holder->getProcessor()->getPresetManager()->getCurrentPreset();
+        ASSERT_TRUE (current != nullptr && current->hasState());
+        kvb::Preset second ("Fuzz Wall", "User", current->getState(), "Leads", {});
+        ASSERT_TRUE (second.writeToFile (getUserPresetsFolder().getChildFile ("Leads").getChildFile ("Fuzz Wall.zembrik_preset")));
+    }
+    restart();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (closeStartNotice());
+    ASSERT_TRUE (showAtScale (1.0f));
+    ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return window->isOnDesktop() && kztest::grabWindow (*window).isValid(); }));
+
+    auto* toolbar = editor->getToolbar();
+    ASSERT_NE (toolbar, nullptr);
+    auto* presetBar = dynamic_cast<kvb::PresetsComp*> (toolbar->getPresetBar());
+    ASSERT_NE (presetBar, nullptr);
+    auto& selector = presetBar->getComboBox();
+    auto* presets = holder->getProcessor()->getPresetManager();
+
+    const auto themeColour = [] (ThemeColourId key) { return juce::Colour::fromString (ThemeColourTable::find (key)->defaultColour); };
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24;
+    };
+    const auto shownAt = [&] (juce::Component& c, juce::Point<int> p)
+    {
+        const auto at = window->getLocalPoint (&c, p);
+        return kztest::grabWindow (*window).getPixelAt (at.x, at.y);
+    };
+    const auto onScreen = [&] (juce::Component& c, juce::Point<int> p) { return c.localPointToGlobal (p); };
+
+    // The selector's ring: its left edge, half-way down, in the accent colour.
+    const auto ringShows = [&] { return near (shownAt (selector, { 1, selector.getHeight() / 2 }), themeColour (ThemeColourId::toolbarActiveText)); };
+    // The window handles the X server's events in order: once the pointer's hover shows on the
+    // main-menu button and then on the scale button, the keys sent before have been handled and
+    // what they changed is drawn.
+    const auto settle = [&]
+    {
+        auto& menu = toolbar->getMainMenuButton();
+        auto& scale = toolbar->getScaleButton();
+        const auto hovered = [&] (juce::Component& b) { return near (shownAt (b, { 5, b.getHeight() / 2 }), themeColour (ThemeColourId::toolbarHover)); };
+        for (auto [to, from] : { std::pair (&menu, &scale), std::pair (&scale, &menu) })
+        {
+            input.moveTo (onScreen (*to, to->getLocalBounds().getCentre()));
+            if (! kztest::runMessageLoopUntilReady ([&] { return hovered (*to) && ! hovered (*from); }))
+                return false;
+        }
+        return true;
+    };
+    const auto keysAreWith = []
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused == nullptr ? juce::String ("nothing") : juce::String (typeid (*focused).name()) + " '" + focused->getName() + "'";
+    };
+    const auto selectorHasKeys = [&] { return selector.hasKeyboardFocus (true); };
+    // Where the keys went after a press: the ring on the selector, which holds them.
+    const auto ringWithTheKeys = [&] (const juce::String& after) -> ::testing::AssertionResult
+    {
+        if (! settle())
+            return ::testing::AssertionFailure() << after << ": the window did not take the pointer";
+        if (ringShows() && selectorHasKeys())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << after << ": the keys went where nothing shows them (with " << keysAreWith()
+                                             << "; the selector's ring " << (ringShows() ? "shows" : "does not show") << ")";
+    };
+
+    // A click on the face's artwork gives the window the X focus and the editor the keys.
+    const auto clickOnFace = [&]
+    {
+        input.click (onScreen (*editor, { 438, 256 }));
+        return settle() && editor->hasKeyboardFocus (false) && ! ringShows();
+    };
+
+    ASSERT_TRUE (clickOnFace()) << "after a click on the face the editor holds the keys, no ring shows; keys with " << keysAreWith();
+    for (int press = 1; press <= 3; ++press)
+    {
+        input.pressKey (XK_Tab);
+        ASSERT_TRUE (ringWithTheKeys ("Tab " + juce::String (press)));
+        if (press == 1)
+            kztest::writePicture (kztest::grabWindow (*window), "main-window-tab-on-preset-selector.png");
+    }
+
+    // The keys act where the ring shows: Right loads the next preset, Return opens the menu.
+    const auto presetName = [&] { const auto p = presets->getCurrentPreset(); return p != nullptr ? p->name : juce::String(); };
+    const auto before = presetName();
+    const kztest::Awaited nextPreset ([&] { return presetName() != before; });
+    input.pressKey (XK_Right);
+    EXPECT_TRUE (nextPreset.runMessageLoopUntilTrue()) << "Right on the selector loads the next preset";
+    ASSERT_TRUE (ringWithTheKeys ("Right"));
+    const auto menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
+    const kztest::Awaited opened (menuOpen);
+    input.pressKey (XK_Return);
+    EXPECT_TRUE (opened.runMessageLoopUntilTrue()) << "Return on the selector opens its menu";
+    const kztest::Awaited closed ([&] { return ! menuOpen(); });
+    input.pressKey (XK_Escape);
+    EXPECT_TRUE (closed.runMessageLoopUntilTrue()) << "Escape closes the menu";
+
+    // Shift+Tab the other way round, from the editor again.
+    ASSERT_TRUE (clickOnFace()) << "keys with " << keysAreWith();
+    for (int press = 1; press <= 3; ++press)
+    {
+        input.pressKeyWith (XK_Shift_L, XK_Tab);
+        ASSERT_TRUE (ringWithTheKeys ("Shift+Tab " + juce::String (press)));
+    }
+
+    window.reset(); // the program ends before its home goes
+    holder.reset();
 }
 
 //==============================================================================
