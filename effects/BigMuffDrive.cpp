@@ -18,17 +18,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout BigMuffDrive::createLayout()
     return layout;
 }
 
+BigMuffDrive::Circuit::Circuit (BigMuffDrive& owner)
+    : smoothing (parameterOf<kvb::FloatParameter> (owner.parameters, smoothingId)),
+      path (parameterOf<kvb::FloatParameter> (owner.parameters, sustainId),
+            parameterOf<kvb::FloatParameter> (owner.parameters, harmonicsId),
+            parameterOf<kvb::FloatParameter> (owner.parameters, levelId))
+{
+    for (size_t s = 0; s < stages.size(); ++s)
+        stagePointers[s] = &stages[s];
+}
+
 BigMuffDrive::BigMuffDrive (juce::UndoManager* undoManager)
     : EffectBase ({}, createLayout(), undoManager),
       nStages (NodeHelpers::rawValueOf (parameters, numStagesId)),
       highQ (NodeHelpers::rawValueOf (parameters, highQId)),
-      smoothing (parameterOf<kvb::FloatParameter> (parameters, smoothingId)),
-      path (parameterOf<kvb::FloatParameter> (parameters, sustainId),
-            parameterOf<kvb::FloatParameter> (parameters, harmonicsId),
-            parameterOf<kvb::FloatParameter> (parameters, levelId))
+      live (*this),
+      spare (*this)
 {
-    for (size_t s = 0; s < stages.size(); ++s)
-        stagePointers[s] = &stages[s];
 }
 
 float BigMuffDrive::capacitanceTermForSmoothing (float value, double rate) noexcept
@@ -41,78 +47,130 @@ int BigMuffDrive::stagesFromParameter() const noexcept
     return juce::jlimit (1, maxStages, static_cast<int> (nStages.load (std::memory_order_relaxed)) + 1);
 }
 
-void BigMuffDrive::prepare (double newSampleRate, int maxBlockSize)
+BigMuffDrive::RestKey BigMuffDrive::restKey() const noexcept
 {
-    sampleRate = newSampleRate;
-    blockSize = maxBlockSize;
-    numStages = stagesFromParameter();
+    return { live.smoothing.getParameterValue(), highQ.load (std::memory_order_relaxed), nStages.load (std::memory_order_relaxed) };
+}
 
-    path.prepare (sampleRate, polarity());
+void BigMuffDrive::setUp (Circuit& c, double newSampleRate, int maxBlockSize)
+{
+    c.sampleRate = newSampleRate;
+    c.blockSize = maxBlockSize;
+    c.numStages = stagesFromParameter();
 
-    smoothing.setMapping (capacitanceTermForSmoothing);
-    smoothing.setRampTime (0.05);
-    smoothing.prepare (sampleRate, maxBlockSize);
+    c.path.prepare (c.sampleRate, polarity (c));
 
-    for (auto& stage : stages)
-        stage.prepare (sampleRate);
+    c.smoothing.setMapping (capacitanceTermForSmoothing);
+    c.smoothing.setRampTime (0.05);
+    c.smoothing.prepare (c.sampleRate, maxBlockSize);
+
+    for (auto& stage : c.stages)
+        stage.prepare (c.sampleRate);
 
     // Sized here (keeping its storage when the block shrinks): a stage-count change warms up
     // again on the audio thread.
-    warmUpBuffer.setSize (2, juce::jmax (0, maxBlockSize), false, false, true);
-    runWarmUp();
+    c.warmUpBuffer.setSize (2, juce::jmax (0, maxBlockSize), false, false, true);
 }
 
-void BigMuffDrive::runWarmUp() noexcept
+void BigMuffDrive::prepare (double newSampleRate, int maxBlockSize)
+{
+    setUp (live, newSampleRate, maxBlockSize);
+    runWarmUp (live);
+}
+
+void BigMuffDrive::restore (int slot, double newSampleRate, int maxBlockSize)
+{
+    setUp (live, newSampleRate, maxBlockSize);
+
+    const auto& rest = rests[(size_t) slot].read();
+    if (! rest.valid || rest.key != restKey())
+    {
+        // Kept for other values, which the message thread has yet to follow: the resting point.
+        runWarmUp (live, false);
+        return;
+    }
+
+    live.stages = rest.stages;
+    live.path.setFilters (rest.filters);
+}
+
+void BigMuffDrive::captureRest (int slot, double newSampleRate, int maxBlockSize)
+{
+    const auto key = restKey();
+    setUp (spare, newSampleRate, maxBlockSize);
+    runWarmUp (spare);
+
+    // A knob moved during the warm-up: the refresh that follows the move keeps the right state.
+    if (restKey() != key || spare.smoothing.isRamping())
+        return;
+
+    auto& rest = rests[(size_t) slot].toWrite();
+    rest.valid = true;
+    rest.key = key;
+    rest.stages = spare.stages;
+    rest.filters = spare.path.getFilters();
+    rests[(size_t) slot].publish();
+    keptKeys[(size_t) slot] = key;
+    kept[(size_t) slot] = true;
+}
+
+bool BigMuffDrive::isRestStale (int slot) const
+{
+    return ! kept[(size_t) slot] || keptKeys[(size_t) slot] != restKey();
+}
+
+void BigMuffDrive::runWarmUp (Circuit& c, bool onSilence) noexcept
 {
     // Every stage starts at its resting point and the warm-up only confirms it: a rest that
     // the warm-up had to reach by charging the coupling networks takes longer than it lasts
     // at high rates, and the rest of the charging was played as a thump.
     MuffClipStage::Controls controls;
     controls.symmetric = true;
-    controls.d = smoothing.getCurrentValue();
+    controls.d = c.smoothing.getCurrentValue();
     const auto rest = static_cast<float> (MuffClipStage::restingOutput (controls));
-    for (size_t s = 0; s < stages.size(); ++s)
-        stages[s].settle (controls, s == 0 ? 0.0f : rest);
-    path.settle (rest);
+    for (size_t s = 0; s < c.stages.size(); ++s)
+        c.stages[s].settle (controls, s == 0 ? 0.0f : rest);
+    c.path.settle (rest);
 
-    NodeHelpers::warmUp (warmUpBuffer, blockSize, [this] (juce::AudioBuffer<float>& b) { runBlock (b); });
+    if (onSilence)
+        NodeHelpers::warmUp (c.warmUpBuffer, c.blockSize, [this, &c] (juce::AudioBuffer<float>& b) { runBlock (c, b); });
 }
 
 void BigMuffDrive::process (juce::AudioBuffer<float>& buffer)
 {
     const auto stagesNow = stagesFromParameter();
 
-    if (stagesNow != numStages)
+    if (stagesNow != live.numStages)
     {
-        numStages = stagesNow;
-        runWarmUp();
+        live.numStages = stagesNow;
+        runWarmUp (live);
     }
 
-    runBlock (buffer);
+    runBlock (live, buffer);
 }
 
-void BigMuffDrive::runBlock (juce::AudioBuffer<float>& buffer) noexcept
+void BigMuffDrive::runBlock (Circuit& c, juce::AudioBuffer<float>& buffer) noexcept
 {
-    NodeHelpers::forEachPiece (buffer, blockSize, [this] (float* const* channels, int numChannels, int numSamples)
-                               { processPiece (channels, numChannels, numSamples); });
+    NodeHelpers::forEachPiece (buffer, c.blockSize, [this, &c] (float* const* channels, int numChannels, int numSamples)
+                               { processPiece (c, channels, numChannels, numSamples); });
 }
 
-void BigMuffDrive::processPiece (float* const* channels, int numChannels, int numSamples) noexcept
+void BigMuffDrive::processPiece (Circuit& c, float* const* channels, int numChannels, int numSamples) noexcept
 {
-    path.processFront (channels, numChannels, numSamples);
-    smoothing.nextBlock (numSamples);
+    c.path.processFront (channels, numChannels, numSamples);
+    c.smoothing.nextBlock (numSamples);
 
     MuffClipStage::Controls controls;
     controls.symmetric = true;
     controls.iterations = highQ.load (std::memory_order_relaxed) == 1.0f ? 8 : 4;
-    controls.d = smoothing.getCurrentValue();
-    controls.dPerSample = smoothing.isRamping() ? smoothing.getValues() : nullptr;
+    controls.d = c.smoothing.getCurrentValue();
+    controls.dPerSample = c.smoothing.isRamping() ? c.smoothing.getValues() : nullptr;
 
-    MuffClipStage::processCascade (stagePointers.data(), numStages, channels, numChannels, numSamples, controls);
-    path.processBack (channels, numChannels, numSamples, polarity());
+    MuffClipStage::processCascade (c.stagePointers.data(), c.numStages, channels, numChannels, numSamples, controls);
+    c.path.processBack (channels, numChannels, numSamples, polarity (c));
 
-    for (auto& stage : stages)
+    for (auto& stage : c.stages)
         stage.resetIfNotFinite();
-    path.resetIfNotFinite();
+    c.path.resetIfNotFinite();
 }
 } // namespace zbd

@@ -6,6 +6,7 @@
 #include "effects/MuffClipStage.h"
 #include "effects/MuffSignalPath.h"
 #include "effects/SmoothedParamSource.h"
+#include "platform/TripleBuffer.h"
 
 namespace zbd
 {
@@ -36,30 +37,70 @@ public:
     /** A change of "n_stages" settles the new cascade on silence again before the block. */
     void process (juce::AudioBuffer<float>& buffer) override;
 
+    /** The settled cascade kept for the slot when it holds for "smoothing", "high_q" and
+        "n_stages" now (nothing else moves it), else the cascade set to its resting point. */
+    void restore (int slot, double sampleRate, int maxBlockSize) override;
+    /** Prepares and settles a spare cascade and keeps its state. */
+    void captureRest (int slot, double sampleRate, int maxBlockSize) override;
+    bool isRestStale (int slot) const override;
+
     /** 2 C fs of the feedback capacitor for a "smoothing" value, C = 470 pF + 200 pF smoothing. */
     static float capacitanceTermForSmoothing (float smoothing, double sampleRate) noexcept;
 
     /** The number of stages in use. */
-    int getNumStages() const noexcept { return numStages; }
-    const MuffSignalPath& getSignalPath() const noexcept { return path; }
+    int getNumStages() const noexcept { return live.numStages; }
+    const MuffSignalPath& getSignalPath() const noexcept { return live.path; }
 
 private:
+    /** What a prepare sets and the blocks move on. The node plays one; a spare one settles
+        off the audio thread for the kept rest states. */
+    struct Circuit
+    {
+        explicit Circuit (BigMuffDrive& owner);
+
+        SmoothedParamSource smoothing;
+        MuffSignalPath path;
+        std::array<MuffClipStage, maxStages> stages;
+        std::array<MuffClipStage*, maxStages> stagePointers;
+        int numStages = 2;
+        double sampleRate = 48000.0;
+        int blockSize = 0;
+        juce::AudioBuffer<float> warmUpBuffer;
+    };
+
+    /** The parameter values a settled cascade depends on. */
+    struct RestKey
+    {
+        float smoothing = 0.0f, highQ = 0.0f, nStages = 0.0f;
+        bool operator== (const RestKey& o) const noexcept { return smoothing == o.smoothing && highQ == o.highQ && nStages == o.nStages; }
+        bool operator!= (const RestKey& o) const noexcept { return ! operator== (o); }
+    };
+
+    /** A circuit's state after its prepare and warm-up. */
+    struct Rest
+    {
+        bool valid = false;
+        RestKey key;
+        std::array<MuffClipStage, maxStages> stages;
+        MuffSignalPath::Filters filters;
+    };
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     int stagesFromParameter() const noexcept;
-    float polarity() const noexcept { return numStages % 2 == 0 ? 1.0f : -1.0f; }
-    void runBlock (juce::AudioBuffer<float>& buffer) noexcept;
-    void processPiece (float* const* channels, int numChannels, int numSamples) noexcept;
-    void runWarmUp() noexcept;
+    RestKey restKey() const noexcept;
+    static float polarity (const Circuit& c) noexcept { return c.numStages % 2 == 0 ? 1.0f : -1.0f; }
+    /** Everything a prepare does but the settling; allocates only when the sizes grow. */
+    void setUp (Circuit& c, double sampleRate, int maxBlockSize);
+    void runBlock (Circuit& c, juce::AudioBuffer<float>& buffer) noexcept;
+    void processPiece (Circuit& c, float* const* channels, int numChannels, int numSamples) noexcept;
+    /** Sets the cascade to its resting point and, unless told not to, confirms it on silence. */
+    void runWarmUp (Circuit& c, bool onSilence = true) noexcept;
 
     std::atomic<float>& nStages;
     std::atomic<float>& highQ;
-    SmoothedParamSource smoothing;
-    MuffSignalPath path;
-    std::array<MuffClipStage, maxStages> stages;
-    std::array<MuffClipStage*, maxStages> stagePointers;
-    int numStages = 2;
-    double sampleRate = 48000.0;
-    int blockSize = 0;
-    juce::AudioBuffer<float> warmUpBuffer;
+    Circuit live, spare;
+    std::array<kvb::TripleBuffer<Rest>, numRestSlots> rests;
+    std::array<RestKey, numRestSlots> keptKeys; // the keys last kept: the capturing side's view
+    std::array<bool, numRestSlots> kept {};
 };
 } // namespace zbd

@@ -145,6 +145,17 @@ void EffectBase::prepareNode (double sampleRate, int maxBlockSize)
     }
 }
 
+void EffectBase::restoreNode (int slot, double sampleRate, int maxBlockSize)
+{
+    restore (slot, sampleRate, maxBlockSize);
+
+    for (auto& b : inputBuffers)
+    {
+        b.setSize (2, maxBlockSize, false, false, true);
+        b.clear();
+    }
+}
+
 void EffectBase::processNode (juce::AudioBuffer<float>& buffer)
 {
     if (onOff->load (std::memory_order_relaxed) == 0.0f)

@@ -40,10 +40,12 @@ enum PortType : int
     "on_off" switch first), its input-port buffers and its outgoing connections; the graph
     prepares it, feeds it buffers and calls processNode() on the audio thread.
 
-    A node type fills in getCategory(), getUid(), prepare() and process(). prepare() may be
-    called again on the audio thread when the oversampling factor changes; the graph first
-    prepares every node at the highest rate and block size on the message thread, so a
-    prepare() that keeps its storage when sizes shrink never allocates there. */
+    A node type fills in getCategory(), getUid(), prepare() and process(). When the pedal comes
+    back from a bypass or the oversampling factor changes, the graph puts every node back at
+    rest on the audio thread through restore(); the graph first prepares every node at the
+    highest rate and block size, so storage kept when sizes shrink is never allocated there.
+    A node type whose prepare() settles its circuit at length keeps that settled state per rate
+    off the audio thread (captureRest()) and only copies it back in restore(). */
 class EffectBase : public JuceProcWrapper
 {
 public:
@@ -85,6 +87,22 @@ public:
 
     /** Sets the node up for this rate and at most this many samples per block. */
     virtual void prepare (double sampleRate, int maxBlockSize) = 0;
+    /** Puts the node where prepare (sampleRate, maxBlockSize) would, at the parameter values
+        now, without the prepare's cost: from what captureRest() kept in the slot when that
+        still holds for these values. Audio thread: allocates nothing (the node was prepared
+        for at least this much). By default prepare() again, for node types whose prepare is
+        only a few designs and resets. */
+    virtual void restore (int /*slot*/, double sampleRate, int maxBlockSize) { prepare (sampleRate, maxBlockSize); }
+    /** Keeps in the slot (0 to numRestSlots - 1) what restore() needs for this rate at the
+        parameter values now; the node's own state is untouched. Not on the audio thread; one
+        caller at a time. Nothing by default. */
+    virtual void captureRest (int /*slot*/, double /*sampleRate*/, int /*maxBlockSize*/) {}
+    /** True when what the slot keeps no longer holds for the parameter values now. */
+    virtual bool isRestStale (int /*slot*/) const { return false; }
+
+    /** Slots a node keeps a settled state in: one per oversampling factor. */
+    static constexpr int numRestSlots = 5;
+
     /** Called after the node was taken out of a graph. */
     virtual void release() {}
     /** Processes one block in place. */
@@ -95,6 +113,8 @@ public:
     //==============================================================================
     /** prepare(), then sizes every input-port buffer to 2 channels of blockSize samples and clears it. */
     void prepareNode (double sampleRate, int maxBlockSize);
+    /** restore(), then the input-port buffers as prepareNode() leaves them. Audio thread. */
+    void restoreNode (int slot, double sampleRate, int maxBlockSize);
     /** Runs process() or, while "on_off" is exactly 0, processBypassed(). */
     void processNode (juce::AudioBuffer<float>& buffer);
     /** release(), then frees the input-port buffers. */

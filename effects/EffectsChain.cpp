@@ -77,11 +77,19 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
     oversampledMidi.clear();
     oversampledMidi.ensureSize (256);
 
+    const std::lock_guard<std::mutex> kept (restLock);
+    restRate = sampleRate;
+    restBlockSize = blockSize;
     const kvb::SpinLock::ScopedLock sl (graphLock);
     prepareNodeForAllFactors (inputNode);
     prepareNodeForAllFactors (outputNode);
+    keepRests (inputNode, false);
+    keepRests (outputNode, false);
     for (int i = effects.size(); --i >= 0;)
+    {
         prepareNodeForAllFactors (*effects.getUnchecked (i));
+        keepRests (*effects.getUnchecked (i), false);
+    }
 }
 
 int EffectsChain::currentFactor() const noexcept
@@ -91,8 +99,8 @@ int EffectsChain::currentFactor() const noexcept
 
 int EffectsChain::prepareNodeForAllFactors (EffectBase& node)
 {
-    // Sized once for the largest factor, so re-preparing on the audio thread after a
-    // factor change keeps the storage.
+    // Sized once for the largest factor, so putting the node back at rest on the audio thread
+    // after a factor change keeps the storage.
     const auto maxFactor = stage.getMaxOversamplingFactor();
     node.prepareNode (sampleRate * maxFactor, blockSize * maxFactor);
 
@@ -102,23 +110,42 @@ int EffectsChain::prepareNodeForAllFactors (EffectBase& node)
     return factor;
 }
 
-void EffectsChain::prepareEffects()
+void EffectsChain::keepRests (EffectBase& node, bool onlyStale)
+{
+    // A slot per factor the stage offers; the caller holds restLock.
+    if (restBlockSize <= 0)
+        return;
+
+    for (int slot = 0; slot < EffectBase::numRestSlots && (1 << slot) <= stage.getMaxOversamplingFactor(); ++slot)
+        if (! onlyStale || node.isRestStale (slot))
+            node.captureRest (slot, restRate * (1 << slot), restBlockSize * (1 << slot));
+}
+
+void EffectsChain::refreshRests()
+{
+    const std::lock_guard<std::mutex> kept (restLock);
+    for (auto* node : effects)
+        keepRests (*node, true);
+}
+
+void EffectsChain::restEffects()
 {
     const auto factor = currentFactor();
     const auto rate = sampleRate * factor;
     const auto block = blockSize * factor;
+    const auto slot = juce::jlimit (0, EffectBase::numRestSlots - 1, (int) std::round (std::log2 ((double) factor)));
 
-    inputNode.prepareNode (rate, block);
-    outputNode.prepareNode (rate, block);
+    inputNode.restoreNode (slot, rate, block);
+    outputNode.restoreNode (slot, rate, block);
     for (int i = effects.size(); --i >= 0;)
-        effects.getUnchecked (i)->prepareNode (rate, block);
+        effects.getUnchecked (i)->restoreNode (slot, rate, block);
 }
 
 void EffectsChain::switchOversampler()
 {
     const auto factor = stage.getOversamplingFactor();
     if (stage.switchOversampler() && stage.getOversamplingFactor() != factor)
-        prepareEffects();
+        restEffects();
 }
 
 int EffectsChain::updateFade (juce::uint32 generation, int available)
@@ -296,7 +323,7 @@ bool EffectsChain::updateBypass (bool bypassWanted)
         // The nodes did not run while bypassed: they still hold the sound the bypass cut off.
         // They start again from rest, as after a prepare, under the fade.
         if (pedal.isSilent())
-            prepareEffects();
+            restEffects();
         pedal.fadeIn();
     }
     return pedal.isSilent();
@@ -529,6 +556,7 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
     }
 
     listenTo (*raw, true);
+    deferred.request(); // its rest states, kept on the message thread: a graph edit stays quick
     effectAdded (raw);
 }
 
@@ -740,7 +768,8 @@ void EffectsChain::parameterChanged (const juce::String&, float)
     if (FlaggedAsyncUpdater::isMessageThread())
         markPresetDirty();
     else
-        deferred.request(); // the audio thread under automation: a flag, no queue
+        dirtyPending.store (true);
+    deferred.request(); // from the audio thread under automation too: a flag, no queue
 }
 
 void EffectsChain::markPresetDirty()

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <mutex>
 #include "core/DeferredAction.h"
 #include "effects/ChainIOStage.h"
 #include "effects/ChainEditCallbacks.h"
@@ -73,8 +74,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedQuiet)
     };
 
-    /** Prepares the fixed nodes and every effect node at the current oversampled rate. */
-    void prepareEffects();
+    /** Puts the fixed nodes and every effect node back at rest at the current oversampled
+        rate, as a prepare would leave them, from the rest states kept off the audio thread.
+        Audio thread. */
+    void restEffects();
 
     /** After a bad block: resets the stage and clears the work buffer and the bypass delay,
         so nothing of that block is played later. Audio thread. */
@@ -173,6 +176,8 @@ private:
     void waitUntilQuiet() const;
     void processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached);
     int prepareNodeForAllFactors (EffectBase& node);
+    void keepRests (EffectBase& node, bool onlyStale);
+    void refreshRests();
     int currentFactor() const noexcept;
     void delayForBypass (const juce::AudioBuffer<float>& host, bool readDelayed) noexcept;
     bool reaches (const EffectBase& from, const EffectBase& to) const;
@@ -197,7 +202,15 @@ private:
     std::unique_ptr<kvb::PresetManager>& presetManager;
     ChainEditCallbacks* editCallbacks = nullptr;
     std::unique_ptr<kvb::ForwardingParametersManager>* forwardingManager = nullptr;
-    kvb::DeferredAction deferred { 32, [this] { markPresetDirty(); } };
+    // Serialises the keeping of rest states (the preparing thread, the message thread); the rate
+    // and block size they are kept for. Never taken on the audio thread.
+    std::mutex restLock;
+    double restRate = 0.0;
+    int restBlockSize = 0;
+    // Node parameters changed: the kept rest states follow them, on the message thread, before
+    // the preset is marked as changed (when that was asked from another thread).
+    kvb::DeferredAction deferred { 32, [this] { refreshRests(); if (dirtyPending.exchange (false)) markPresetDirty(); } };
+    std::atomic<bool> dirtyPending { false };
     std::unique_ptr<StateHandler> stateHandler;
     juce::MidiBuffer oversampledMidi, emptyMidi;
     std::atomic<double> tempo { 0.0 };

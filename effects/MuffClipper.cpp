@@ -18,15 +18,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout MuffClipper::createLayout()
     return layout;
 }
 
+MuffClipper::Circuit::Circuit (MuffClipper& owner)
+    : clip1 (parameterOf<kvb::FloatParameter> (owner.parameters, clip1Id)),
+      clip2 (parameterOf<kvb::FloatParameter> (owner.parameters, clip2Id)),
+      smoothing (parameterOf<kvb::FloatParameter> (owner.parameters, smoothingId)),
+      path (parameterOf<kvb::FloatParameter> (owner.parameters, sustainId),
+            parameterOf<kvb::FloatParameter> (owner.parameters, harmonicsId),
+            parameterOf<kvb::FloatParameter> (owner.parameters, levelId))
+{
+}
+
 MuffClipper::MuffClipper (juce::UndoManager* undoManager)
     : EffectBase ({}, createLayout(), undoManager),
       highQ (NodeHelpers::rawValueOf (parameters, highQId)),
-      clip1 (parameterOf<kvb::FloatParameter> (parameters, clip1Id)),
-      clip2 (parameterOf<kvb::FloatParameter> (parameters, clip2Id)),
-      smoothing (parameterOf<kvb::FloatParameter> (parameters, smoothingId)),
-      path (parameterOf<kvb::FloatParameter> (parameters, sustainId),
-            parameterOf<kvb::FloatParameter> (parameters, harmonicsId),
-            parameterOf<kvb::FloatParameter> (parameters, levelId))
+      live (*this),
+      spare (*this)
 {
 }
 
@@ -40,73 +46,135 @@ float MuffClipper::capacitanceTermForSmoothing (float value, double rate) noexce
     return (value + 1.0f) * 9.4e-10f * static_cast<float> (rate);
 }
 
-void MuffClipper::prepare (double newSampleRate, int maxBlockSize)
+MuffClipper::RestKey MuffClipper::restKey() const noexcept
 {
-    sampleRate = newSampleRate;
-    blockSize = maxBlockSize;
+    return { live.clip1.getParameterValue(), live.clip2.getParameterValue(), live.smoothing.getParameterValue(),
+             highQ.load (std::memory_order_relaxed) };
+}
 
-    path.prepare (sampleRate, -1.0f);
+void MuffClipper::setUp (Circuit& c, double newSampleRate, int maxBlockSize)
+{
+    c.sampleRate = newSampleRate;
+    c.blockSize = maxBlockSize;
 
-    clip1.setMapping (slopeForClip);
-    clip2.setMapping (slopeForClip);
-    smoothing.setMapping (capacitanceTermForSmoothing);
+    c.path.prepare (c.sampleRate, -1.0f);
 
-    for (auto* source : { &clip1, &clip2, &smoothing })
+    c.clip1.setMapping (slopeForClip);
+    c.clip2.setMapping (slopeForClip);
+    c.smoothing.setMapping (capacitanceTermForSmoothing);
+
+    for (auto* source : { &c.clip1, &c.clip2, &c.smoothing })
     {
         source->setRampTime (0.05);
-        source->prepare (sampleRate, maxBlockSize);
+        source->prepare (c.sampleRate, maxBlockSize);
     }
 
-    stage.prepare (sampleRate);
-
-    // From its resting point, as the drive's stages (see BigMuffDrive::runWarmUp).
-    const auto controls = currentControls();
-    stage.settle (controls, 0.0f);
-    path.settle (static_cast<float> (MuffClipStage::restingOutput (controls)));
+    c.stage.prepare (c.sampleRate);
 
     // Keeps its storage when the block shrinks, so a later prepare on the audio thread does not allocate.
-    warmUpBuffer.setSize (2, juce::jmax (0, maxBlockSize), false, false, true);
-    NodeHelpers::warmUp (warmUpBuffer, maxBlockSize, [this] (juce::AudioBuffer<float>& b) { process (b); });
+    c.warmUpBuffer.setSize (2, juce::jmax (0, maxBlockSize), false, false, true);
+}
+
+void MuffClipper::settle (Circuit& c) noexcept
+{
+    // From its resting point, as the drive's stages (see BigMuffDrive::runWarmUp).
+    const auto controls = currentControls (c);
+    c.stage.settle (controls, 0.0f);
+    c.path.settle (static_cast<float> (MuffClipStage::restingOutput (controls)));
+}
+
+void MuffClipper::prepare (double newSampleRate, int maxBlockSize)
+{
+    setUp (live, newSampleRate, maxBlockSize);
+    settle (live);
+    NodeHelpers::warmUp (live.warmUpBuffer, maxBlockSize, [this] (juce::AudioBuffer<float>& b) { runBlock (live, b); });
+}
+
+void MuffClipper::restore (int slot, double newSampleRate, int maxBlockSize)
+{
+    setUp (live, newSampleRate, maxBlockSize);
+
+    const auto& rest = rests[(size_t) slot].read();
+    if (! rest.valid || rest.key != restKey())
+    {
+        // Kept for other values, which the message thread has yet to follow: the resting point.
+        settle (live);
+        return;
+    }
+
+    live.stage = rest.stage;
+    live.path.setFilters (rest.filters);
+}
+
+void MuffClipper::captureRest (int slot, double newSampleRate, int maxBlockSize)
+{
+    const auto key = restKey();
+    setUp (spare, newSampleRate, maxBlockSize);
+    settle (spare);
+    NodeHelpers::warmUp (spare.warmUpBuffer, maxBlockSize, [this] (juce::AudioBuffer<float>& b) { runBlock (spare, b); });
+
+    // A knob moved during the warm-up: the refresh that follows the move keeps the right state.
+    if (restKey() != key || spare.clip1.isRamping() || spare.clip2.isRamping() || spare.smoothing.isRamping())
+        return;
+
+    auto& rest = rests[(size_t) slot].toWrite();
+    rest.valid = true;
+    rest.key = key;
+    rest.stage = spare.stage;
+    rest.filters = spare.path.getFilters();
+    rests[(size_t) slot].publish();
+    keptKeys[(size_t) slot] = key;
+    kept[(size_t) slot] = true;
+}
+
+bool MuffClipper::isRestStale (int slot) const
+{
+    return ! kept[(size_t) slot] || keptKeys[(size_t) slot] != restKey();
 }
 
 void MuffClipper::process (juce::AudioBuffer<float>& buffer)
 {
-    NodeHelpers::forEachPiece (buffer, blockSize, [this] (float* const* channels, int numChannels, int numSamples)
-                               { processPiece (channels, numChannels, numSamples); });
+    runBlock (live, buffer);
 }
 
-MuffClipStage::Controls MuffClipper::currentControls() const noexcept
+void MuffClipper::runBlock (Circuit& c, juce::AudioBuffer<float>& buffer) noexcept
+{
+    NodeHelpers::forEachPiece (buffer, c.blockSize, [this, &c] (float* const* channels, int numChannels, int numSamples)
+                               { processPiece (c, channels, numChannels, numSamples); });
+}
+
+MuffClipStage::Controls MuffClipper::currentControls (const Circuit& c) const noexcept
 {
     MuffClipStage::Controls controls;
     controls.symmetric = false;
     controls.iterations = highQ.load (std::memory_order_relaxed) >= 0.5f ? 8 : 4;
-    controls.kp = clip1.getCurrentValue();
-    controls.kn = clip2.getCurrentValue();
-    controls.d = smoothing.getCurrentValue();
+    controls.kp = c.clip1.getCurrentValue();
+    controls.kn = c.clip2.getCurrentValue();
+    controls.d = c.smoothing.getCurrentValue();
     return controls;
 }
 
-void MuffClipper::processPiece (float* const* channels, int numChannels, int numSamples) noexcept
+void MuffClipper::processPiece (Circuit& c, float* const* channels, int numChannels, int numSamples) noexcept
 {
-    path.processFront (channels, numChannels, numSamples);
+    c.path.processFront (channels, numChannels, numSamples);
 
-    clip1.nextBlock (numSamples);
-    clip2.nextBlock (numSamples);
-    smoothing.nextBlock (numSamples);
+    c.clip1.nextBlock (numSamples);
+    c.clip2.nextBlock (numSamples);
+    c.smoothing.nextBlock (numSamples);
 
-    auto controls = currentControls();
+    auto controls = currentControls (c);
 
-    if (clip1.isRamping() || clip2.isRamping() || smoothing.isRamping())
+    if (c.clip1.isRamping() || c.clip2.isRamping() || c.smoothing.isRamping())
     {
-        controls.kpPerSample = clip1.isRamping() ? clip1.getValues() : nullptr;
-        controls.knPerSample = clip2.isRamping() ? clip2.getValues() : nullptr;
-        controls.dPerSample = smoothing.isRamping() ? smoothing.getValues() : nullptr;
+        controls.kpPerSample = c.clip1.isRamping() ? c.clip1.getValues() : nullptr;
+        controls.knPerSample = c.clip2.isRamping() ? c.clip2.getValues() : nullptr;
+        controls.dPerSample = c.smoothing.isRamping() ? c.smoothing.getValues() : nullptr;
     }
 
-    stage.process (channels, numChannels, numSamples, controls);
-    path.processBack (channels, numChannels, numSamples, -1.0f);
+    c.stage.process (channels, numChannels, numSamples, controls);
+    c.path.processBack (channels, numChannels, numSamples, -1.0f);
 
-    stage.resetIfNotFinite();
-    path.resetIfNotFinite();
+    c.stage.resetIfNotFinite();
+    c.path.resetIfNotFinite();
 }
 } // namespace zbd

@@ -42,6 +42,21 @@ public:
         clipperOutputAtRest behind, which the high-pass then already holds back. */
     void settle (float clipperOutputAtRest) noexcept;
 
+    /** The filters' designs and histories: what silence through the path leaves behind. */
+    struct Filters
+    {
+        kvb::FirstOrderFilter pre[2], high[2];
+    };
+    Filters getFilters() const noexcept { return { { preFilters[0], preFilters[1] }, { highPasses[0], highPasses[1] } }; }
+    void setFilters (const Filters& f) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            preFilters[ch] = f.pre[ch];
+            highPasses[ch] = f.high[ch];
+        }
+    }
+
     /** The pre-filter cutoff in Hz reached so far. */
     float getCutoff() const noexcept { return cutoff.current; }
 

@@ -28,6 +28,9 @@ public:
         (at most the prepared block size). */
     void nextBlock (int numSamples) noexcept;
 
+    /** The followed parameter's value now, before the mapping. */
+    float getParameterValue() const noexcept { return parameter.getModulatedValue(); }
+
     /** True when the last block's values move. */
     bool isRamping() const noexcept { return ramping; }
     /** The control value of sample i of the last block. */

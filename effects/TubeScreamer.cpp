@@ -36,19 +36,10 @@ void TubeScreamer::prepare (double sampleRate, int maxBlockSize)
     for (auto& circuit : circuits)
         circuit.prepare (sampleRate, taper, n, diodeIndex());
 
+    // Cleared, the circuits and the blocker are already at rest: silence through them moves no
+    // state (the diodes pass a zero wave as zero), so no warm-up is needed, and putting the node
+    // back at rest after a bypass or a factor switch is this prepare again.
     dcBlocker.prepare (sampleRate, maxBlockSize);
-
-    if (maxBlockSize <= 0)
-        return;
-
-    // Keeps its storage when the block shrinks, so a later prepare on the audio thread does not allocate.
-    warmUpBuffer.setSize (2, maxBlockSize, false, false, true);
-
-    for (int done = 0; done < 10000; done += maxBlockSize)
-    {
-        warmUpBuffer.clear();
-        process (warmUpBuffer);
-    }
 }
 
 void TubeScreamer::process (juce::AudioBuffer<float>& buffer)

@@ -28,7 +28,7 @@ public:
     int getCategory() const override { return EffectCategory::distortion; }
     juce::String getUid() const override { return uid; }
 
-    /** Sets both circuits and the blocker to the rate, then settles them on 10000 samples of silence. */
+    /** Sets both circuits and the blocker to the rate, at rest. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void process (juce::AudioBuffer<float>& buffer) override;
 
@@ -48,6 +48,5 @@ private:
     kvb::FloatParameter* numDiodes = nullptr;
     std::array<TubeScreamerWDF, 2> circuits;
     DCBlocker dcBlocker;
-    juce::AudioBuffer<float> warmUpBuffer;
 };
 } // namespace zbd

@@ -298,6 +298,101 @@ TEST (Vst3HostBypass, NothingOfTheCutToneComesBackAndSilenceStaysSilent)
 //==============================================================================
 namespace
 {
+/** The value of a parameter of the fuzz drive in the plug-in's state; -1 when not found. */
+float driveValueInState (juce::AudioPluginInstance& plugin, const char* id)
+{
+    const auto document = kztest::readDocument (plugin);
+    const auto* chain = document != nullptr ? document->getChildByName ("effect_chain") : nullptr;
+    if (chain == nullptr)
+        return -1.0f;
+    for (auto* effect : chain->getChildWithTagNameIterator ("effect"))
+        if (effect->getStringAttribute ("uid") == "B3611F91-7CE6-484D-A065-B1A6A030CDF4")
+            if (auto* parameters = effect->getChildByName ("Parameters"))
+                for (auto* param : parameters->getChildWithTagNameIterator ("PARAM"))
+                    if (param->getStringAttribute ("id") == id)
+                        return (float) param->getDoubleAttribute ("value");
+    return -1.0f;
+}
+
+/** The host moves "Sustain" (the fuzz drive's, forwarded) and plays blocks until the plug-in,
+    which applies it on its own message thread, holds it; bypassed or silent blocks. */
+bool moveSustain (Instance& instance, Player& player, float value)
+{
+    auto* sustain = kztest::findParameter (*instance.plugin, "Sustain");
+    if (sustain == nullptr)
+        return false;
+    sustain->setValueNotifyingHost (value);
+    return kztest::runMessageLoopUntilReady ([&]
+    {
+        player.play (0.01);
+        return std::abs (driveValueInState (*instance.plugin, "sustain") - value) < 1.0e-6f;
+    });
+}
+} // namespace
+
+// After a bypass the pedal starts again from rest: switched on while a phrase starts, it plays
+// the phrase sample for sample as a new instance prepared at that factor, with the same knobs,
+// plays it from its start (once the 10 ms crossfade from the input is over). The host turned a
+// knob while the pedal was bypassed; at every factor, the instance either prepared at that
+// factor or switched to it by the host while it played (its rest states for every factor are
+// kept where it was prepared).
+TEST (Vst3HostBypass, SwitchedOnAgainThePedalPlaysAsANewInstance)
+{
+    kztest::RestartFromAnotherThreadFilter filter;
+    Instance played, fresh;
+    ASSERT_TRUE (played.isValid() && fresh.isValid());
+    int round = 0;
+
+    for (bool switchedTo : { false, true })
+        for (int factor = 0; factor < numFactors; ++factor)
+        {
+            const auto what = juce::String (factorName (factor)) + (switchedTo ? ", switched to by the host" : ", prepared");
+            const auto sustain = 0.2f + 0.07f * (float) ++round;
+
+            played.prepareAt (switchedTo ? (factor == 0 ? 1 : 0) : factor);
+            Player a (*played.plugin, Road::parameter);
+            a.play (0.2);
+            if (switchedTo)
+            {
+                played.factor->setValue ((float) factor / (float) (numFactors - 1));
+                a.play (0.3);
+            }
+            a.setBypass (true);
+            a.play (0.2);
+            a.tone.store (false);
+            ASSERT_TRUE (moveSustain (played, a, sustain)) << what;
+            a.play (0.3); // the oversampler's history of the tone runs out
+            const auto on = a.now();
+            a.setBypass (false);
+            a.position = 0; // the phrase from its start
+            a.tone.store (true);
+            a.play (0.3);
+
+            Player b (*fresh.plugin, Road::parameter);
+            ASSERT_TRUE (moveSustain (fresh, b, sustain)) << what;
+            fresh.prepareAt (factor);
+            Player asNew (*fresh.plugin, Road::parameter);
+            asNew.play (0.3);
+
+            const auto from = samples (0.02);
+            size_t firstDifference = asNew.recording.out.size();
+            for (auto i = from; i < asNew.recording.out.size(); ++i)
+                if (a.recording.out[on + i] != asNew.recording.out[i])
+                {
+                    firstDifference = i;
+                    break;
+                }
+            EXPECT_GT (asNew.recording.peak (from, asNew.now()), 0.05f) << what << ": the pedal plays";
+            EXPECT_EQ (firstDifference, asNew.recording.out.size())
+                << what << ": at " << (double) firstDifference / rate << " s after the switch the pedal plays "
+                << a.recording.out[on + juce::jmin (firstDifference, asNew.recording.out.size() - 1)] << ", a new instance "
+                << asNew.recording.out[juce::jmin (firstDifference, asNew.recording.out.size() - 1)];
+        }
+}
+
+//==============================================================================
+namespace
+{
 /** The player on the host's audio thread, a block every millisecond or so, while the test
     thread is the host's message thread that shows the editor. */
 struct AudioThread
