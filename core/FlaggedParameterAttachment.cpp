@@ -1,5 +1,7 @@
 #include "core/FlaggedParameterAttachment.h"
 
+#include <utility>
+
 namespace cmn
 {
 FlaggedParameterAttachment::FlaggedParameterAttachment (juce::RangedAudioParameter& p, std::function<void (float)> setter,
@@ -13,6 +15,8 @@ FlaggedParameterAttachment::FlaggedParameterAttachment (juce::RangedAudioParamet
 
 FlaggedParameterAttachment::~FlaggedParameterAttachment()
 {
+    // The host and the undo history must not be left inside a gesture.
+    endGesture();
     parameter.removeListener (this);
     cancelUpdate();
 }
@@ -50,10 +54,12 @@ void FlaggedParameterAttachment::setIfChanged (float denormalisedValue, bool asC
     if (parameter.getValue() == newValue)
         return;
 
-    if (asCompleteGesture)
+    // Inside a gesture already under way, the change is part of it.
+    const auto ownGesture = asCompleteGesture && ! gestureOpen;
+    if (ownGesture)
         beginGesture();
     parameter.setValueNotifyingHost (newValue);
-    if (asCompleteGesture)
+    if (ownGesture)
         endGesture();
 }
 
@@ -62,6 +68,9 @@ void FlaggedParameterAttachment::setValueAsPartOfGesture (float denormalisedValu
 
 void FlaggedParameterAttachment::beginGesture()
 {
+    if (std::exchange (gestureOpen, true))
+        return;
+
     if (undoManager != nullptr)
         undoManager->beginNewTransaction();
     parameter.beginChangeGesture();
@@ -69,7 +78,8 @@ void FlaggedParameterAttachment::beginGesture()
 
 void FlaggedParameterAttachment::endGesture()
 {
-    parameter.endChangeGesture();
+    if (std::exchange (gestureOpen, false))
+        parameter.endChangeGesture();
 }
 
 //==============================================================================

@@ -36,7 +36,9 @@ public:
 
     /** A one-off change from the control (a click), inside a gesture of its own. */
     void setValueAsCompleteGesture (float denormalisedValue);
-    /** A continuous change from the control (a drag): begin, any number of values, end. */
+    /** A continuous change from the control (a drag): begin, any number of values, end. A
+        gesture begins once until it ends; one still open when the attachment goes ends then
+        (a control deleted under a held button hears no release). */
     void beginGesture();
     void setValueAsPartOfGesture (float denormalisedValue);
     void endGesture();
@@ -53,6 +55,7 @@ private:
     juce::UndoManager* const undoManager;
     std::function<void (float)> setControlValue;
     std::atomic<float> lastValue { 0.0f };
+    bool gestureOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlaggedParameterAttachment)
 };

@@ -8,9 +8,11 @@
 #include "host/ShownView.h"
 #include "ui/look/ColourTable.h"
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Only what the user does in the plug-in's editor enters its undo history: the host's automation
@@ -325,5 +327,109 @@ TEST (Vst3HostUndo, AnEditUndoesToItsValueBeforeWhateverTheHostDidSince)
         EXPECT_NEAR (view.pluginValue (edit.other), 0.65f, 1.0e-4f) << "the host's value of the other parameter stays";
         EXPECT_FALSE (lit()) << "nothing else to undo";
         EXPECT_EQ (view.presetName(), "Default*") << "the host's automation of Volume changed the preset";
+    }
+}
+
+namespace
+{
+/** The begins and ends of edit the host's component handler hears for one parameter: the
+    framework's host turns each into a gesture of its own copy of the parameter. */
+struct HostEdits : private juce::AudioProcessorParameter::Listener
+{
+    explicit HostEdits (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~HostEdits() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+    std::atomic<int> begins { 0 }, ends { 0 };
+};
+
+/** The left button held down; let go however the test leaves the scope. */
+struct HeldButton
+{
+    HeldButton (kztest::XInput& i, juce::Point<int> at) : input (i) { input.press (at); }
+    ~HeldButton() { release(); }
+    void release()
+    {
+        if (std::exchange (held, false))
+            input.release();
+    }
+
+    kztest::XInput& input;
+    bool held = true;
+};
+} // namespace
+
+// The user presses on VOLUME (or the output fader) and moves it; with the button still held
+// the host closes the editor. The host hears the end of that edit, and the drag is one undo
+// step: after the editor is opened again a later drag is a step of its own, Undo takes that one
+// back to where it began, and the next Undo to the value before the cut-short drag.
+TEST (Vst3HostUndo, ADragCutShortByTheEditorClosingEndsThereAndIsOneStep)
+{
+    UndoView view;
+    ASSERT_NE (view.plugin, nullptr);
+    ASSERT_TRUE (view.input.isAvailable());
+    ASSERT_TRUE (view.settle());
+    const auto dimmed = view.redoGlyphBrightness();
+    const auto lit = [&] { return view.undoGlyphBrightness() > dimmed + 40; };
+
+    struct Cut
+    {
+        const char* name;
+        const Moved& edited;
+        juce::Point<int> by; // each drag's move
+    };
+    const Cut cuts[] = { { "VOLUME", volume, { 0, -40 } }, { "the output fader", outGain, { 0, 40 } } };
+
+    for (const auto& cut : cuts)
+    {
+        SCOPED_TRACE (cut.name);
+        auto& edited = view.hostParameter (cut.edited);
+        const HostEdits edits (edited);
+        const auto before = view.pluginValue (cut.edited);
+
+        {
+            const kztest::Awaited moved ([&] { return std::abs (view.pluginValue (cut.edited) - before) > 0.02f && edits.begins.load() == 1; });
+            HeldButton held (view.input, view.onScreen (cut.edited.control));
+            const auto from = cut.edited.control;
+            for (int step = 1; step <= 8; ++step)
+            {
+                kztest::runMessageLoopFor (15);
+                view.input.moveTo (view.onScreen (from + cut.by * step / 8));
+            }
+            ASSERT_TRUE (moved.runMessageLoopUntilTrue()) << "the drag moved " << view.pluginValue (cut.edited) << " from " << before;
+
+            const kztest::Awaited ended ([&] { return edits.ends.load() > 0; });
+            view.host.reset();
+            EXPECT_TRUE (ended.runMessageLoopUntilTrue()) << "the host heard no end of the edit";
+            held.release();
+        }
+        EXPECT_EQ (edits.begins.load(), 1);
+        EXPECT_EQ (edits.ends.load(), 1);
+        const auto cutAt = view.pluginValue (cut.edited);
+        EXPECT_GT (std::abs (cutAt - before), 0.02f) << "the drag's value stays";
+
+        view.host = std::make_unique<kztest::HostWindow> (*view.plugin);
+        ASSERT_TRUE (view.settle()) << "the editor opened again shows no hover: the plug-in takes the button as still held";
+        EXPECT_TRUE (lit()) << "the cut-short drag is a step";
+
+        const auto endsBefore = edits.ends.load();
+        const kztest::Awaited dragged ([&] { return std::abs (view.pluginValue (cut.edited) - cutAt) > 0.02f && edits.ends.load() > endsBefore; });
+        view.input.drag (view.onScreen (cut.edited.control + cut.by), view.onScreen (cut.edited.control + cut.by * 2));
+        ASSERT_TRUE (view.settle());
+        ASSERT_TRUE (dragged.runMessageLoopUntilTrue()) << view.pluginValue (cut.edited) << ", edits ended " << edits.ends.load();
+        EXPECT_EQ (edits.begins.load(), 2);
+        EXPECT_EQ (edits.ends.load(), 2) << "begin and end of edit pair up";
+
+        for (const auto& [undoneTo, what] : { std::pair (cutAt, "where the later drag began"), std::pair (before, "the value before the cut-short drag") })
+        {
+            const kztest::Awaited undone ([&, undoneTo = undoneTo] { return std::abs (view.pluginValue (cut.edited) - undoneTo) < 1.0e-4f; });
+            view.clickUndo();
+            EXPECT_TRUE (undone.runMessageLoopUntilTrue()) << "Undo gave " << view.pluginValue (cut.edited) << ", not " << what << " (" << undoneTo << ")";
+            ASSERT_TRUE (view.settle());
+        }
+        EXPECT_FALSE (lit()) << "nothing else to undo";
     }
 }

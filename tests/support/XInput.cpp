@@ -52,6 +52,17 @@ void XInput::click (juce::Point<int> p)
     button (1, false);
 }
 
+void XInput::press (juce::Point<int> p)
+{
+    moveTo (p);
+    button (1, true);
+}
+
+void XInput::release()
+{
+    button (1, false);
+}
+
 void XInput::wheel (juce::Point<int> p, bool up)
 {
     // The server stamps the notch a few milliseconds on: a slider drops a wheel event of the

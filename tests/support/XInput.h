@@ -26,6 +26,10 @@ public:
     /** Presses at the start, moves there in steps (running the caller's message loop between
         them, as a hand's movement is spread over time) and releases at the end. */
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
+    /** Left button down at the point, held until release(). */
+    void press (juce::Point<int> screenPosition);
+    /** Left button up wherever the pointer is. */
+    void release();
     /** One notch of the wheel, up or down, at the point. */
     void wheel (juce::Point<int> screenPosition, bool up);
     /** Presses and releases the key of an X key symbol (XK_Escape, XK_Return...). */

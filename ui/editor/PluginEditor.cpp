@@ -197,6 +197,11 @@ PluginEditor::~PluginEditor()
     // A click on a combo box starts the framework's process-wide drag auto-repeat timer, which
     // stops only at its next tick; a host may unload the module before then.
     juce::Desktop::getInstance().beginDragAutoRepeat (0);
+    // Closed under a held button, the window that would have heard its release goes: asking
+    // the display now has the framework check the buttons again at the next pointer event, or
+    // it takes them as held and the next editor loses its hover and first click.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        juce::ModifierKeys::getCurrentModifiersRealtime();
 }
 
 void PluginEditor::enableRenderManagerPainting()
