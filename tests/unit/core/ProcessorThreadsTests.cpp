@@ -7,6 +7,7 @@
 #include "core/PresetManager.h"
 #include "core/StateBlob.h"
 #include "core/ZembrikProcessor.h"
+#include "effects/EffectsChain.h"
 #include "effects/InputProcessor.h"
 #include "support/MessagePump.h"
 #include "ui/editor/EditorImageKeeper.h"
@@ -205,4 +206,106 @@ TEST (ProcessorThreads, AnEditorsStripsLeaveTheSharedCacheOnTheMessageThreadWhen
     EXPECT_EQ (cmn::ImageStripCache::getReferenceCount (knob), 1) << "the host's thread changed the strip cache";
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return cmn::ImageStripCache::getReferenceCount (knob) == 0; }, 20000));
     EXPECT_FALSE (cmn::ImageStripCache::contains (knob));
+}
+
+namespace
+{
+thread_local bool onHostThread = false;
+
+/** Keeps the last latency it heard of in a plain field, as a host's edit controller does, so
+    that two reports with no order between them race on it. A report from any thread but the
+    host's is held open until the host's next report arrives (or a while passes, should that
+    report wait for this one): its window then spans the host's whole prepare.
+    Hand-overs are relaxed atomics: they order nothing the race detector could count. */
+struct LatencyHolder : juce::AudioProcessorListener
+{
+    static constexpr double holdMs = 500.0;
+
+    void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+    {
+        if (! details.latencyChanged)
+            return;
+
+        const auto latency = p->getLatencySamples();
+        if (latency != lastLatency)
+            lastLatency = latency;
+
+        if (onHostThread)
+        {
+            hostReports.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+
+        const auto hostReportsBefore = hostReports.load (std::memory_order_relaxed);
+        otherReports.fetch_add (1, std::memory_order_relaxed);
+        const auto end = juce::Time::getMillisecondCounterHiRes() + holdMs;
+        while (hostReports.load (std::memory_order_relaxed) == hostReportsBefore && juce::Time::getMillisecondCounterHiRes() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    int lastLatency = 0;
+    std::atomic<int> hostReports { 0 }, otherReports { 0 };
+};
+} // namespace
+
+// A block switches the oversampling factor and its latency report waits for the message
+// thread; while that report is under way the host prepares at another factor, whose latency it
+// must know when the prepare returns. The two reports must reach the framework in an order.
+TEST (ProcessorThreads, APrepareAtAnotherFactorWhileABlocksLatencyReportIsUnderWay)
+{
+    ZembrikProcessor processor;
+    LatencyHolder holder;
+    processor.addListener (&holder);
+    auto& tree = processor.getParameterTree();
+    auto* factor = tree.getParameter (cmn::ParamIds::osFactor);
+    tree.getParameter (cmn::ParamIds::osMode)->setValueNotifyingHost (1.0f); // linear phase: each factor has a latency
+    factor->setValueNotifyingHost (factor->convertTo0to1 (0.0f));
+
+    // (factor a block switches to, factor the host then prepares at)
+    constexpr std::pair<int, int> rounds[] = { { 1, 2 }, { 3, 1 }, { 2, 3 }, { 4, 2 } };
+    std::atomic<bool> done { false };
+    juce::StringArray failures; // the host's; read after the join
+
+    std::thread host ([&]
+    {
+        onHostThread = true;
+        processor.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+
+        for (const auto& [switchedTo, preparedAt] : rounds)
+        {
+            factor->setValueNotifyingHost (factor->convertTo0to1 ((float) switchedTo));
+            const auto reportsBefore = holder.otherReports.load (std::memory_order_relaxed);
+            const auto end = juce::Time::getMillisecondCounterHiRes() + kztest::waitTimeoutMs;
+            while (holder.otherReports.load (std::memory_order_relaxed) == reportsBefore)
+            {
+                if (juce::Time::getMillisecondCounterHiRes() >= end)
+                {
+                    failures.add ("no report after the switch to factor " + juce::String (switchedTo));
+                    break;
+                }
+                block.clear();
+                processor.processBlock (block, midi);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            factor->setValueNotifyingHost (factor->convertTo0to1 ((float) preparedAt));
+            processor.prepareToPlay (48000.0, 256);
+            const auto prepared = processor.getEffectsChain().getStage().getLatencySamples();
+            if (processor.getLatencySamples() != prepared || holder.lastLatency != prepared)
+                failures.add ("prepared at factor " + juce::String (preparedAt) + " for " + juce::String (prepared)
+                              + " samples, the processor tells " + juce::String (processor.getLatencySamples())
+                              + ", the host heard " + juce::String (holder.lastLatency));
+        }
+        done.store (true, std::memory_order_relaxed);
+    });
+
+    const kztest::Awaited hostDone ([&] { return done.load (std::memory_order_relaxed); });
+    EXPECT_TRUE (hostDone.runMessageLoopUntilTrue());
+    host.join();
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    processor.removeListener (&holder);
 }
