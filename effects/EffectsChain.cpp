@@ -547,6 +547,8 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
 
     auto* raw = node.get();
     {
+        // The message thread's refresh of the kept rest states walks the nodes under restLock.
+        const std::lock_guard<std::mutex> kept (restLock);
         const kvb::SpinLock::ScopedLock sl (graphLock);
         // The audio thread may have switched the oversampling meanwhile; it re-prepares only
         // the nodes it already holds.
@@ -594,6 +596,7 @@ void EffectsChain::removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& 
     listenTo (*node, false);
 
     {
+        const std::lock_guard<std::mutex> kept (restLock);
         const kvb::SpinLock::ScopedLock sl (graphLock);
         node->instanceNumber = -1;
         node->tempo = nullptr;
