@@ -442,8 +442,11 @@ TEST_F (MainWindowTest, TabLandsOnlyWhereARingShowsTheKeys)
         auto& menu = toolbar->getMainMenuButton();
         auto& scale = toolbar->getScaleButton();
         const auto hovered = [&] (juce::Component& b) { return near (shownAt (b, { 5, b.getHeight() / 2 }), themeColour (ThemeColourId::toolbarHover)); };
-        for (auto [to, from] : { std::pair (&menu, &scale), std::pair (&scale, &menu) })
+        for (auto [toButton, fromButton] : { std::pair (&menu, &scale), std::pair (&scale, &menu) })
         {
+            // Named apart: a lambda may not capture a structured binding before C++20.
+            auto* to = toButton;
+            auto* from = fromButton;
             input.moveTo (onScreen (*to, to->getLocalBounds().getCentre()));
             if (! kztest::runMessageLoopUntilReady ([&] { return hovered (*to) && ! hovered (*from); }))
                 return false;
