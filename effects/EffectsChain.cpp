@@ -13,8 +13,9 @@ namespace
     // A change waits at most this long for the sound to fade out.
     constexpr juce::uint32 maxQuietWaitMs = 500;
     // How late, beyond one block length after the last, a host's next block may start before a
-    // change takes it that the host runs none until the change is done.
-    constexpr int lateBlockMs = 3;
+    // change takes it that the host runs none until the change is done. A busy machine can hold
+    // a host's audio thread back for several milliseconds between blocks that do come.
+    constexpr int lateBlockMs = 10;
 
     int blockMs (int numSamples, double sampleRate)
     {

@@ -23,6 +23,20 @@
 #include <optional>
 #include <thread>
 
+// GCC names the sanitizers with macros, clang through __has_feature.
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define KZ_SANITIZED_RUNTIME 1
+ #endif
+#endif
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define KZ_SANITIZED_RUNTIME 1
+#endif
+#ifndef KZ_SANITIZED_RUNTIME
+ #define KZ_SANITIZED_RUNTIME 0
+#endif
+
+
 // A preset the host keeps (the plug-in's component state) loaded back: the component's setState,
 // then the controller's setComponentState, as Ardour 7.3 loads its own presets. Ardour holds a
 // lock across that load which its restartComponent takes again, so a plug-in that asks for a
@@ -769,7 +783,10 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
         print ("held across the load, it took", times);
         print ("with no blocks, it took", idle);
         std::cout << " waited " << waited << " ms" << std::endl;
+       #if ! KZ_SANITIZED_RUNTIME
+        // Under a sanitizer the load's own work varies by more than the wait measured here.
         EXPECT_LT (waited, blockMs + 20.0) << blockSize << " samples: the state call waited for blocks the host held back";
+       #endif
 
         const auto loaded = kztest::readDocument (*plugin);
         ASSERT_NE (loaded, nullptr);
