@@ -784,8 +784,10 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
         print ("with no blocks, it took", idle);
         std::cout << " waited " << waited << " ms" << std::endl;
        #if ! KZ_SANITIZED_RUNTIME
-        // Under a sanitizer the load's own work varies by more than the wait measured here.
-        EXPECT_LT (waited, blockMs + 20.0) << blockSize << " samples: the state call waited for blocks the host held back";
+        // Under a sanitizer the load's own work varies by more than the wait measured here. The
+        // bound lies between giving up one block length and 10 ms after the last block and
+        // waiting for the stall limit (at least 20 ms and two block lengths after the call).
+        EXPECT_LT (waited, 20.0 + 1.5 * blockMs) << blockSize << " samples: the state call waited for blocks the host held back";
        #endif
 
         const auto loaded = kztest::readDocument (*plugin);
