@@ -22,19 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-// GCC names the sanitizers with macros, clang through __has_feature.
-#if defined (__has_feature)
- #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
-  #define KZ_SANITIZED_RUNTIME 1
- #endif
-#endif
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define KZ_SANITIZED_RUNTIME 1
-#endif
-#ifndef KZ_SANITIZED_RUNTIME
- #define KZ_SANITIZED_RUNTIME 0
-#endif
+#include "support/SanitizedRuntime.h"
 
 
 // A preset the host keeps (the plug-in's component state) loaded back: the component's setState,

@@ -3,17 +3,9 @@
 #include <cstdlib>
 #include <cerrno>
 
-// GCC names the sanitizers with macros, clang through __has_feature.
-#if defined (__has_feature)
- #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
-  #define KZ_SANITIZED_HEAP 1
- #endif
-#endif
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define KZ_SANITIZED_HEAP 1
-#endif
+#include "support/SanitizedRuntime.h"
 
-#if KZ_SANITIZED_HEAP
+#if KZ_SANITIZED_RUNTIME
 // From the sanitizers' runtime (GCC ships no header for it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
                                                           void (*) (const volatile void*));
@@ -40,7 +32,7 @@ inline void noteFree (const volatile void* p)
 }
 } // namespace
 
-#if KZ_SANITIZED_HEAP
+#if KZ_SANITIZED_RUNTIME
 // A sanitizer owns malloc; its allocation hooks count instead of an interposed malloc.
 namespace
 {

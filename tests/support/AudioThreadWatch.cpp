@@ -55,16 +55,8 @@ __thread std::size_t locksBeyond = 0;
 }
 } // namespace
 
-// The sanitizers' runtimes own these functions. GCC names them with macros, clang through
-// __has_feature.
-#if defined (__has_feature)
- #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
-  #define KZ_SANITIZED_RUNTIME 1
- #endif
-#endif
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define KZ_SANITIZED_RUNTIME 1
-#endif
+// The sanitizers' runtimes own these functions.
+#include "support/SanitizedRuntime.h"
 
 #if KZ_SANITIZED_RUNTIME
 constexpr bool hooksInstalled = false;
