@@ -16,7 +16,8 @@ DeferredAction::~DeferredAction()
 bool DeferredAction::post (Action action)
 {
     const auto queued = queue.enqueue (std::move (action));
-    triggerUpdate();
+    // Not through the shared poll: whoever posts may be waiting, and its tick is 10 ms away.
+    triggerAsyncUpdate();
     return queued;
 }
 

@@ -13,8 +13,9 @@ namespace kvb
     poll drains it. Two ways in:
     - request() asks for the one action given at construction; it only raises flags, so the
       audio thread uses it (requests made before the action ran are served by one run);
-    - post() queues any callable, its captures inline in the queue element. The queue may
-      allocate (a thread's first post, a full block), so the audio thread never posts. */
+    - post() queues any callable, its captures inline in the queue element, and wakes the
+      message thread at once (a thread may wait for the action). The queue may allocate (a
+      thread's first post, a full block), so the audio thread never posts. */
 class DeferredAction : private FlaggedAsyncUpdater
 {
 public:
