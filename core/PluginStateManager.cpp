@@ -86,6 +86,14 @@ bool PluginStateManager::setStateInformation (const void* data, int sizeInBytes)
     return true;
 }
 
+void PluginStateManager::prepareRestoresAhead (const juce::XmlElement& state)
+{
+    if (const auto presetState = presetManager.getStateToRestore (state.getChildByName ("Preset_State")))
+        graph.prepareRestoreAhead (*presetState, readStateVersion (*presetState));
+    if (auto* chainState = state.getChildByName ("effect_chain"))
+        graph.prepareRestoreAhead (*chainState, readStateVersion (state));
+}
+
 void PluginStateManager::restoreUIState (const juce::XmlElement& state)
 {
     if (auto* ui = state.getChildByName ("ui_state"))
@@ -105,11 +113,20 @@ bool PluginStateManager::restoreStateXml (const juce::XmlElement& state, bool& d
     const bool lock = locksMessageThread (wrapperType);
     bool rememberedDirty = false;
     const auto version = readStateVersion (state);
+    std::shared_ptr<void> quiet;
 
     {
         std::unique_ptr<juce::MessageManagerLock> mml;
         if (lock)
             mml = std::make_unique<juce::MessageManagerLock>();
+
+        // The nodes the restores add are built first, while the sound fades out for them (when
+        // the caller only asked for that), so that the restores only take them in: a host that
+        // holds its blocks across the state call waits less. Nothing heard changes before the
+        // sound has faded out; the wait keeps the lock, as a second take of it waits for the
+        // message thread to wake.
+        prepareRestoresAhead (state);
+        quiet = graph.holdAudioQuiet();
 
         presetManager.restorePresetState (state.getChildByName ("Preset_State"));
         rememberedDirty = presetManager.isDirty();
@@ -120,23 +137,23 @@ bool PluginStateManager::restoreStateXml (const juce::XmlElement& state, bool& d
     auto waiter = lock ? std::make_shared<zbd::IChainState::RestoreWaiter>() : nullptr;
     const bool restored = graph.setState (mainTree.undoManager, chainState, version, false, nullptr, waiter);
 
+    if (restored && waiter != nullptr)
+        waiter->waitFor (graphRestoreTimeoutMs);
+
+    {
+        std::unique_ptr<juce::MessageManagerLock> mml;
+        if (lock)
+            mml = std::make_unique<juce::MessageManagerLock>();
+        // What no restore took (one that never ran, or one the wait gave up on) goes here,
+        // under the lock like the nodes the restores replaced.
+        graph.dropPreparedAhead();
+        dirty = rememberedDirty;
+    }
+
     if (! restored)
     {
         juce::Logger::writeToLog ("Restoring the effect chain failed");
         return false;
-    }
-
-    if (waiter != nullptr)
-        waiter->waitFor (graphRestoreTimeoutMs);
-
-    if (lock)
-    {
-        const juce::MessageManagerLock mml;
-        dirty = rememberedDirty;
-    }
-    else
-    {
-        dirty = rememberedDirty;
     }
 
     return true;

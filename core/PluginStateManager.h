@@ -35,6 +35,10 @@ public:
     /** Replaces the UI tree from the state's "ui_state" child, when it has one. */
     void restoreUIState (const juce::XmlElement& state);
 
+    /** Builds the nodes that restoring the state's preset and graph will add, ahead of the
+        restores, which wait for the sound to fade out. */
+    void prepareRestoresAhead (const juce::XmlElement& state);
+
     /** Restores preset state, parameters and graph; false when the document lacks
         "Parameters" or "effect_chain" (nothing changed then) or the graph restore failed. */
     bool restoreStateXml (const juce::XmlElement& state, bool& dirty);

@@ -463,6 +463,16 @@ void PresetManager::restorePresetState (const juce::XmlElement* element)
     notifyDirtyStateChanged();
 }
 
+std::unique_ptr<juce::XmlElement> PresetManager::getStateToRestore (const juce::XmlElement* element) const
+{
+    if (element == nullptr || ! element->hasTagName ("Preset_State"))
+        return defaultPreset != nullptr && defaultPreset->hasState() ? std::make_unique<juce::XmlElement> (*defaultPreset->getState()) : nullptr;
+
+    Preset record;
+    record.readXml (element->getChildByName ("Preset"), true);
+    return record.hasState() ? std::make_unique<juce::XmlElement> (*record.getState()) : nullptr;
+}
+
 std::unique_ptr<juce::XmlElement> PresetManager::createPresetStateXml() const
 {
     const auto current = getCurrentPreset();

@@ -123,6 +123,9 @@ public:
 
     /** Restores the preset part of a plug-in state; without one the default preset loads. */
     void restorePresetState (const juce::XmlElement* element);
+    /** A copy of the graph state that restorePresetState (element) loads, or null when it
+        loads none. Message thread or under its lock. */
+    std::unique_ptr<juce::XmlElement> getStateToRestore (const juce::XmlElement* element) const;
 
     /** "Preset_State" with the dirty flag and the current preset, or null. Any thread. */
     std::unique_ptr<juce::XmlElement> createPresetStateXml() const;

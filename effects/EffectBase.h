@@ -198,6 +198,13 @@ private:
     PortTypes inputTypes, outputTypes;
     int forwardingSlotIndex = -1;
     int instanceNumber = -1;
+    // What the graph prepared the node for before a restore took it in (built ahead of the
+    // restore); cleared when it is taken in, so taking it in again prepares it.
+    struct PreparedFor
+    {
+        double sampleRate = 0.0;
+        int blockSize = 0, maxFactor = 0, factor = 0;
+    } preparedAhead;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectBase)
 };

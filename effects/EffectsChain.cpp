@@ -4,22 +4,31 @@
 #include "core/ForwardingParametersManager.h"
 #include "core/PresetManager.h"
 #include <functional>
+#include <chrono>
 #include <map>
+#include <thread>
+#include <utility>
 
 namespace zbd
 {
 namespace
 {
     // A change waits at most this long for the sound to fade out.
-    constexpr juce::uint32 maxQuietWaitMs = 500;
-    // How late, beyond one block length after the last, a host's next block may start before a
-    // change takes it that the host runs none until the change is done. A busy machine can hold
-    // a host's audio thread back for several milliseconds between blocks that do come.
-    constexpr int lateBlockMs = 10;
+    constexpr juce::int64 maxQuietWaitUs = 500000;
+    // How late, beyond one cycle after the last, a host's next block may start before a change
+    // takes it that the host runs none until the change is done: twice as late as blocks came
+    // lately, and some. A busy machine holds a host's audio thread back for milliseconds
+    // between blocks that do come; a calm one lets a held host wait less.
+    constexpr juce::int64 minLateMarginUs = 3000, maxLateMarginUs = 10000;
 
-    int blockMs (int numSamples, double sampleRate)
+    juce::int64 nowUs() noexcept
     {
-        return (int) std::ceil (1000.0 * numSamples / sampleRate);
+        return std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    juce::int64 lengthUs (int numSamples, double sampleRate)
+    {
+        return (juce::int64) std::ceil (1.0e6 * numSamples / sampleRate);
     }
 }
 
@@ -73,7 +82,11 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
     latencyFade.prepare (sampleRate);
     bypassLatency = stage.getLatencySamples();
     lastOutputSilent = true;
-    stallMs.store (blockMs (blockSize, sampleRate) + lateBlockMs);
+    cycleUs.store (lengthUs (blockSize, sampleRate));
+    lastBlockStartUs.store (0);
+    // Cautious until the host's blocks have shown how steadily they come.
+    recentLateUs = (maxLateMarginUs - 2000) / 2;
+    lateMarginUs.store (maxLateMarginUs);
 
     oversampledMidi.clear();
     oversampledMidi.ensureSize (256);
@@ -84,12 +97,12 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
     const kvb::SpinLock::ScopedLock sl (graphLock);
     prepareNodeForAllFactors (inputNode);
     prepareNodeForAllFactors (outputNode);
-    keepRests (inputNode, false);
-    keepRests (outputNode, false);
+    keepRests (inputNode);
+    keepRests (outputNode);
     for (int i = effects.size(); --i >= 0;)
     {
         prepareNodeForAllFactors (*effects.getUnchecked (i));
-        keepRests (*effects.getUnchecked (i), false);
+        keepRests (*effects.getUnchecked (i));
     }
 }
 
@@ -98,7 +111,7 @@ int EffectsChain::currentFactor() const noexcept
     return stage.isPrepared() ? stage.getOversamplingFactor() : 1;
 }
 
-int EffectsChain::prepareNodeForAllFactors (EffectBase& node)
+EffectBase::PreparedFor EffectsChain::prepareNodeForAllFactors (EffectBase& node)
 {
     // Sized once for the largest factor, so putting the node back at rest on the audio thread
     // after a factor change keeps the storage.
@@ -108,25 +121,43 @@ int EffectsChain::prepareNodeForAllFactors (EffectBase& node)
     const auto factor = currentFactor();
     if (factor != maxFactor)
         node.prepareNode (sampleRate * factor, blockSize * factor);
-    return factor;
+    return { sampleRate, blockSize, maxFactor, factor };
 }
 
-void EffectsChain::keepRests (EffectBase& node, bool onlyStale)
+void EffectsChain::keepRests (EffectBase& node)
 {
     // A slot per factor the stage offers; the caller holds restLock.
     if (restBlockSize <= 0)
         return;
 
     for (int slot = 0; slot < EffectBase::numRestSlots && (1 << slot) <= stage.getMaxOversamplingFactor(); ++slot)
-        if (! onlyStale || node.isRestStale (slot))
-            node.captureRest (slot, restRate * (1 << slot), restBlockSize * (1 << slot));
+        node.captureRest (slot, restRate * (1 << slot), restBlockSize * (1 << slot));
 }
 
 void EffectsChain::refreshRests()
 {
+    // None while a change is made quietly: the last ScopedQuiet asks again.
+    if (quietRequests.load() > 0)
+        return;
+
     const std::lock_guard<std::mutex> kept (restLock);
+    if (restBlockSize <= 0)
+        return;
+
+    const auto maxFactor = stage.getMaxOversamplingFactor();
+    bool capturedOne = false;
     for (auto* node : effects)
-        keepRests (*node, true);
+        for (int slot = 0; slot < EffectBase::numRestSlots && (1 << slot) <= maxFactor; ++slot)
+            if (node->isRestStale (slot))
+            {
+                if (capturedOne)
+                {
+                    restRefresh.request(); // the next one behind whatever the queue holds now
+                    return;
+                }
+                node->captureRest (slot, restRate * (1 << slot), restBlockSize * (1 << slot));
+                capturedOne = true;
+            }
 }
 
 void EffectsChain::restEffects()
@@ -204,16 +235,18 @@ int EffectsChain::updateFade (juce::uint32 generation, int available)
 }
 
 //==============================================================================
-EffectsChain::ScopedQuiet::ScopedQuiet (EffectsChain& chainToQuieten) : chain (chainToQuieten)
+EffectsChain::ScopedQuiet::ScopedQuiet (EffectsChain& chainToQuieten, bool waitNow) : chain (chainToQuieten)
 {
     if (chain.quietRequests.fetch_add (1) == 0)
         chain.quietGeneration.fetch_add (1);
-    chain.waitUntilQuiet();
+    if (waitNow)
+        chain.waitUntilQuiet();
 }
 
 EffectsChain::ScopedQuiet::~ScopedQuiet()
 {
-    chain.quietRequests.fetch_sub (1);
+    if (chain.quietRequests.fetch_sub (1) == 1)
+        chain.requestRestRefresh();
 }
 
 void EffectsChain::waitUntilQuiet() const
@@ -228,15 +261,38 @@ void EffectsChain::waitUntilQuiet() const
     // run): once the next block is overdue none comes until the call returns, and nothing plays
     // that a change could cut. A block under way will end.
     const auto generation = quietGeneration.load();
-    const auto started = juce::Time::getMillisecondCounter();
+    const auto started = nowUs();
     while ((juce::int32) (silentGeneration.load() - generation) < 0)
     {
-        const auto now = juce::Time::getMillisecondCounter();
-        const auto overdue = now - lastBlockMs.load() > (juce::uint32) stallMs.load() && blockThread.load() == nullptr;
-        if (overdue || now - started > maxQuietWaitMs)
+        const auto now = nowUs();
+        const auto untilOverdue = lastBlockStartUs.load() + cycleUs.load() + lateMarginUs.load() - now;
+        if ((untilOverdue < 0 && blockThread.load() == nullptr) || now - started > maxQuietWaitUs)
             return;
-        juce::Thread::sleep (1);
+        // To the moment the next block is overdue, not a whole tick past it.
+        std::this_thread::sleep_for (std::chrono::microseconds (juce::jlimit ((juce::int64) 100, (juce::int64) 1000, untilOverdue + 50)));
     }
+}
+
+void EffectsChain::noteBlockStart (int numSamples) noexcept
+{
+    const auto start = nowUs();
+    const auto previous = lastBlockStartUs.load();
+    const auto generation = quietGeneration.load();
+
+    // A gap across a change says nothing of the host's timing: it may have held its blocks.
+    if (previous > 0 && generation == generationAtLastBlock)
+    {
+        const auto late = start - previous - cycleUs.load();
+        recentLateUs = juce::jmax (late, recentLateUs - recentLateUs / 16);
+        lateMarginUs.store (juce::jlimit (minLateMarginUs, maxLateMarginUs, 2000 + 2 * recentLateUs));
+    }
+    generationAtLastBlock = generation;
+    lastBlockStartUs.store (start);
+
+    // A host whose blocks are longer than it announced runs them further apart.
+    if (sampleRate > 0.0 && numSamples > blockSize)
+        if (const auto length = lengthUs (numSamples, sampleRate); length > cycleUs.load())
+            cycleUs.store (length);
 }
 
 void EffectsChain::reset() noexcept
@@ -270,7 +326,7 @@ struct EffectsChain::ScopedBlockMark
 void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback, bool hostBypass)
 {
     const ScopedBlockMark inBlock (*this);
-    lastBlockMs.store (juce::Time::getMillisecondCounter());
+    noteBlockStart (host.getNumSamples());
 
     // An empty block has nothing to run; the oversamplers and blocks assert on one.
     if (host.getNumSamples() == 0)
@@ -287,9 +343,6 @@ void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& mi
     if (stage.isPrepared())
     {
         const auto total = host.getNumSamples();
-        // A host whose blocks are longer than it announced runs them further apart.
-        if (total > blockSize && blockMs (total, sampleRate) + lateBlockMs > stallMs.load())
-            stallMs.store (blockMs (total, sampleRate) + lateBlockMs);
 
         // A block longer than announced is taken in pieces the buffers were sized for, and a
         // piece is cut again where a fade for a switch ends, so the rest goes on after the switch.
@@ -544,7 +597,12 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
     }
 
     node->tempo = &tempo;
-    const auto preparedFactor = prepareNodeForAllFactors (*node);
+    // A node a restore built ahead is prepared already, unless the set-up changed since.
+    auto prepared = std::exchange (node->preparedAhead, {});
+    if (prepared.sampleRate != sampleRate || prepared.blockSize != blockSize
+        || prepared.maxFactor != stage.getMaxOversamplingFactor() || prepared.factor <= 0)
+        prepared = prepareNodeForAllFactors (*node);
+    const auto preparedFactor = prepared.factor;
 
     auto* raw = node.get();
     {
@@ -559,7 +617,7 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
     }
 
     listenTo (*raw, true);
-    deferred.request(); // its rest states, kept on the message thread: a graph edit stays quick
+    requestRestRefresh(); // its rest states, kept on the message thread: a graph edit stays quick
     effectAdded (raw);
 }
 
@@ -773,7 +831,9 @@ void EffectsChain::parameterChanged (const juce::String&, float)
         markPresetDirty();
     else
         dirtyPending.store (true);
-    deferred.request(); // from the audio thread under automation too: a flag, no queue
+    // From the audio thread under automation too: flags, no queue.
+    deferred.request();
+    requestRestRefresh();
 }
 
 void EffectsChain::markPresetDirty()
@@ -818,6 +878,16 @@ bool EffectsChain::restoreState (juce::UndoManager* um, const juce::XmlElement& 
                                  cmn::VersionNumber version, bool keepTransaction)
 {
     return stateHandler->restore (um, element, version, keepTransaction);
+}
+
+void EffectsChain::prepareRestoreAhead (const juce::XmlElement& element, cmn::VersionNumber version)
+{
+    stateHandler->prepareAhead (element, version);
+}
+
+void EffectsChain::dropPreparedAhead()
+{
+    stateHandler->dropPreparedAhead();
 }
 
 bool EffectsChain::setState (juce::UndoManager* um, const juce::XmlElement* element, cmn::VersionNumber version,

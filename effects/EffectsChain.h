@@ -62,11 +62,13 @@ public:
         of the preset made on another thread while audio runs is not heard as a click. The
         constructor waits (briefly, with a bound) until the audio thread has faded the sound
         out, or returns at once when no blocks are running; the sound fades back in once the
-        last one is gone. Any thread but the one running the blocks; they may nest. */
+        last one is gone. Any thread but the one running the blocks; they may nest. With
+        waitNow false it only starts the fade, and a nested one waits: work that changes
+        nothing heard can go on meanwhile. */
     class ScopedQuiet
     {
     public:
-        explicit ScopedQuiet (EffectsChain& chainToQuieten);
+        explicit ScopedQuiet (EffectsChain& chainToQuieten, bool waitNow = true);
         ~ScopedQuiet();
 
     private:
@@ -125,6 +127,8 @@ public:
                    std::shared_ptr<RestoreWaiter> waiter) override;
     /** A ScopedQuiet on this chain. */
     std::shared_ptr<void> holdAudioQuiet() override { return std::make_shared<ScopedQuiet> (*this); }
+    void prepareRestoreAhead (const juce::XmlElement& element, cmn::VersionNumber version) override;
+    void dropPreparedAhead() override;
 
     //==============================================================================
     /** The current preset's dirty flag; true when there is no preset manager. */
@@ -175,9 +179,12 @@ private:
     void switchOversampler();
     void waitUntilQuiet() const;
     void processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached);
-    int prepareNodeForAllFactors (EffectBase& node);
-    void keepRests (EffectBase& node, bool onlyStale);
+    /** Prepares the node at the highest factor (sizing its storage) and then at the current
+        one; what it was prepared for. */
+    EffectBase::PreparedFor prepareNodeForAllFactors (EffectBase& node);
+    void keepRests (EffectBase& node);
     void refreshRests();
+    void requestRestRefresh() noexcept { restRefresh.request(); }
     int currentFactor() const noexcept;
     void delayForBypass (const juce::AudioBuffer<float>& host, bool readDelayed) noexcept;
     bool reaches (const EffectBase& from, const EffectBase& to) const;
@@ -207,10 +214,14 @@ private:
     std::mutex restLock;
     double restRate = 0.0;
     int restBlockSize = 0;
-    // Node parameters changed: the kept rest states follow them, on the message thread, before
-    // the preset is marked as changed (when that was asked from another thread).
-    kvb::DeferredAction deferred { 32, [this] { refreshRests(); if (dirtyPending.exchange (false)) markPresetDirty(); } };
+    // A node parameter changed on another thread: the preset is marked as changed on the
+    // message thread. Restores from other threads are posted here too.
+    kvb::DeferredAction deferred { 32, [this] { if (dirtyPending.exchange (false)) markPresetDirty(); } };
     std::atomic<bool> dirtyPending { false };
+    // The kept rest states follow node parameters and new nodes on the message thread, one
+    // node and rate per message, so a thread that waits for the message thread waits for one
+    // warm-up at most; none while a change is made quietly (a state call: it asks again after).
+    kvb::DeferredAction restRefresh { 1, [this] { refreshRests(); } };
     std::unique_ptr<StateHandler> stateHandler;
     juce::MidiBuffer oversampledMidi, emptyMidi;
     std::atomic<double> tempo { 0.0 };
@@ -228,8 +239,14 @@ private:
     bool lastOutputSilent = true; // the pedal's share of the last piece was silent; audio thread
     std::atomic<int> quietRequests { 0 };
     std::atomic<juce::uint32> quietGeneration { 0 }, silentGeneration { 0 };
-    std::atomic<juce::uint32> lastBlockMs { 0 };
-    std::atomic<int> stallMs { 50 };
+    // When the last block started and the host's cycle (the longer of the announced block and
+    // the longest seen), in microseconds; how late past its cycle a block may still come, from
+    // how late blocks came lately. A state call that finds the next block later than that
+    // takes it that the host holds its blocks until the call returns.
+    std::atomic<juce::int64> lastBlockStartUs { 0 }, cycleUs { 0 }, lateMarginUs { 10000 };
+    juce::int64 recentLateUs = 0;          // audio thread
+    juce::uint32 generationAtLastBlock = 0; // audio thread
+    void noteBlockStart (int numSamples) noexcept;
     // The thread of the last block, and the one inside a block now (none between blocks). The
     // framework runs one block of a processor at a time, on whichever thread the host picks.
     // No thread-local: in a module loaded at run time, each new thread's first touch of one

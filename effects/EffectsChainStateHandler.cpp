@@ -182,7 +182,7 @@ bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManagerToUse, c
             if (uid.isEmpty())
                 continue;
 
-            auto node = EffectRegistry::getInstance().create (uid, chain.getNodeUndoManager());
+            auto node = createNode (*child, version);
             if (node == nullptr)
             {
                 juce::Logger::writeToLog ("unable to create the processor: " + name + "!");
@@ -218,6 +218,56 @@ bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManagerToUse, c
         forwarding->sendHostUpdate();
     }
     return complete;
+}
+
+//==============================================================================
+void EffectsChain::StateHandler::prepareAhead (const juce::XmlElement& element, const cmn::VersionNumber& version)
+{
+    if (! element.hasTagName (chainTag))
+        return;
+
+    for (auto* child : element.getChildWithTagNameIterator ("effect"))
+    {
+        const auto uid = child->getStringAttribute ("uid");
+        if (uid.isEmpty() || uid == InputProcessor::uid || uid == OutputProcessor::uid)
+            continue;
+
+        auto node = EffectRegistry::getInstance().create (uid, chain.getNodeUndoManager());
+        if (node == nullptr)
+            continue; // the restore says so
+
+        // As the restore sets it up, so what the prepare settles is what it would settle there.
+        node->setInstanceNumber (child->getIntAttribute ("inst", -1));
+        restoreNode (*child, *node, true, version);
+        node->preparedAhead = chain.prepareNodeForAllFactors (*node);
+
+        const std::lock_guard<std::mutex> lock (aheadLock);
+        preparedAhead.push_back ({ std::make_unique<juce::XmlElement> (*child), version, std::move (node) });
+    }
+}
+
+void EffectsChain::StateHandler::dropPreparedAhead()
+{
+    std::vector<PreparedNode> unused;
+    {
+        const std::lock_guard<std::mutex> lock (aheadLock);
+        unused.swap (preparedAhead);
+    }
+}
+
+std::unique_ptr<EffectBase> EffectsChain::StateHandler::createNode (const juce::XmlElement& element, const cmn::VersionNumber& version)
+{
+    {
+        const std::lock_guard<std::mutex> lock (aheadLock);
+        for (auto it = preparedAhead.begin(); it != preparedAhead.end(); ++it)
+            if (it->version == version && it->element->isEquivalentTo (&element, false))
+            {
+                auto node = std::move (it->node);
+                preparedAhead.erase (it);
+                return node;
+            }
+    }
+    return EffectRegistry::getInstance().create (element.getStringAttribute ("uid"), chain.getNodeUndoManager());
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "effects/EffectsChain.h"
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace zbd
@@ -20,6 +21,13 @@ public:
     bool setState (juce::UndoManager* undoManagerToUse, const juce::XmlElement* element,
                    const cmn::VersionNumber& version, bool synchronous, std::shared_ptr<RestoreWaiter> waiter);
 
+    /** Creates, restores and prepares the nodes the element's restore will add, and keeps them
+        for it; a restore takes one whose element and version are the same. Message thread or
+        under its lock. */
+    void prepareAhead (const juce::XmlElement& element, const cmn::VersionNumber& version);
+    /** Destroys the nodes prepared ahead that no restore took. */
+    void dropPreparedAhead();
+
 private:
     /** Per output port, the stored (target index, target port) pairs in port order. */
     using PortLists = std::vector<std::vector<std::pair<int, int>>>;
@@ -30,7 +38,18 @@ private:
     bool removeAllEffects (juce::UndoManager& um);
     void connect (juce::UndoManager& um, EffectBase& source, const PortLists& ports,
                   const std::map<int, EffectBase*>& restored);
+    /** A new node for the element: one prepared ahead for it when there is one. */
+    std::unique_ptr<EffectBase> createNode (const juce::XmlElement& element, const cmn::VersionNumber& version);
+
+    struct PreparedNode
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        cmn::VersionNumber version;
+        std::unique_ptr<EffectBase> node;
+    };
 
     EffectsChain& chain;
+    std::mutex aheadLock;
+    std::vector<PreparedNode> preparedAhead;
 };
 } // namespace zbd

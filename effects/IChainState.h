@@ -63,5 +63,13 @@ public:
     /** Keeps the audio output faded out while the returned object lives, so that a change of
         the sound made meanwhile is not heard as a click; nothing by default. */
     virtual std::shared_ptr<void> holdAudioQuiet() { return nullptr; }
+
+    /** Builds and prepares, outside the graph, the nodes that a coming restore of this chain
+        state will add, so that the restore, made once the sound has faded, only takes them
+        in. On the message thread or under its lock; nothing by default. */
+    virtual void prepareRestoreAhead (const juce::XmlElement& /*element*/, cmn::VersionNumber /*version*/) {}
+
+    /** Destroys the nodes built ahead that no restore took. On the message thread or under its lock. */
+    virtual void dropPreparedAhead() {}
 };
 } // namespace zbd

@@ -700,9 +700,9 @@ private:
 // A host that holds its blocks across the state call (its process lock, as Ardour 7.3 loading its
 // own preset) runs none until the call returns, while its track passes the input by unprocessed:
 // the call must not wait for the pedal to fade out, which only blocks can do. At blocks of 256,
-// 1024 and 2048 samples, the fastest of a few such loads against the fastest of a few loads with
-// no blocks run at all (the state's own work) waited well under a block length and 20 ms;
-// waiting for blocks that do not come takes longer.
+// 1024 and 2048 samples, after the host has played a while, the fastest of a few such loads,
+// and the fastest of a few loads before any block ran, return within one block length and 10 ms,
+// the state's own work included.
 TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForThem)
 {
     kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
@@ -754,6 +754,8 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
         std::vector<double> times;
         {
             LockingRealTimeHost host (*plugin, sampleRate, blockSize);
+            // A session plays before anybody loads a preset: the plug-in has seen its blocks come.
+            ASSERT_TRUE (host.runFor (40)) << blockSize << " samples: the host's blocks never ran";
             for (int load = 0; load < 8; ++load)
             {
                 ASSERT_TRUE (host.runFor (3)) << blockSize << " samples: the host's blocks stopped";
@@ -766,16 +768,18 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
         plugin->releaseResources();
 
         const auto& idle = idleTimes[blockSize];
-        const auto waited = *std::min_element (times.begin(), times.end()) - *std::min_element (idle.begin(), idle.end());
+        const auto fastestHeld = *std::min_element (times.begin(), times.end());
+        const auto fastestIdle = *std::min_element (idle.begin(), idle.end());
         std::cout << "Blocks of " << blockSize << " samples (" << blockMs << " ms):";
         print ("held across the load, it took", times);
         print ("with no blocks, it took", idle);
-        std::cout << " waited " << waited << " ms" << std::endl;
+        std::cout << std::endl;
        #if ! KZ_SANITIZED_RUNTIME
-        // Under a sanitizer the load's own work varies by more than the wait measured here. The
-        // bound lies between giving up one block length and 10 ms after the last block and
-        // waiting for the stall limit (at least 20 ms and two block lengths after the call).
-        EXPECT_LT (waited, 20.0 + 1.5 * blockMs) << blockSize << " samples: the state call waited for blocks the host held back";
+        // Under a sanitizer the load's own work alone takes longer than that.
+        EXPECT_LT (fastestHeld, blockMs + 10.0) << blockSize << " samples: the state call kept a host that held its blocks waiting";
+        EXPECT_LT (fastestIdle, blockMs + 10.0) << blockSize << " samples: the state call's own work took longer than a block and 10 ms";
+       #else
+        juce::ignoreUnused (fastestHeld, fastestIdle);
        #endif
 
         const auto loaded = kztest::readDocument (*plugin);

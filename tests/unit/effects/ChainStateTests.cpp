@@ -3,7 +3,11 @@
 #include "support/ChainFixture.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "effects/BigMuffDrive.h"
 #include "effects/EffectRegistry.h"
+#include "effects/MuffClipper.h"
+#include "support/AllocationCounter.h"
+#include "support/EffectTestUtils.h"
 #include "effects/TubeScreamer.h"
 
 using kztest::ChainFixture;
@@ -270,4 +274,99 @@ TEST (ChainState, ARestoreTheUndoManagerCannotRecordStopsInsteadOfSpinning)
     EXPECT_FALSE (action->result);
     EXPECT_EQ (f.chain.getEffects().size(), 1) << "the node it could not remove stays";
     EXPECT_TRUE (log.contains ("Unable to remove the effects"));
+}
+
+//==============================================================================
+namespace
+{
+/** A fuzz pedal whose knobs move the circuit its prepare settles, as a chain state. */
+std::unique_ptr<juce::XmlElement> fuzzPedalState (float smoothing)
+{
+    ChainFixture f;
+    auto* drive = f.add (std::make_unique<zbd::BigMuffDrive> (&f.main.undo));
+    auto* clipper = f.add (std::make_unique<zbd::MuffClipper> (&f.main.undo));
+    kztest::setParameter (*drive, zbd::BigMuffDrive::smoothingId, smoothing);
+    kztest::setParameter (*drive, zbd::BigMuffDrive::numStagesId, 2.0f);
+    kztest::setParameter (*clipper, zbd::MuffClipper::clip1Id, 0.3f);
+    f.connect (&f.chain.getInputNode(), drive);
+    f.connect (drive, clipper);
+    f.connect (clipper, &f.chain.getOutputNode());
+    return f.chain.createStateXml (false);
+}
+
+std::vector<float> playPhrase (ChainFixture& f, int blockSize)
+{
+    const auto phrase = kztest::sine (196.0, 48000.0, 0.5, 9600);
+    std::vector<float> out;
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (size_t start = 0; start + (size_t) blockSize <= phrase.size(); start += (size_t) blockSize)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, phrase.data() + start, blockSize);
+        f.process (block);
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+    return out;
+}
+} // namespace
+
+// A state call builds and prepares the nodes its restores will add before the sound has faded
+// out for them, and the restore then only takes them in: the pedal sounds sample for sample as
+// one the restore built itself, also when the host prepared again in between (the nodes are
+// prepared again) or the nodes were built for other knob settings (they are not taken).
+TEST (ChainState, NodesBuiltAheadOfARestoreSoundAsTheRestoreWouldHaveBuiltThem)
+{
+    struct Case
+    {
+        const char* what;
+        float aheadSmoothing;
+        bool hostPreparesAgain, dropped;
+        enum { takenReady, preparedAgain, builtAnew } expected;
+    };
+    const Case cases[] = {
+        { "built ahead", 0.8f, false, false, Case::takenReady },
+        { "built ahead, then prepared again by the host at another rate", 0.8f, true, false, Case::preparedAgain },
+        { "built ahead for other knob settings", -0.6f, false, false, Case::builtAnew },
+        { "built ahead and dropped before the restore", 0.8f, false, true, Case::builtAnew },
+    };
+    const auto state = fuzzPedalState (0.8f);
+    const auto version = cmn::VersionNumber::fromString ("1.0.0");
+
+    for (const auto& c : cases)
+    {
+        const auto blockSize = 64;
+        const auto rateAgain = 96000.0;
+
+        ChainFixture reference;
+        if (c.hostPreparesAgain)
+            reference.chain.prepare (rateAgain, blockSize);
+        std::size_t referenceAllocations = 0;
+        {
+            kztest::AllocationCounter counter;
+            ASSERT_TRUE (reference.chain.restoreState (&reference.main.undo, *state, version, false)) << c.what;
+            referenceAllocations = counter.count();
+        }
+
+        ChainFixture ahead;
+        ahead.chain.prepareRestoreAhead (*fuzzPedalState (c.aheadSmoothing), version);
+        if (c.hostPreparesAgain)
+            ahead.chain.prepare (rateAgain, blockSize);
+        if (c.dropped)
+            ahead.chain.dropPreparedAhead();
+        std::size_t aheadAllocations = 0;
+        {
+            kztest::AllocationCounter counter;
+            ASSERT_TRUE (ahead.chain.restoreState (&ahead.main.undo, *state, version, false)) << c.what;
+            aheadAllocations = counter.count();
+        }
+        ahead.chain.dropPreparedAhead();
+
+        EXPECT_EQ (wiring (ahead.chain), wiring (reference.chain)) << c.what;
+        ASSERT_EQ (playPhrase (ahead, blockSize), playPhrase (reference, blockSize)) << c.what << ": differs from the restore's own nodes";
+        // A restore that takes the nodes in ready neither creates nor prepares them.
+        if (c.expected == Case::takenReady)
+            EXPECT_LT (aheadAllocations * 2, referenceAllocations) << c.what << ": the restore built its nodes itself";
+        if (c.expected == Case::builtAnew)
+            EXPECT_GE (aheadAllocations * 2, referenceAllocations) << c.what << ": the restore took nodes built for something else";
+    }
 }
