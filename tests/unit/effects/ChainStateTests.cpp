@@ -330,7 +330,6 @@ TEST (ChainState, NodesBuiltAheadOfARestoreSoundAsTheRestoreWouldHaveBuiltThem)
         { "built ahead and dropped before the restore", 0.8f, false, true, Case::builtAnew },
     };
     const auto state = fuzzPedalState (0.8f);
-    const auto version = cmn::VersionNumber::fromString ("1.0.0");
 
     for (const auto& c : cases)
     {
