@@ -364,8 +364,12 @@ TEST (ChainState, NodesBuiltAheadOfARestoreSoundAsTheRestoreWouldHaveBuiltThem)
         ASSERT_EQ (playPhrase (ahead, blockSize), playPhrase (reference, blockSize)) << c.what << ": differs from the restore's own nodes";
         // A restore that takes the nodes in ready neither creates nor prepares them.
         if (c.expected == Case::takenReady)
+        {
             EXPECT_LT (aheadAllocations * 2, referenceAllocations) << c.what << ": the restore built its nodes itself";
+        }
         if (c.expected == Case::builtAnew)
+        {
             EXPECT_GE (aheadAllocations * 2, referenceAllocations) << c.what << ": the restore took nodes built for something else";
+        }
     }
 }
