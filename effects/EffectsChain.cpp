@@ -156,6 +156,9 @@ void EffectsChain::refreshRests()
                     return;
                 }
                 node->captureRest (slot, restRate * (1 << slot), restBlockSize * (1 << slot));
+                // Not kept: a knob moved meanwhile, and its move asked for another run.
+                if (node->isRestStale (slot))
+                    return;
                 capturedOne = true;
             }
 }
