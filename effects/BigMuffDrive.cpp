@@ -82,16 +82,16 @@ void BigMuffDrive::restore (int slot, double newSampleRate, int maxBlockSize)
 {
     setUp (live, newSampleRate, maxBlockSize);
 
-    const auto& rest = rests[(size_t) slot].read();
-    if (! rest.valid || rest.key != restKey())
+    const auto* rest = rests.find (slot, restKey());
+    if (rest == nullptr)
     {
         // Kept for other values, which the message thread has yet to follow: the resting point.
         runWarmUp (live, false);
         return;
     }
 
-    live.stages = rest.stages;
-    live.path.setFilters (rest.filters);
+    live.stages = rest->stages;
+    live.path.setFilters (rest->filters);
 }
 
 void BigMuffDrive::captureRest (int slot, double newSampleRate, int maxBlockSize)
@@ -104,19 +104,12 @@ void BigMuffDrive::captureRest (int slot, double newSampleRate, int maxBlockSize
     if (restKey() != key || spare.smoothing.isRamping())
         return;
 
-    auto& rest = rests[(size_t) slot].toWrite();
-    rest.valid = true;
-    rest.key = key;
-    rest.stages = spare.stages;
-    rest.filters = spare.path.getFilters();
-    rests[(size_t) slot].publish();
-    keptKeys[(size_t) slot] = key;
-    kept[(size_t) slot] = true;
+    rests.keep (slot, key, { spare.stages, spare.path.getFilters() });
 }
 
 bool BigMuffDrive::isRestStale (int slot) const
 {
-    return ! kept[(size_t) slot] || keptKeys[(size_t) slot] != restKey();
+    return rests.isStale (slot, restKey());
 }
 
 void BigMuffDrive::runWarmUp (Circuit& c, bool onSilence) noexcept

@@ -3,10 +3,10 @@
 #include <array>
 #include "core/FloatParameter.h"
 #include "effects/EffectBase.h"
+#include "effects/KeptRests.h"
 #include "effects/MuffClipStage.h"
 #include "effects/MuffSignalPath.h"
 #include "effects/SmoothedParamSource.h"
-#include "platform/TripleBuffer.h"
 
 namespace zbd
 {
@@ -79,8 +79,6 @@ private:
     /** A circuit's state after its prepare and warm-up. */
     struct Rest
     {
-        bool valid = false;
-        RestKey key;
         std::array<MuffClipStage, maxStages> stages;
         MuffSignalPath::Filters filters;
     };
@@ -99,8 +97,6 @@ private:
     std::atomic<float>& nStages;
     std::atomic<float>& highQ;
     Circuit live, spare;
-    std::array<kvb::TripleBuffer<Rest>, numRestSlots> rests;
-    std::array<RestKey, numRestSlots> keptKeys; // the keys last kept: the capturing side's view
-    std::array<bool, numRestSlots> kept {};
+    KeptRests<RestKey, Rest> rests;
 };
 } // namespace zbd

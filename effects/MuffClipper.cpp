@@ -94,16 +94,16 @@ void MuffClipper::restore (int slot, double newSampleRate, int maxBlockSize)
 {
     setUp (live, newSampleRate, maxBlockSize);
 
-    const auto& rest = rests[(size_t) slot].read();
-    if (! rest.valid || rest.key != restKey())
+    const auto* rest = rests.find (slot, restKey());
+    if (rest == nullptr)
     {
         // Kept for other values, which the message thread has yet to follow: the resting point.
         settle (live);
         return;
     }
 
-    live.stage = rest.stage;
-    live.path.setFilters (rest.filters);
+    live.stage = rest->stage;
+    live.path.setFilters (rest->filters);
 }
 
 void MuffClipper::captureRest (int slot, double newSampleRate, int maxBlockSize)
@@ -117,19 +117,12 @@ void MuffClipper::captureRest (int slot, double newSampleRate, int maxBlockSize)
     if (restKey() != key || spare.clip1.isRamping() || spare.clip2.isRamping() || spare.smoothing.isRamping())
         return;
 
-    auto& rest = rests[(size_t) slot].toWrite();
-    rest.valid = true;
-    rest.key = key;
-    rest.stage = spare.stage;
-    rest.filters = spare.path.getFilters();
-    rests[(size_t) slot].publish();
-    keptKeys[(size_t) slot] = key;
-    kept[(size_t) slot] = true;
+    rests.keep (slot, key, { spare.stage, spare.path.getFilters() });
 }
 
 bool MuffClipper::isRestStale (int slot) const
 {
-    return ! kept[(size_t) slot] || keptKeys[(size_t) slot] != restKey();
+    return rests.isStale (slot, restKey());
 }
 
 void MuffClipper::process (juce::AudioBuffer<float>& buffer)

@@ -2,10 +2,10 @@
 
 #include "core/FloatParameter.h"
 #include "effects/EffectBase.h"
+#include "effects/KeptRests.h"
 #include "effects/MuffClipStage.h"
 #include "effects/MuffSignalPath.h"
 #include "effects/SmoothedParamSource.h"
-#include "platform/TripleBuffer.h"
 #include <array>
 
 namespace zbd
@@ -78,8 +78,6 @@ private:
     /** A circuit's state after its prepare and warm-up. */
     struct Rest
     {
-        bool valid = false;
-        RestKey key;
         MuffClipStage stage;
         MuffSignalPath::Filters filters;
     };
@@ -97,8 +95,6 @@ private:
 
     std::atomic<float>& highQ;
     Circuit live, spare;
-    std::array<kvb::TripleBuffer<Rest>, numRestSlots> rests;
-    std::array<RestKey, numRestSlots> keptKeys; // the keys last kept: the capturing side's view
-    std::array<bool, numRestSlots> kept {};
+    KeptRests<RestKey, Rest> rests;
 };
 } // namespace zbd
