@@ -18,8 +18,10 @@ namespace
     // How late, beyond one cycle after the last, a host's next block may start before a change
     // takes it that the host runs none until the change is done: twice as late as blocks came
     // lately, and some. A busy machine holds a host's audio thread back for milliseconds
-    // between blocks that do come; a calm one lets a held host wait less.
-    constexpr juce::int64 minLateMarginUs = 3000, maxLateMarginUs = 10000;
+    // between blocks that do come (a change made then clicks); a calm one lets a held host
+    // wait less. Lateness is forgotten over time, not over blocks: a host that runs its blocks
+    // back to back would forget it within milliseconds.
+    constexpr juce::int64 minLateMarginUs = 4000, maxLateMarginUs = 20000, lateMemoryUs = 500000;
 
     juce::int64 nowUs() noexcept
     {
@@ -85,8 +87,8 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
     cycleUs.store (lengthUs (blockSize, sampleRate));
     lastBlockStartUs.store (0);
     // Cautious until the host's blocks have shown how steadily they come.
-    recentLateUs = (maxLateMarginUs - 2000) / 2;
-    lateMarginUs.store (maxLateMarginUs);
+    recentLateUs = 4000;
+    lateMarginUs.store (2000 + 2 * recentLateUs);
 
     oversampledMidi.clear();
     oversampledMidi.ensureSize (256);
@@ -285,8 +287,10 @@ void EffectsChain::noteBlockStart (int numSamples) noexcept
     // A gap across a change says nothing of the host's timing: it may have held its blocks.
     if (previous > 0 && generation == generationAtLastBlock)
     {
-        const auto late = start - previous - cycleUs.load();
-        recentLateUs = juce::jmax (late, recentLateUs - recentLateUs / 16);
+        const auto gap = start - previous;
+        const auto late = juce::jmin (gap - cycleUs.load(), maxLateMarginUs);
+        recentLateUs -= recentLateUs * juce::jmin (gap, lateMemoryUs) / lateMemoryUs;
+        recentLateUs = juce::jmax (late, recentLateUs);
         lateMarginUs.store (juce::jlimit (minLateMarginUs, maxLateMarginUs, 2000 + 2 * recentLateUs));
     }
     generationAtLastBlock = generation;

@@ -648,6 +648,9 @@ public:
             for (auto next = std::chrono::steady_clock::now(); ! stop.load(); next += period)
             {
                 std::this_thread::sleep_until (next);
+                const auto late = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - next).count();
+                if (late > latestMs.load())
+                    latestMs.store (late);
                 std::unique_lock<std::mutex> processLock (lock, std::try_to_lock);
                 if (! processLock.owns_lock())
                     continue;
@@ -666,6 +669,9 @@ public:
         stop.store (true);
         thread.join();
     }
+
+    /** The most a cycle of the host started behind its time so far, in milliseconds. */
+    double latestCycleMs() const { return latestMs.load(); }
 
     /** Waits until the host has run this many more blocks. */
     bool runFor (int numBlocks)
@@ -693,6 +699,7 @@ private:
     std::mutex lock;
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
+    std::atomic<double> latestMs { 0.0 };
     std::thread thread;
 };
 } // namespace
@@ -702,7 +709,9 @@ private:
 // the call must not wait for the pedal to fade out, which only blocks can do. At blocks of 256,
 // 1024 and 2048 samples, after the host has played a while, the fastest of a few such loads,
 // and the fastest of a few loads before any block ran, return within one block length and 10 ms,
-// the state's own work included.
+// the state's own work included. The first bound holds where the host's own blocks come on
+// time: blocks that a busy machine holds back look like held ones for as long as they are late,
+// and a change made before a late block comes clicks.
 TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForThem)
 {
     kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
@@ -752,10 +761,11 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
         plugin->prepareToPlay (sampleRate, blockSize);
         const auto blockMs = 1000.0 * blockSize / sampleRate;
         std::vector<double> times;
+        double latestCycleMs = 0.0;
         {
             LockingRealTimeHost host (*plugin, sampleRate, blockSize);
             // A session plays before anybody loads a preset: the plug-in has seen its blocks come.
-            ASSERT_TRUE (host.runFor (40)) << blockSize << " samples: the host's blocks never ran";
+            ASSERT_TRUE (host.runFor ((int) std::ceil (1.5 * sampleRate / blockSize))) << blockSize << " samples: the host's blocks never ran";
             for (int load = 0; load < 8; ++load)
             {
                 ASSERT_TRUE (host.runFor (3)) << blockSize << " samples: the host's blocks stopped";
@@ -764,6 +774,7 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
                 times.push_back (took);
             }
             ASSERT_TRUE (host.runFor (2)) << blockSize << " samples: the host's blocks stopped after the loads";
+            latestCycleMs = host.latestCycleMs();
         }
         plugin->releaseResources();
 
@@ -773,10 +784,17 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
         std::cout << "Blocks of " << blockSize << " samples (" << blockMs << " ms):";
         print ("held across the load, it took", times);
         print ("with no blocks, it took", idle);
-        std::cout << std::endl;
+        std::cout << " the host's cycles started up to " << latestCycleMs << " ms late" << std::endl;
        #if ! KZ_SANITIZED_RUNTIME
         // Under a sanitizer the load's own work alone takes longer than that.
-        EXPECT_LT (fastestHeld, blockMs + 10.0) << blockSize << " samples: the state call kept a host that held its blocks waiting";
+        if (latestCycleMs < 3.0)
+        {
+            EXPECT_LT (fastestHeld, blockMs + 10.0) << blockSize << " samples: the state call kept a host that held its blocks waiting";
+        }
+        else
+        {
+            std::cout << "The machine held the host's own blocks back: the held loads are not timed" << std::endl;
+        }
         EXPECT_LT (fastestIdle, blockMs + 10.0) << blockSize << " samples: the state call's own work took longer than a block and 10 ms";
        #else
         juce::ignoreUnused (fastestHeld, fastestIdle);
