@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -105,6 +106,17 @@ struct Recording
         for (auto i = juce::jmax (start, (size_t) period); i < juce::jmin (end, samples.size()); ++i)
             largest = juce::jmax (largest, std::abs (samples[i] - samples[i - period]));
         return largest;
+    }
+
+    /** The lowest peak of any stretch of the given length from start to end: a dip in the
+        level, however short, shows as a low one. */
+    float lowestPeak (size_t start, size_t end, size_t length) const
+    {
+        end = juce::jmin (end, samples.size());
+        auto lowest = std::numeric_limits<float>::max();
+        for (auto from = start; from + length <= end; ++from)
+            lowest = juce::jmin (lowest, peakFrom (from, from + length));
+        return lowest;
     }
 
     /** The longest run of exactly silent samples from start to end. */
@@ -476,9 +488,11 @@ TEST (Vst3HostSwitching, TheFirstBlocksAfterTheHostsPrepareAreSilent)
 // A factor switched from the host between blocks of 256, 1024 and 2048 samples while a note
 // plays: with the pedal on, the old sound fades out and the new one fades in within the same
 // host block, with at most 64 silent samples between them, however long the block; bypassed,
-// the input plays on across the switch (its latency changes, which a short crossfade covers),
-// never more silent than the input itself, and is the input exactly once that crossfade is over.
-// No switch clicks.
+// the input plays on across the switch at its level from the switch block on (its latency
+// changes, which a short crossfade covers: a period differs from the one before by a small
+// share of the level, well under what a jump from one latency to the other makes), never more
+// silent than the input itself, and is the input exactly once that crossfade is over. No
+// switch clicks.
 TEST (Vst3HostSwitching, AFactorSwitchLeavesNoGapWhateverTheHostsBlock)
 {
     kztest::RestartFromAnotherThreadFilter filter; // the oversampling latency reaches the host
@@ -524,6 +538,12 @@ TEST (Vst3HostSwitching, AFactorSwitchLeavesNoGapWhateverTheHostsBlock)
 
                 const auto inputSilence = player.input.longestSilence (start - (size_t) hostBlock, end);
                 EXPECT_LE (silence, inputSilence) << transition << ": bypassed, the input is cut for " << silence << " samples";
+
+                // From the switch block on: a fade meant for the pedal's sound dips it.
+                const auto lowest = out.lowestPeak (start, end, (size_t) (0.002 * rate)) / level;
+                std::cout << transition << ": lowest 2 ms peak " << lowest << " of the level" << std::endl;
+                EXPECT_GT (lowest, 0.9f) << transition << ": bypassed, the input dips to " << lowest << " of its level";
+                EXPECT_LT (change, 0.2f) << transition << ": bypassed, the input jumps from one latency to the other";
 
                 // Once the crossfade is over, the input exactly, at one latency throughout.
                 const auto from = start + (size_t) hostBlock + (size_t) (0.05 * rate);

@@ -277,15 +277,18 @@ TEST (NodeRest, TheKeptRestFollowsAKnobThatMovesIt)
 
     kztest::ChainFixture played;
     auto* drive = pedalWith (played, -1.0f);
-    play (played, toneAt (48000.0, 0.2, 0.5f));
-    setParameter (*drive, zbd::BigMuffDrive::smoothingId, 1.0f);
-    ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&]
+    const auto allKept = [&]
     {
         for (int slot = 0; slot < zbd::EffectBase::numRestSlots; ++slot)
             if (drive->isRestStale (slot))
                 return false;
         return true;
-    })) << "the kept rest states follow the knob";
+    };
+    // Kept for the old value first: only the knob's move can ask for the new one.
+    ASSERT_TRUE (kztest::runMessageLoopUntilReady (allKept)) << "the added node's rest states are kept";
+    play (played, toneAt (48000.0, 0.2, 0.5f));
+    setParameter (*drive, zbd::BigMuffDrive::smoothingId, 1.0f);
+    ASSERT_TRUE (kztest::runMessageLoopUntil (allKept)) << "the kept rest states follow the knob";
 
     played.main.set (bypass, 1.0f);
     play (played, std::vector<float> (4800, 0.0f));
