@@ -4,36 +4,11 @@
 #include "core/ForwardingParametersManager.h"
 #include "core/PresetManager.h"
 #include <functional>
-#include <chrono>
 #include <map>
-#include <thread>
 #include <utility>
 
 namespace zbd
 {
-namespace
-{
-    // A change waits at most this long for the sound to fade out.
-    constexpr juce::int64 maxQuietWaitUs = 500000;
-    // How late, beyond one cycle after the last, a host's next block may start before a change
-    // takes it that the host runs none until the change is done: twice as late as blocks came
-    // lately, and some. A busy machine holds a host's audio thread back for milliseconds
-    // between blocks that do come (a change made then clicks); a calm one lets a held host
-    // wait less. Lateness is forgotten over time, not over blocks: a host that runs its blocks
-    // back to back would forget it within milliseconds.
-    constexpr juce::int64 minLateMarginUs = 4000, maxLateMarginUs = 20000, lateMemoryUs = 500000;
-
-    juce::int64 nowUs() noexcept
-    {
-        return std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
-    juce::int64 lengthUs (int numSamples, double sampleRate)
-    {
-        return (juce::int64) std::ceil (1.0e6 * numSamples / sampleRate);
-    }
-}
-
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
                             std::unique_ptr<kvb::PresetManager>& presetManagerSlot,
                             LatencyCallback latencyCallback,
@@ -84,27 +59,22 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
     latencyFade.prepare (sampleRate);
     bypassLatency = stage.getLatencySamples();
     lastOutputSilent = true;
-    cycleUs.store (lengthUs (blockSize, sampleRate));
-    lastBlockStartUs.store (0);
-    // Cautious until the host's blocks have shown how steadily they come.
-    recentLateUs = 4000;
-    lateMarginUs.store (2000 + 2 * recentLateUs);
+    timing.prepare (sampleRate, blockSize);
 
     oversampledMidi.clear();
     oversampledMidi.ensureSize (256);
 
-    const std::lock_guard<std::mutex> kept (restLock);
-    restRate = sampleRate;
-    restBlockSize = blockSize;
+    const std::lock_guard<std::mutex> kept (rests.getLock());
+    rests.setUp (sampleRate, blockSize);
     const kvb::SpinLock::ScopedLock sl (graphLock);
     prepareNodeForAllFactors (inputNode);
     prepareNodeForAllFactors (outputNode);
-    keepRests (inputNode);
-    keepRests (outputNode);
+    rests.keep (inputNode);
+    rests.keep (outputNode);
     for (int i = effects.size(); --i >= 0;)
     {
         prepareNodeForAllFactors (*effects.getUnchecked (i));
-        keepRests (*effects.getUnchecked (i));
+        rests.keep (*effects.getUnchecked (i));
     }
 }
 
@@ -126,56 +96,9 @@ EffectBase::PreparedFor EffectsChain::prepareNodeForAllFactors (EffectBase& node
     return { sampleRate, blockSize, maxFactor, factor };
 }
 
-void EffectsChain::keepRests (EffectBase& node)
-{
-    // A slot per factor the stage offers; the caller holds restLock.
-    if (restBlockSize <= 0)
-        return;
-
-    for (int slot = 0; slot < EffectBase::numRestSlots && (1 << slot) <= stage.getMaxOversamplingFactor(); ++slot)
-        node.captureRest (slot, restRate * (1 << slot), restBlockSize * (1 << slot));
-}
-
-void EffectsChain::refreshRests()
-{
-    // None while a change is made quietly: the last ScopedQuiet asks again.
-    if (quietRequests.load() > 0)
-        return;
-
-    const std::lock_guard<std::mutex> kept (restLock);
-    if (restBlockSize <= 0)
-        return;
-
-    const auto maxFactor = stage.getMaxOversamplingFactor();
-    bool capturedOne = false;
-    for (auto* node : effects)
-        for (int slot = 0; slot < EffectBase::numRestSlots && (1 << slot) <= maxFactor; ++slot)
-            if (node->isRestStale (slot))
-            {
-                if (capturedOne)
-                {
-                    restRefresh.request(); // the next one behind whatever the queue holds now
-                    return;
-                }
-                node->captureRest (slot, restRate * (1 << slot), restBlockSize * (1 << slot));
-                // Not kept: a knob moved meanwhile, and its move asked for another run.
-                if (node->isRestStale (slot))
-                    return;
-                capturedOne = true;
-            }
-}
-
 void EffectsChain::restEffects()
 {
-    const auto factor = currentFactor();
-    const auto rate = sampleRate * factor;
-    const auto block = blockSize * factor;
-    const auto slot = juce::jlimit (0, EffectBase::numRestSlots - 1, (int) std::round (std::log2 ((double) factor)));
-
-    inputNode.restoreNode (slot, rate, block);
-    outputNode.restoreNode (slot, rate, block);
-    for (int i = effects.size(); --i >= 0;)
-        effects.getUnchecked (i)->restoreNode (slot, rate, block);
+    rests.putBackAtRest (currentFactor(), sampleRate, blockSize);
 }
 
 void EffectsChain::switchOversampler()
@@ -251,55 +174,19 @@ EffectsChain::ScopedQuiet::ScopedQuiet (EffectsChain& chainToQuieten, bool waitN
 EffectsChain::ScopedQuiet::~ScopedQuiet()
 {
     if (chain.quietRequests.fetch_sub (1) == 1)
-        chain.requestRestRefresh();
+        chain.rests.requestRefresh();
 }
 
 void EffectsChain::waitUntilQuiet() const
 {
-    // A thread that runs blocks would wait for itself, and an audio thread never waits: the
-    // thread of the last block, and the one inside a block now (a host may run them on a pool).
-    const auto self = juce::Thread::getCurrentThreadId();
-    if (blockThread.load() == self || audioThread.load() == self)
+    // A thread that runs blocks would wait for itself, and an audio thread never waits.
+    if (timing.isBlockThread())
         return;
 
-    // Some hosts hold their blocks across a state call (a lock of theirs, taken once a block has
-    // run): once the next block is overdue none comes until the call returns, and nothing plays
-    // that a change could cut. A block under way will end.
+    // Some hosts hold their blocks across a state call: once the next block is overdue none
+    // comes until the call returns, and nothing plays that a change could cut.
     const auto generation = quietGeneration.load();
-    const auto started = nowUs();
-    while ((juce::int32) (silentGeneration.load() - generation) < 0)
-    {
-        const auto now = nowUs();
-        const auto untilOverdue = lastBlockStartUs.load() + cycleUs.load() + lateMarginUs.load() - now;
-        if ((untilOverdue < 0 && blockThread.load() == nullptr) || now - started > maxQuietWaitUs)
-            return;
-        // To the moment the next block is overdue, not a whole tick past it.
-        std::this_thread::sleep_for (std::chrono::microseconds (juce::jlimit ((juce::int64) 100, (juce::int64) 1000, untilOverdue + 50)));
-    }
-}
-
-void EffectsChain::noteBlockStart (int numSamples) noexcept
-{
-    const auto start = nowUs();
-    const auto previous = lastBlockStartUs.load();
-    const auto generation = quietGeneration.load();
-
-    // A gap across a change says nothing of the host's timing: it may have held its blocks.
-    if (previous > 0 && generation == generationAtLastBlock)
-    {
-        const auto gap = start - previous;
-        const auto late = juce::jmin (gap - cycleUs.load(), maxLateMarginUs);
-        recentLateUs -= recentLateUs * juce::jmin (gap, lateMemoryUs) / lateMemoryUs;
-        recentLateUs = juce::jmax (late, recentLateUs);
-        lateMarginUs.store (juce::jlimit (minLateMarginUs, maxLateMarginUs, 2000 + 2 * recentLateUs));
-    }
-    generationAtLastBlock = generation;
-    lastBlockStartUs.store (start);
-
-    // A host whose blocks are longer than it announced runs them further apart.
-    if (sampleRate > 0.0 && numSamples > blockSize)
-        if (const auto length = lengthUs (numSamples, sampleRate); length > cycleUs.load())
-            cycleUs.store (length);
+    timing.waitUntil ([this, generation] { return (juce::int32) (silentGeneration.load() - generation) >= 0; });
 }
 
 void EffectsChain::reset() noexcept
@@ -311,29 +198,10 @@ void EffectsChain::reset() noexcept
 }
 
 //==============================================================================
-struct EffectsChain::ScopedBlockMark
-{
-    explicit ScopedBlockMark (EffectsChain& c) noexcept : chain (c), self (juce::Thread::getCurrentThreadId())
-    {
-        chain.audioThread.store (self);
-        chain.blockThread.store (self);
-    }
-
-    ~ScopedBlockMark()
-    {
-        // Only its own mark: a block that overlapped this one keeps its own.
-        auto expected = self;
-        chain.blockThread.compare_exchange_strong (expected, nullptr);
-    }
-
-    EffectsChain& chain;
-    const juce::Thread::ThreadID self;
-};
-
 void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback, bool hostBypass)
 {
-    const ScopedBlockMark inBlock (*this);
-    noteBlockStart (host.getNumSamples());
+    const HostBlockTiming::ScopedBlockMark inBlock (timing);
+    timing.noteBlockStart (host.getNumSamples(), quietGeneration.load());
 
     // An empty block has nothing to run; the oversamplers and blocks assert on one.
     if (host.getNumSamples() == 0)
@@ -613,8 +481,8 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
 
     auto* raw = node.get();
     {
-        // The message thread's refresh of the kept rest states walks the nodes under restLock.
-        const std::lock_guard<std::mutex> kept (restLock);
+        // The message thread's refresh of the kept rest states walks the nodes under its lock.
+        const std::lock_guard<std::mutex> kept (rests.getLock());
         const kvb::SpinLock::ScopedLock sl (graphLock);
         // The audio thread may have switched the oversampling meanwhile; it re-prepares only
         // the nodes it already holds.
@@ -624,7 +492,7 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
     }
 
     listenTo (*raw, true);
-    requestRestRefresh(); // its rest states, kept on the message thread: a graph edit stays quick
+    rests.requestRefresh(); // its rest states, kept on the message thread: a graph edit stays quick
     effectAdded (raw);
 }
 
@@ -662,7 +530,7 @@ void EffectsChain::removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& 
     listenTo (*node, false);
 
     {
-        const std::lock_guard<std::mutex> kept (restLock);
+        const std::lock_guard<std::mutex> kept (rests.getLock());
         const kvb::SpinLock::ScopedLock sl (graphLock);
         node->instanceNumber = -1;
         node->tempo = nullptr;
@@ -840,7 +708,7 @@ void EffectsChain::parameterChanged (const juce::String&, float)
         dirtyPending.store (true);
     // From the audio thread under automation too: flags, no queue.
     deferred.request();
-    requestRestRefresh();
+    rests.requestRefresh();
 }
 
 void EffectsChain::markPresetDirty()

@@ -6,9 +6,11 @@
 #include "core/DeferredAction.h"
 #include "effects/ChainIOStage.h"
 #include "effects/ChainEditCallbacks.h"
+#include "effects/HostBlockTiming.h"
 #include "effects/IChainState.h"
 #include "effects/InputProcessor.h"
 #include "effects/OutputProcessor.h"
+#include "effects/RestKeeper.h"
 #include "effects/SwitchFade.h"
 #include "platform/Signal.h"
 #include "platform/SpinLock.h"
@@ -182,9 +184,6 @@ private:
     /** Prepares the node at the highest factor (sizing its storage) and then at the current
         one; what it was prepared for. */
     EffectBase::PreparedFor prepareNodeForAllFactors (EffectBase& node);
-    void keepRests (EffectBase& node);
-    void refreshRests();
-    void requestRestRefresh() noexcept { restRefresh.request(); }
     int currentFactor() const noexcept;
     void delayForBypass (const juce::AudioBuffer<float>& host, bool readDelayed) noexcept;
     bool reaches (const EffectBase& from, const EffectBase& to) const;
@@ -209,19 +208,13 @@ private:
     std::unique_ptr<kvb::PresetManager>& presetManager;
     ChainEditCallbacks* editCallbacks = nullptr;
     std::unique_ptr<kvb::ForwardingParametersManager>* forwardingManager = nullptr;
-    // Serialises the keeping of rest states (the preparing thread, the message thread); the rate
-    // and block size they are kept for. Never taken on the audio thread.
-    std::mutex restLock;
-    double restRate = 0.0;
-    int restBlockSize = 0;
     // A node parameter changed on another thread: the preset is marked as changed on the
     // message thread. Restores from other threads are posted here too.
     kvb::DeferredAction deferred { 32, [this] { if (dirtyPending.exchange (false)) markPresetDirty(); } };
     std::atomic<bool> dirtyPending { false };
-    // The kept rest states follow node parameters and new nodes on the message thread, one
-    // node and rate per message, so a thread that waits for the message thread waits for one
-    // warm-up at most; none while a change is made quietly (a state call: it asks again after).
-    kvb::DeferredAction restRefresh { 1, [this] { refreshRests(); } };
+    // The nodes' rest states for the set-up they were prepared for; they follow node parameters
+    // and new nodes on the message thread, none while a change is made quietly.
+    RestKeeper rests { stage, inputNode, outputNode, effects, [this] { return quietRequests.load() > 0; } };
     std::unique_ptr<StateHandler> stateHandler;
     juce::MidiBuffer oversampledMidi, emptyMidi;
     std::atomic<double> tempo { 0.0 };
@@ -239,20 +232,9 @@ private:
     bool lastOutputSilent = true; // the pedal's share of the last piece was silent; audio thread
     std::atomic<int> quietRequests { 0 };
     std::atomic<juce::uint32> quietGeneration { 0 }, silentGeneration { 0 };
-    // When the last block started and the host's cycle (the longer of the announced block and
-    // the longest seen), in microseconds; how late past its cycle a block may still come, from
-    // how late blocks came lately. A state call that finds the next block later than that
-    // takes it that the host holds its blocks until the call returns.
-    std::atomic<juce::int64> lastBlockStartUs { 0 }, cycleUs { 0 }, lateMarginUs { 10000 };
-    juce::int64 recentLateUs = 0;          // audio thread
-    juce::uint32 generationAtLastBlock = 0; // audio thread
-    void noteBlockStart (int numSamples) noexcept;
-    // The thread of the last block, and the one inside a block now (none between blocks). The
-    // framework runs one block of a processor at a time, on whichever thread the host picks.
-    // No thread-local: in a module loaded at run time, each new thread's first touch of one
-    // makes a heap call.
-    std::atomic<juce::Thread::ThreadID> audioThread { nullptr }, blockThread { nullptr };
-    struct ScopedBlockMark;
+    // The host's blocks: their thread, and how late they came lately. A state call that finds
+    // the next block later than that takes it that the host holds its blocks until it returns.
+    HostBlockTiming timing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsChain)
 };
