@@ -407,8 +407,11 @@ bool EffectsChain::StateHandler::holdsPosition (const juce::XmlElement& element,
     if (state == nullptr || ! state->hasTagName (const_cast<EffectBase&> (node).getParameters().state.getType()))
         return true; // the restore leaves the place alone
 
-    return (float) state->getDoubleAttribute ("x_pos", 0.0) == node.getPosition().x
-        && (float) state->getDoubleAttribute ("y_pos", 0.0) == node.getPosition().y;
+    // As the graph writes them: a state written from the graph holds its places rounded, and
+    // taking them back would change nothing that is written or heard.
+    const auto written = [] (double value) { return juce::String ((float) value); };
+    return written (state->getDoubleAttribute ("x_pos", 0.0)) == written (node.getPosition().x)
+        && written (state->getDoubleAttribute ("y_pos", 0.0)) == written (node.getPosition().y);
 }
 
 bool EffectsChain::StateHandler::holdsConnections (const juce::XmlElement& element, const EffectBase& node) const
