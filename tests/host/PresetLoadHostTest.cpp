@@ -876,6 +876,22 @@ public:
         return longest;
     }
 
+    /** Where the longest run of exact zeros ends (one past its last sample). */
+    size_t endOfLongestSilence (size_t from, size_t to) const
+    {
+        size_t longest = 0, run = 0, end = from;
+        for (auto i = from; i < to; ++i)
+        {
+            run = output[i] == 0.0f ? run + 1 : 0;
+            if (run > longest)
+            {
+                longest = run;
+                end = i + 1;
+            }
+        }
+        return end;
+    }
+
     float peak (size_t from, size_t to) const
     {
         float level = 0.0f;
@@ -1017,15 +1033,19 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
                 const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
                 change.make();
                 ASSERT_TRUE (shown.settle());
-                ASSERT_EQ (currentPresetName (*plugin), change.presetAfter) << change.what;
                 ASSERT_TRUE (player.playFor (0.3));
                 const auto to = player.position();
+                // The host's call for the state holds its blocks back: made once they are counted.
+                ASSERT_EQ (currentPresetName (*plugin), change.presetAfter) << change.what;
 
                 const auto silence = player.longestSilence (from, to);
                 const auto click = player.largestPeriodChange (from, to) / level;
-                const auto latest = player.latestCycleMs (from, to);
+                // The cycles around the gap: the sound faded out over 10 ms before it.
+                const auto gapEnd = player.endOfLongestSilence (from, to);
+                const auto latest = silence == 0 ? player.latestCycleMs (from, to)
+                                                 : player.latestCycleMs (juce::jmax (from, gapEnd - silence - (size_t) (0.02 * 48000.0)), gapEnd + 1);
                 std::cout << blockSize << " samples, " << change.what << ": longest silence " << silence << " samples, period change "
-                          << click << " of the level, the host's cycles up to " << latest << " ms late" << std::endl;
+                          << click << " of the level, the host's cycles around it up to " << latest << " ms late" << std::endl;
                 ASSERT_GT (level, 0.05f) << change.what << ": the note plays before the change";
                 if (! change.changesTheSound)
                 {
