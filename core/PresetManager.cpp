@@ -6,6 +6,20 @@
 namespace kvb
 {
 //==============================================================================
+/** While it lives, the dirty flag's changes are not told: whoever holds it tells the flag once
+    it is done. */
+class PresetManager::HeldNotifications
+{
+public:
+    explicit HeldNotifications (PresetManager& m) : manager (m) { ++manager.notificationsHeld; }
+    ~HeldNotifications() { --manager.notificationsHeld; }
+
+private:
+    PresetManager& manager;
+    JUCE_DECLARE_NON_COPYABLE (HeldNotifications)
+};
+
+//==============================================================================
 class PresetManager::LoadPresetAction : public juce::UndoableAction
 {
 public:
@@ -21,22 +35,31 @@ public:
 
     bool perform() override
     {
-        const auto quiet = manager.holdAudioQuiet();
         previousDirty = manager.isDirty();
         const auto gone = manager.hasLeftTheList (loadedUid);
-        manager.setCurrentPreset (currentFor (loadedUid, loadedRecord));
 
-        if (innerUndoManager == nullptr)
         {
-            innerUndoManager = std::make_unique<juce::UndoManager> (30000, 30);
-            manager.setState (state.get(), innerUndoManager.get());
-        }
-        else
-        {
-            innerUndoManager->redo();
+            // Only the swap of the graph falls between two blocks: the new nodes are built before
+            // the sound fades, and whoever hears of the load hears of it once the sound is back.
+            const auto first = innerUndoManager == nullptr;
+            const auto change = first ? (state != nullptr ? manager.beginSoundChange (state.get()) : nullptr)
+                                      : (innerUndoManager->canRedo() ? manager.beginSoundChange (nullptr) : nullptr);
+            const HeldNotifications held (manager);
+            manager.setCurrentPreset (currentFor (loadedUid, loadedRecord));
+
+            if (first)
+            {
+                innerUndoManager = std::make_unique<juce::UndoManager> (30000, 30);
+                manager.setState (state.get(), innerUndoManager.get());
+            }
+            else
+            {
+                innerUndoManager->redo();
+            }
+
+            manager.dirty = gone;
         }
 
-        manager.dirty = gone;
         manager.notifyDirtyStateChanged();
         manager.notifyCurrentPresetChanged();
         manager.refreshHost();
@@ -45,19 +68,23 @@ public:
 
     bool undo() override
     {
-        const auto quiet = manager.holdAudioQuiet();
         const auto gone = manager.hasLeftTheList (previousUid);
-        manager.setCurrentPreset (currentFor (previousUid, previousRecord));
-        manager.dirty = previousDirty || gone;
+
+        {
+            const auto change = innerUndoManager != nullptr && innerUndoManager->canUndo() ? manager.beginSoundChange (nullptr) : nullptr;
+            const HeldNotifications held (manager);
+            manager.setCurrentPreset (currentFor (previousUid, previousRecord));
+            manager.dirty = previousDirty || gone;
+
+            if (innerUndoManager != nullptr)
+                innerUndoManager->undo();
+
+            // The graph's own steps may have cleaned the flag on the way back.
+            if (gone && ! manager.isDirty())
+                manager.dirty = true;
+        }
+
         manager.notifyDirtyStateChanged();
-
-        if (innerUndoManager != nullptr)
-            innerUndoManager->undo();
-
-        // The graph's own steps may have cleaned the flag on the way back.
-        if (gone && ! manager.isDirty())
-            manager.setDirty (true);
-
         manager.notifyCurrentPresetChanged();
         manager.refreshHost();
         return true;
@@ -367,7 +394,8 @@ void PresetManager::refindCurrentAndDefault()
 void PresetManager::setDirty (bool isNowDirty)
 {
     dirty = isNowDirty;
-    notifyDirtyStateChanged();
+    if (notificationsHeld == 0)
+        notifyDirtyStateChanged();
 }
 
 void PresetManager::markDirty()

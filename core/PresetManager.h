@@ -56,9 +56,11 @@ public:
 
     virtual Preset createPresetFromFile (const juce::File& file) { return Preset::loadFromFile (file); }
 
-    /** Keeps the audio quiet while the returned object lives: a load, a switch and their undo
-        change the sound under it; nothing in the base. */
-    virtual std::shared_ptr<void> holdAudioQuiet() { return nullptr; }
+    /** Readies a change of the sound by a load (stateToApply, the graph state it applies) or
+        by the undo or redo of one (null), and keeps the audio quiet while the returned object
+        lives: only the swap itself is made under it. Null when nothing heard would change;
+        nothing in the base. */
+    virtual std::shared_ptr<void> beginSoundChange (const juce::XmlElement* /*stateToApply*/) { return nullptr; }
 
     /** Shows what the user must know about a failed preset operation; nothing in the base. */
     virtual void showPresetMessage (const juce::String& title, const juce::String& text, juce::Component* component);
@@ -153,6 +155,7 @@ public:
     class SwitchABStatesAction;
     class SyncABStatesAction;
     class DirtyFlagAction;
+    class HeldNotifications;
 
 protected:
     /** Removes the list entries not kept by the predicate; current and default are found
@@ -201,6 +204,8 @@ private:
     PresetPtr currentPreset;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> dirty { false };
+    // While a load swaps the graph, the dirty flag's changes are told once, after it.
+    int notificationsHeld = 0;
     PresetPtr defaultPreset;
     juce::String folderLocation;
 

@@ -176,6 +176,17 @@ void PresetManager::setState (const juce::XmlElement* element, juce::UndoManager
     chain.restoreState (undoManager, *element, cmn::PluginStateManager::readStateVersion (*element), true);
 }
 
+std::shared_ptr<void> PresetManager::beginSoundChange (const juce::XmlElement* stateToApply)
+{
+    if (stateToApply == nullptr)
+        return chain.beginQuietChange (nullptr, {});
+
+    if (chain.alreadyPlays (*stateToApply))
+        return nullptr;
+
+    return chain.beginQuietChange (stateToApply, cmn::PluginStateManager::readStateVersion (*stateToApply));
+}
+
 void PresetManager::showPresetMessage (const juce::String& title, const juce::String& text, juce::Component* component)
 {
     if (component == nullptr || ! showMessage)

@@ -28,7 +28,9 @@ public:
     void rescanPresetsFolder (const juce::File& folder) override;
     std::unique_ptr<juce::XmlElement> getState() override;
     void setState (const juce::XmlElement* element, juce::UndoManager* undoManager) override;
-    std::shared_ptr<void> holdAudioQuiet() override { return chain.holdAudioQuiet(); }
+    /** Nothing when the state already plays; otherwise the graph's quiet change, which builds
+        the state's nodes before the sound fades. */
+    std::shared_ptr<void> beginSoundChange (const juce::XmlElement* stateToApply) override;
 
     /** Shows the title and text in the editor's message box with the button "Okay";
         nothing without a component. */

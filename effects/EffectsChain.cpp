@@ -476,7 +476,10 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
     auto prepared = std::exchange (node->preparedAhead, {});
     if (prepared.sampleRate != sampleRate || prepared.blockSize != blockSize
         || prepared.maxFactor != stage.getMaxOversamplingFactor() || prepared.factor <= 0)
+    {
+        noteNodeReadied();
         prepared = prepareNodeForAllFactors (*node);
+    }
     const auto preparedFactor = prepared.factor;
 
     auto* raw = node.get();
@@ -493,7 +496,7 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
 
     listenTo (*raw, true);
     rests.requestRefresh(); // its rest states, kept on the message thread: a graph edit stays quick
-    effectAdded (raw);
+    announce ([this, raw] { effectAdded (raw); });
 }
 
 void EffectsChain::removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& ownerSlot)
@@ -526,7 +529,9 @@ void EffectsChain::removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& 
         if (other != node)
             dropConnectionsInto (*other);
 
-    effectRemoved (node);
+    // The node lives on in ownerSlot's owner, which holds it at least as long as a change
+    // that holds this back.
+    announce ([this, node] { effectRemoved (node); });
     listenTo (*node, false);
 
     {
@@ -661,7 +666,7 @@ bool EffectsChain::addConnection (const ConnectionInfo& c)
         const kvb::SpinLock::ScopedLock sl (graphLock);
         c.source->addOutputConnection (c);
     }
-    connectionAdded (c);
+    announce ([this, c] { connectionAdded (c); });
     return true;
 }
 
@@ -682,7 +687,7 @@ bool EffectsChain::removeConnection (const ConnectionInfo& c)
         const kvb::SpinLock::ScopedLock sl (graphLock);
         removed.source->removeOutputConnection (removed);
     }
-    connectionRemoved (removed);
+    announce ([this, removed] { connectionRemoved (removed); });
     return true;
 }
 
@@ -709,6 +714,39 @@ void EffectsChain::parameterChanged (const juce::String&, float)
     // From the audio thread under automation too: flags, no queue.
     deferred.request();
     rests.requestRefresh();
+}
+
+void EffectsChain::announce (std::function<void()> emit)
+{
+    if (openChange != nullptr)
+        openChange->waiting.push_back (std::move (emit));
+    else
+        emit();
+}
+
+void EffectsChain::announceWaiting()
+{
+    std::vector<QuietChange*> open;
+    for (auto* change = openChange; change != nullptr; change = change->outer)
+        open.insert (open.begin(), change);
+    for (auto* change : open)
+    {
+        auto waiting = std::move (change->waiting);
+        change->waiting.clear();
+        for (auto& emit : waiting)
+            emit();
+    }
+}
+
+bool EffectsChain::isHeldSilent() const noexcept
+{
+    return quietRequests.load() > 0 && (juce::int32) (silentGeneration.load() - quietGeneration.load()) >= 0;
+}
+
+void EffectsChain::noteNodeReadied() noexcept
+{
+    if (isHeldSilent())
+        ++readiedWhileSilent;
 }
 
 void EffectsChain::markPresetDirty()
@@ -763,6 +801,11 @@ void EffectsChain::prepareRestoreAhead (const juce::XmlElement& element, cmn::Ve
 void EffectsChain::dropPreparedAhead()
 {
     stateHandler->dropPreparedAhead();
+}
+
+bool EffectsChain::alreadyPlays (const juce::XmlElement& element)
+{
+    return stateHandler->alreadyPlays (element);
 }
 
 bool EffectsChain::setState (juce::UndoManager* um, const juce::XmlElement* element, cmn::VersionNumber version,

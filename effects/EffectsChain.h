@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <vector>
 #include "core/DeferredAction.h"
 #include "effects/ChainIOStage.h"
 #include "effects/ChainEditCallbacks.h"
@@ -78,6 +80,35 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedQuiet)
     };
 
+    /** A change of the sound made between two blocks (IChainState::beginQuietChange): the
+        nodes a restore of the given state will add are built and prepared first, while the old
+        sound plays on; then it waits, as a ScopedQuiet, until the sound has faded out. While
+        it lives, the graph's signals wait in it; when it goes, the sound fades back in first
+        and the signals follow, in their order. Message thread or under its lock; they may
+        nest, an inner one handing what waits in it to the outer one. */
+    class QuietChange
+    {
+    public:
+        QuietChange (EffectsChain& chainToChange, const juce::XmlElement* stateToRestore, cmn::VersionNumber version);
+        ~QuietChange();
+
+    private:
+        friend class EffectsChain;
+        EffectsChain& chain;
+        QuietChange* outer = nullptr;
+        std::vector<std::function<void()>> waiting;
+        std::unique_ptr<ScopedQuiet> quiet;
+        JUCE_DECLARE_NON_COPYABLE (QuietChange)
+    };
+
+    /** True while the sound is held out for a change and the blocks have gone silent for it:
+        work done now lengthens the gap that is heard. Any thread. */
+    bool isHeldSilent() const noexcept;
+
+    /** How many nodes were built or prepared while the sound was held silent (for tests: a
+        change builds its nodes before the sound fades). */
+    int getNodesReadiedWhileSilent() const noexcept { return readiedWhileSilent.load(); }
+
     /** Puts the fixed nodes and every effect node back at rest at the current oversampled
         rate, as a prepare would leave them, from the rest states kept off the audio thread.
         Audio thread. */
@@ -131,6 +162,12 @@ public:
     std::shared_ptr<void> holdAudioQuiet() override { return std::make_shared<ScopedQuiet> (*this); }
     void prepareRestoreAhead (const juce::XmlElement& element, cmn::VersionNumber version) override;
     void dropPreparedAhead() override;
+    bool alreadyPlays (const juce::XmlElement& element) override;
+    /** A QuietChange on this chain. */
+    std::shared_ptr<void> beginQuietChange (const juce::XmlElement* stateToRestore, cmn::VersionNumber version) override
+    {
+        return std::make_shared<QuietChange> (*this, stateToRestore, version);
+    }
 
     //==============================================================================
     /** The current preset's dirty flag; true when there is no preset manager. */
@@ -171,6 +208,11 @@ private:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void markPresetDirty();
+    /** Emits a signal now, or once the open QuietChange is over. */
+    void announce (std::function<void()> emit);
+    /** Emits every signal the open changes hold back, oldest first. */
+    void announceWaiting();
+    void noteNodeReadied() noexcept;
 
     void processChunk (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, const InputCallback& inputCallback,
                        bool hostBypass, juce::uint32 generation);
@@ -216,6 +258,9 @@ private:
     // and new nodes on the message thread, none while a change is made quietly.
     RestKeeper rests { stage, inputNode, outputNode, effects, [this] { return quietRequests.load() > 0; } };
     std::unique_ptr<StateHandler> stateHandler;
+    // The innermost QuietChange under way; message thread or under its lock.
+    QuietChange* openChange = nullptr;
+    std::atomic<int> readiedWhileSilent { 0 };
     juce::MidiBuffer oversampledMidi, emptyMidi;
     std::atomic<double> tempo { 0.0 };
 

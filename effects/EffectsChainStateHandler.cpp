@@ -4,6 +4,8 @@
 #include "effects/EffectRegistry.h"
 #include "core/ForwardingParametersManager.h"
 
+#include <algorithm>
+
 namespace zbd
 {
 static constexpr const char* chainTag = "effect_chain";
@@ -73,7 +75,11 @@ EffectsChain::StateHandler::PortLists EffectsChain::StateHandler::restoreNode (c
         else
             node.restorePosition (state);
     }
+    return readPorts (element, node);
+}
 
+EffectsChain::StateHandler::PortLists EffectsChain::StateHandler::readPorts (const juce::XmlElement& element, const EffectBase& node)
+{
     PortLists ports ((size_t) node.getNumOutputPorts());
     for (int port = 0; port < node.getNumOutputPorts(); ++port)
         if (auto* portElement = element.getChildByName ("port_" + juce::String (port)))
@@ -131,6 +137,10 @@ void EffectsChain::StateHandler::connect (juce::UndoManager& um, EffectBase& sou
 bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManagerToUse, const juce::XmlElement& element,
                                           const cmn::VersionNumber& version, bool keepTransaction)
 {
+    // A preset load of what already plays (a preset just saved, say) leaves the sound alone.
+    if (keepTransaction && alreadyPlays (element))
+        return true;
+
     // Without an undo manager the edits are made on a scratch one and forgotten with it.
     juce::UndoManager scratch;
     auto& um = undoManagerToUse != nullptr ? *undoManagerToUse : scratch;
@@ -182,15 +192,17 @@ bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManagerToUse, c
             if (uid.isEmpty())
                 continue;
 
-            auto node = createNode (*child, version);
+            bool builtAhead = false;
+            auto node = createNode (*child, version, builtAhead);
             if (node == nullptr)
             {
                 juce::Logger::writeToLog ("unable to create the processor: " + name + "!");
                 continue;
             }
 
+            // One built ahead holds this element's state already.
             node->setInstanceNumber (instance);
-            auto ports = restoreNode (*child, *node, true, version);
+            auto ports = builtAhead ? readPorts (*child, *node) : restoreNode (*child, *node, true, version);
             auto* raw = node.get();
             if (! um.perform (new AddOrRemoveEffect (chain, std::move (node))))
             {
@@ -210,26 +222,51 @@ bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManagerToUse, c
         complete = false;
     }
 
-    chain.stateRestored();
-
-    if (forwarding != nullptr)
+    // Heard of with the graph's other signals: the nodes' bindings to the forwarded controls
+    // are made while the host still hears nothing of them, and it hears of all at once.
+    chain.announce ([this, forwarding, wasSuspended]
     {
-        forwarding->setSuspendHostNotifications (wasSuspended);
-        forwarding->sendHostUpdate();
-    }
+        chain.stateRestored();
+
+        if (forwarding != nullptr)
+        {
+            forwarding->setSuspendHostNotifications (wasSuspended);
+            forwarding->sendHostUpdate();
+        }
+    });
+
+    // The scratch undo manager's actions own the nodes taken out: they are heard of first.
+    if (undoManagerToUse == nullptr)
+        chain.announceWaiting();
     return complete;
 }
 
 //==============================================================================
-void EffectsChain::StateHandler::prepareAhead (const juce::XmlElement& element, const cmn::VersionNumber& version)
+void EffectsChain::StateHandler::prepareAhead (const juce::XmlElement& element, const cmn::VersionNumber& version,
+                                               const void* owner)
 {
     if (! element.hasTagName (chainTag))
         return;
 
+    // Kept nodes that stand for an earlier child of this element: each stands for one.
+    std::vector<size_t> claimed;
+    const auto claimKept = [&] (const juce::XmlElement& child)
+    {
+        const std::lock_guard<std::mutex> lock (aheadLock);
+        for (size_t i = 0; i < preparedAhead.size(); ++i)
+            if (std::find (claimed.begin(), claimed.end(), i) == claimed.end() && preparedAhead[i].version == version
+                && preparedAhead[i].element->isEquivalentTo (&child, false))
+            {
+                claimed.push_back (i);
+                return true;
+            }
+        return false;
+    };
+
     for (auto* child : element.getChildWithTagNameIterator ("effect"))
     {
         const auto uid = child->getStringAttribute ("uid");
-        if (uid.isEmpty() || uid == InputProcessor::uid || uid == OutputProcessor::uid)
+        if (uid.isEmpty() || uid == InputProcessor::uid || uid == OutputProcessor::uid || claimKept (*child))
             continue;
 
         auto node = EffectRegistry::getInstance().create (uid, chain.getNodeUndoManager());
@@ -242,7 +279,8 @@ void EffectsChain::StateHandler::prepareAhead (const juce::XmlElement& element, 
         node->preparedAhead = chain.prepareNodeForAllFactors (*node);
 
         const std::lock_guard<std::mutex> lock (aheadLock);
-        preparedAhead.push_back ({ std::make_unique<juce::XmlElement> (*child), version, std::move (node) });
+        preparedAhead.push_back ({ std::make_unique<juce::XmlElement> (*child), version, std::move (node), owner });
+        claimed.push_back (preparedAhead.size() - 1);
     }
 }
 
@@ -255,7 +293,26 @@ void EffectsChain::StateHandler::dropPreparedAhead()
     }
 }
 
-std::unique_ptr<EffectBase> EffectsChain::StateHandler::createNode (const juce::XmlElement& element, const cmn::VersionNumber& version)
+void EffectsChain::StateHandler::dropPreparedAhead (const void* owner)
+{
+    std::vector<PreparedNode> unused;
+    {
+        const std::lock_guard<std::mutex> lock (aheadLock);
+        for (auto it = preparedAhead.begin(); it != preparedAhead.end();)
+        {
+            if (it->owner != owner)
+            {
+                ++it;
+                continue;
+            }
+            unused.push_back (std::move (*it));
+            it = preparedAhead.erase (it);
+        }
+    }
+}
+
+std::unique_ptr<EffectBase> EffectsChain::StateHandler::createNode (const juce::XmlElement& element, const cmn::VersionNumber& version,
+                                                                    bool& builtAhead)
 {
     {
         const std::lock_guard<std::mutex> lock (aheadLock);
@@ -264,10 +321,118 @@ std::unique_ptr<EffectBase> EffectsChain::StateHandler::createNode (const juce::
             {
                 auto node = std::move (it->node);
                 preparedAhead.erase (it);
+                builtAhead = true;
                 return node;
             }
     }
+    builtAhead = false;
+    chain.noteNodeReadied();
     return EffectRegistry::getInstance().create (element.getStringAttribute ("uid"), chain.getNodeUndoManager());
+}
+
+//==============================================================================
+bool EffectsChain::StateHandler::alreadyPlays (const juce::XmlElement& element)
+{
+    if (! element.hasTagName (chainTag))
+        return false;
+
+    const juce::XmlElement* input = nullptr;
+    const juce::XmlElement* output = nullptr;
+    int index = 0;
+
+    for (auto* child : element.getChildWithTagNameIterator ("effect"))
+    {
+        const auto uid = child->getStringAttribute ("uid");
+        if (uid == InputProcessor::uid || uid == OutputProcessor::uid)
+        {
+            auto& fixed = uid == InputProcessor::uid ? input : output;
+            if (fixed != nullptr)
+                return false; // restored twice over: not worth following
+            fixed = child;
+            continue;
+        }
+
+        // A skipped element, a fresh instance number or a node built from defaults: not followed.
+        if (index >= chain.effects.size())
+            return false;
+        auto& node = *chain.effects.getUnchecked (index++);
+        if (uid != node.getUid() || node.getInstanceNumber() < 0 || child->getIntAttribute ("inst", -1) != node.getInstanceNumber()
+            || ! holdsState (*child, node) || ! holdsConnections (*child, node))
+            return false;
+    }
+
+    if (index != chain.effects.size())
+        return false;
+
+    // A preset load leaves the fixed nodes' values alone: their places and the input's wiring
+    // (none without its element) are what it restores.
+    const auto unwired = [] (const EffectBase& node)
+    {
+        for (int port = 0; port < node.getNumOutputPorts(); ++port)
+            if (! node.getConnections (port).isEmpty())
+                return false;
+        return true;
+    };
+    if (input != nullptr ? ! (holdsPosition (*input, chain.inputNode) && holdsConnections (*input, chain.inputNode))
+                         : ! unwired (chain.inputNode))
+        return false;
+    return output == nullptr || holdsPosition (*output, chain.outputNode);
+}
+
+bool EffectsChain::StateHandler::holdsState (const juce::XmlElement& element, EffectBase& node) const
+{
+    auto* state = element.getFirstChildElement();
+    if (state == nullptr || ! state->hasTagName (node.getParameters().state.getType()))
+        return false;
+
+    if (state->getIntAttribute ("forwarding_params_slot_index", -1) != node.getForwardingSlotIndex()
+        || ! holdsPosition (element, node))
+        return false;
+
+    const auto withoutPlace = [] (juce::XmlElement& e)
+    {
+        for (auto* name : { "x_pos", "y_pos", "forwarding_params_slot_index" })
+            e.removeAttribute (name);
+    };
+    juce::XmlElement stored (*state);
+    auto current = node.getStateXml();
+    withoutPlace (stored);
+    withoutPlace (*current);
+    return current->isEquivalentTo (&stored, true);
+}
+
+bool EffectsChain::StateHandler::holdsPosition (const juce::XmlElement& element, const EffectBase& node)
+{
+    auto* state = element.getFirstChildElement();
+    if (state == nullptr || ! state->hasTagName (const_cast<EffectBase&> (node).getParameters().state.getType()))
+        return true; // the restore leaves the place alone
+
+    // As the graph writes them: a state written from the graph holds its places rounded, and
+    // taking them back would change nothing that is written or heard.
+    const auto written = [] (double value) { return juce::String ((float) value); };
+    return written (state->getDoubleAttribute ("x_pos", 0.0)) == written (node.getPosition().x)
+        && written (state->getDoubleAttribute ("y_pos", 0.0)) == written (node.getPosition().y);
+}
+
+bool EffectsChain::StateHandler::holdsConnections (const juce::XmlElement& element, const EffectBase& node) const
+{
+    const auto stored = readPorts (element, node);
+    for (int port = 0; port < node.getNumOutputPorts(); ++port)
+    {
+        const auto& connections = node.getConnections (port);
+        const auto& wanted = stored[(size_t) port];
+        if ((size_t) connections.size() != wanted.size())
+            return false;
+
+        for (int k = 0; k < connections.size(); ++k)
+        {
+            const auto& c = connections.getReference (k);
+            const auto target = c.target == &chain.outputNode ? -1 : chain.effects.indexOf (c.target);
+            if ((c.target != &chain.outputNode && target < 0) || wanted[(size_t) k] != std::make_pair (target, c.targetPort))
+                return false;
+        }
+    }
+    return true;
 }
 
 //==============================================================================

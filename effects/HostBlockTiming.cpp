@@ -96,8 +96,10 @@ void HostBlockTiming::waitUntil (const std::function<bool()>& done) const
         const auto untilOverdue = lastBlockStartUs.load() + cycleUs.load() + lateMarginUs.load() - now;
         if ((untilOverdue < 0 && blockThread.load() == nullptr) || now - started > maxQuietWaitUs)
             return;
-        // To the moment the next block is overdue, not a whole tick past it.
-        std::this_thread::sleep_for (std::chrono::microseconds (juce::jlimit ((juce::int64) 100, (juce::int64) 1000, untilOverdue + 50)));
+        // To the moment the next block is overdue, not a whole tick past it; at small blocks a
+        // few times a block, since every block a change waits on is heard as silence.
+        const auto poll = juce::jlimit ((juce::int64) 50, (juce::int64) 1000, cycleUs.load() / 8);
+        std::this_thread::sleep_for (std::chrono::microseconds (juce::jlimit ((juce::int64) 50, poll, untilOverdue + 50)));
     }
 }
 } // namespace zbd

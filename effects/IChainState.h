@@ -64,6 +64,21 @@ public:
         the sound made meanwhile is not heard as a click; nothing by default. */
     virtual std::shared_ptr<void> holdAudioQuiet() { return nullptr; }
 
+    /** True when a preset load's restore of this chain state would leave the graph exactly as
+        it is: the same nodes, values, positions and connections. False by default. */
+    virtual bool alreadyPlays (const juce::XmlElement& /*element*/) { return false; }
+
+    /** Readies a change of the sound made on the message thread (or under its lock) while the
+        audio runs, and keeps the output faded out while the returned object lives. The nodes a
+        restore of stateToRestore (may be null) will add are built before the sound fades, and
+        whoever hears of the change (the graph's signals, the host) hears of it once the sound
+        comes back, so that only the swap itself falls between two blocks. By default only
+        holdAudioQuiet(). */
+    virtual std::shared_ptr<void> beginQuietChange (const juce::XmlElement* /*stateToRestore*/, cmn::VersionNumber /*version*/)
+    {
+        return holdAudioQuiet();
+    }
+
     /** Builds and prepares, outside the graph, the nodes that a coming restore of this chain
         state will add, so that the restore, made once the sound has faded, only takes them
         in. On the message thread or under its lock; nothing by default. */

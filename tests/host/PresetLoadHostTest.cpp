@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/MessagePump.h"
+#include "support/XInput.h"
 #include "host/LoadedPlugin.h"
 #include "host/HostState.h"
+#include "host/PedalLed.h"
+#include "host/ShownView.h"
+#include "core/Preset.h"
+#include "core/UserPresetsFolder.h"
+#include "unit/presets/PresetTestSupport.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -23,6 +29,8 @@
 #include <optional>
 #include <thread>
 #include "support/SanitizedRuntime.h"
+
+#include <X11/keysym.h>
 
 
 // A preset the host keeps (the plug-in's component state) loaded back: the component's setState,
@@ -804,5 +812,262 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
         ASSERT_NE (loaded, nullptr);
         EXPECT_NEAR (loaded->getChildByName ("Parameters")->getChildByAttribute ("id", "out_level")->getDoubleAttribute ("value"),
                      savedOutGain, 0.01) << blockSize << " samples: the state was not loaded";
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** A host's audio thread: a block every block length, with a -12 dBFS 500 Hz tone on the input
+    (never exactly zero). It records the output and how late each of its cycles started. */
+class RealTimePlayer
+{
+public:
+    static constexpr int period = 96; // the tone's period in samples
+
+    RealTimePlayer (juce::AudioPluginInstance& p, int samplesPerBlock)
+        : plugin (p), blockSize (samplesPerBlock), output ((size_t) (48000 * 90)), lateness (output.size() / (size_t) samplesPerBlock + 1)
+    {
+        thread = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            const auto length = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (blockSize / 48000.0));
+            size_t position = 0, block = 0;
+            for (auto next = std::chrono::steady_clock::now(); ! stop.load() && position + (size_t) blockSize <= output.size(); next += length, ++block)
+            {
+                std::this_thread::sleep_until (next);
+                lateness[block] = (float) std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - next).count();
+                for (int i = 0; i < blockSize; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, 0.2512f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * ((double) ((position + (size_t) i) % period) + 0.5) / period));
+                plugin.processBlock (buffer, midi);
+                std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize, output.begin() + (std::ptrdiff_t) position);
+                position += (size_t) blockSize;
+                recorded.store (position);
+            }
+        });
+    }
+
+    ~RealTimePlayer()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    /** Samples recorded so far. */
+    size_t position() const { return recorded.load(); }
+
+    /** Waits until the host has played this long more; false when its blocks stopped. */
+    bool playFor (double seconds)
+    {
+        const kztest::Awaited played ([this, target = position() + (size_t) (seconds * 48000.0)] { return position() >= target; });
+        return played.runMessageLoopUntilTrue();
+    }
+
+    size_t longestSilence (size_t from, size_t to) const
+    {
+        size_t longest = 0, run = 0;
+        for (auto i = from; i < to; ++i)
+        {
+            run = output[i] == 0.0f ? run + 1 : 0;
+            longest = juce::jmax (longest, run);
+        }
+        return longest;
+    }
+
+    /** Where the longest run of exact zeros ends (one past its last sample). */
+    size_t endOfLongestSilence (size_t from, size_t to) const
+    {
+        size_t longest = 0, run = 0, end = from;
+        for (auto i = from; i < to; ++i)
+        {
+            run = output[i] == 0.0f ? run + 1 : 0;
+            if (run > longest)
+            {
+                longest = run;
+                end = i + 1;
+            }
+        }
+        return end;
+    }
+
+    float peak (size_t from, size_t to) const
+    {
+        float level = 0.0f;
+        for (auto i = from; i < to; ++i)
+            level = juce::jmax (level, std::abs (output[i]));
+        return level;
+    }
+
+    /** The largest change from one period of the tone to the next: a fade moves it a little, a
+        click or a cut by about the level. */
+    float largestPeriodChange (size_t from, size_t to) const
+    {
+        float largest = 0.0f;
+        for (auto i = juce::jmax (from, (size_t) period); i < to; ++i)
+            largest = juce::jmax (largest, std::abs (output[i] - output[i - period]));
+        return largest;
+    }
+
+    /** The most a cycle that played these samples started behind its time, in milliseconds. */
+    float latestCycleMs (size_t from, size_t to) const
+    {
+        float latest = 0.0f;
+        for (auto block = from / (size_t) blockSize; block * (size_t) blockSize < to; ++block)
+            latest = juce::jmax (latest, lateness[block]);
+        return latest;
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    const int blockSize;
+    std::vector<float> output, lateness;
+    std::atomic<size_t> recorded { 0 };
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+/** The current preset's name as the instance's state holds it. */
+juce::String currentPresetName (juce::AudioPluginInstance& plugin)
+{
+    const auto document = kztest::readDocument (plugin);
+    const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
+    const auto* preset = state != nullptr ? state->getChildByName ("Preset") : nullptr;
+    return preset != nullptr ? preset->getStringAttribute ("name") : juce::String ("(none)");
+}
+
+/** Writes a user preset "Fuzz Wall" beside the factory's "Default": the default graph with the
+    drive's four stages at full sustain, so a step between the two changes the sound. */
+bool writeFuzzWallPreset()
+{
+    auto plugin = kztest::loadPlugin (48000.0, 512);
+    if (plugin == nullptr)
+        return false;
+    const auto document = kztest::readDocument (*plugin);
+    const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
+    const auto preset = kvb::Preset::fromXml (state != nullptr ? state->getChildByName ("Preset") : nullptr);
+    if (preset == nullptr || ! preset->hasState())
+        return false;
+
+    juce::XmlElement chain (*preset->getState());
+    for (auto* effect : chain.getChildWithTagNameIterator ("effect"))
+        if (effect->getStringAttribute ("uid") == "B3611F91-7CE6-484D-A065-B1A6A030CDF4")
+            if (auto* parameters = effect->getChildByName ("Parameters"))
+                for (auto* p : parameters->getChildWithTagNameIterator ("PARAM"))
+                {
+                    if (p->getStringAttribute ("id") == "sustain")
+                        p->setAttribute ("value", 1.0);
+                    if (p->getStringAttribute ("id") == "n_stages")
+                        p->setAttribute ("value", 3.0);
+                }
+    kvb::Preset fuzzWall ("Fuzz Wall", "User", &chain, "Leads", {});
+    return fuzzWall.writeToFile (cmn::getUserPresetsFolder().getChildFile ("Leads").getChildFile ("Fuzz Wall.zembrik_preset"));
+}
+} // namespace
+
+// A player steps through the presets with the preset selector's arrow keys and switches between
+// A and B with the toolbar's buttons while a note plays through the host at 32 to 2048 samples a
+// block. A change fades the old sound out and the new one in, with at most 64 silent samples
+// between them: the new nodes are built before the fade and only their swap falls between two
+// blocks. A switch to a side that holds the same sound changes nothing heard. Nothing clicks. The
+// silence is held to its bound where the machine ran the host's cycles on time: one that holds
+// the threads back makes every change wait for them.
+TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost64Samples)
+{
+    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
+    kztest::TemporaryHome home;
+    ASSERT_TRUE (writeFuzzWallPreset());
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
+
+    for (auto blockSize : { 32, 64, 256, 2048 })
+    {
+        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
+        auto plugin = kztest::loadPlugin (48000.0, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, blockSize);
+        {
+            kztest::HostWindow host (*plugin);
+            ASSERT_NE (host.editor, nullptr);
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
+                << "the face is on the screen with its LED lit";
+            const kztest::ShownView shown (host, input);
+            ASSERT_EQ (currentPresetName (*plugin), "Default");
+
+            RealTimePlayer player (*plugin, blockSize);
+            ASSERT_TRUE (player.playFor (1.0));
+
+            const auto stepWithTheArrowKey = [&]
+            {
+                // The keys go to the selector once it shows that it has them: a click on the
+                // face gives the window the keys, Tab hands them on to the selector.
+                if (! shown.ringShows())
+                {
+                    input.click (shown.onScreen ({ 253 + 185, 61 + 195 }));
+                    ASSERT_TRUE (shown.settle());
+                    input.pressKey (XK_Tab);
+                }
+                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return shown.ringShows(); })) << "the preset selector never took the keys";
+                input.pressKey (XK_Right);
+            };
+            struct Change
+            {
+                const char* what;
+                std::function<void()> make;
+                const char* presetAfter;
+                bool changesTheSound;
+            };
+            const Change changes[] = {
+                { "a step to the next preset", stepWithTheArrowKey, "Fuzz Wall", true },
+                { "a step back round to the first", stepWithTheArrowKey, "Default", true },
+                { "the first switch to B, a copy of A", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Default", false },
+                { "a step on B", stepWithTheArrowKey, "Fuzz Wall", true },
+                { "a switch to A", [&] { input.click (shown.onScreen ({ 171, 16 })); }, "Default", true },
+                { "a switch to B", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Fuzz Wall", true },
+            };
+
+            for (const auto& change : changes)
+            {
+                const auto from = player.position();
+                const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
+                change.make();
+                ASSERT_TRUE (shown.settle());
+                ASSERT_TRUE (player.playFor (0.3));
+                const auto to = player.position();
+                // The host's call for the state holds its blocks back: made once they are counted.
+                ASSERT_EQ (currentPresetName (*plugin), change.presetAfter) << change.what;
+
+                const auto silence = player.longestSilence (from, to);
+                const auto click = player.largestPeriodChange (from, to) / level;
+                // The cycles around the gap: the sound faded out over 10 ms before it.
+                const auto gapEnd = player.endOfLongestSilence (from, to);
+                const auto latest = silence == 0 ? player.latestCycleMs (from, to)
+                                                 : player.latestCycleMs (juce::jmax (from, gapEnd - silence - (size_t) (0.02 * 48000.0)), gapEnd + 1);
+                std::cout << blockSize << " samples, " << change.what << ": longest silence " << silence << " samples, period change "
+                          << click << " of the level, the host's cycles around it up to " << latest << " ms late" << std::endl;
+                ASSERT_GT (level, 0.05f) << change.what << ": the note plays before the change";
+                if (! change.changesTheSound)
+                {
+                    EXPECT_EQ (silence, 0u) << change.what << " faded the sound out for nothing";
+                    EXPECT_LT (click, 0.05f) << change.what << " changed the sound";
+                    continue;
+                }
+
+                // A cycle held back longer than a change waits for the fade looks like a host
+                // that holds its blocks across the change, which is then made at once.
+                if (latest >= juce::jmin (3.0, 1000.0 * blockSize / 48000.0))
+                {
+                    std::cout << "The machine held the host's cycles back: the change is not held to its bounds" << std::endl;
+                    continue;
+                }
+                EXPECT_LT (click, 0.5f) << change.what << " clicks";
+                EXPECT_GE (silence, 1u) << change.what << " changed the sound without fading it out";
+               #if ! KZ_SANITIZED_RUNTIME
+                EXPECT_LE (silence, 64u) << change.what << " was silent for " << silence << " samples";
+               #endif
+            }
+        }
+        plugin->releaseResources();
     }
 }
