@@ -937,6 +937,14 @@ juce::String currentPresetName (juce::AudioPluginInstance& plugin)
     return preset != nullptr ? preset->getStringAttribute ("name") : juce::String ("(none)");
 }
 
+/** Whether the instance's state marks its current preset as changed since it was loaded. */
+bool presetMarkedChanged (juce::AudioPluginInstance& plugin)
+{
+    const auto document = kztest::readDocument (plugin);
+    const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
+    return state != nullptr && state->getIntAttribute ("preset_dirty", 0) != 0;
+}
+
 /** Writes a user preset "Fuzz Wall" beside the factory's "Default": the default graph with the
     drive's four stages at full sustain, so a step between the two changes the sound. */
 bool writeFuzzWallPreset()
@@ -970,9 +978,12 @@ bool writeFuzzWallPreset()
 // A and B with the toolbar's buttons while a note plays through the host at 32 to 2048 samples a
 // block. A change fades the old sound out and the new one in, with at most 64 silent samples
 // between them: the new nodes are built before the fade and only their swap falls between two
-// blocks. A switch to a side that holds the same sound changes nothing heard. Nothing clicks. The
-// silence is held to its bound where the machine ran the host's cycles on time: one that holds
-// the threads back makes every change wait for them.
+// blocks. A switch to a side that holds the same sound changes nothing heard. From the preset
+// menu's toolbar, a reset after the host moved a knob is such a change, while a reset of the
+// unchanged preset, and a save as a new preset (which then becomes current), change nothing heard;
+// both leave the preset unmarked. Nothing clicks. The silence is held to its bound where the
+// machine ran the host's cycles on time: one that holds the threads back makes every change wait
+// for them.
 TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost64Samples)
 {
     kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
@@ -984,6 +995,7 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
     for (auto blockSize : { 32, 64, 256, 2048 })
     {
         SCOPED_TRACE (juce::String (blockSize) + " samples a block");
+        const auto savedName = "kept " + juce::String (blockSize);
         auto plugin = kztest::loadPlugin (48000.0, blockSize);
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (48000.0, blockSize);
@@ -1011,12 +1023,46 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
                 ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return shown.ringShows(); })) << "the preset selector never took the keys";
                 input.pressKey (XK_Right);
             };
+            // The preset menu opens from the selector; its first item is the toolbar of the
+            // preset actions: reset, then save (a user preset's only), then save as.
+            const juce::Point<int> presetSelector (450, 16), toolbarGapInMenu (371, 58), resetInMenu (351, 58),
+                saveAsInMenuOfAUserPreset (435, 58), nameFieldEdge (237, 215);
+            const auto clickInPresetMenu = [&] (juce::Point<int> item)
+            {
+                const auto menuShows = [&] { return kztest::ShownView::near (shown.shownAt (toolbarGapInMenu), kztest::ShownView::themeColour (ThemeColourId::toolbarBackground)); };
+                input.click (shown.onScreen (presetSelector));
+                ASSERT_TRUE (kztest::runMessageLoopUntil (menuShows)) << "the preset menu never opened";
+                shown.clickMenuItem (item);
+            };
+            const auto resetFromThePresetMenu = [&] { clickInPresetMenu (resetInMenu); };
+            // The save dialog opens with the keys in its Name field, its proposed name selected:
+            // what is typed replaces it.
+            const auto saveAsFromThePresetMenu = [&]
+            {
+                const auto nameHasTheKeys = [&] { return kztest::ShownView::near (shown.shownAt (nameFieldEdge), kztest::ShownView::themeColour (ThemeColourId::textEditorCaret)); };
+                clickInPresetMenu (saveAsInMenuOfAUserPreset);
+                ASSERT_TRUE (kztest::runMessageLoopUntil (nameHasTheKeys)) << "the save dialog never opened";
+                shown.type (savedName.toRawUTF8());
+                const kztest::Awaited closed ([&] { return ! nameHasTheKeys(); });
+                input.pressKey (XK_Return);
+                ASSERT_TRUE (closed.runMessageLoopUntilTrue()) << "Return left the save dialog open";
+            };
+            // As a host moves it: the value reaches the pedal through the host's next blocks.
+            auto* tone = kztest::findParameter (*plugin, "Tone");
+            ASSERT_NE (tone, nullptr);
+            const auto theHostMovesTheToneKnob = [&]
+            {
+                tone->setValueNotifyingHost (tone->getValue() < 0.5f ? 0.9f : 0.1f);
+                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return presetMarkedChanged (*plugin); })) << "the pedal never took the host's tone";
+                ASSERT_TRUE (player.playFor (0.5));
+            };
             struct Change
             {
                 const char* what;
                 std::function<void()> make;
-                const char* presetAfter;
+                juce::String presetAfter;
                 bool changesTheSound;
+                std::function<void()> before = {}; // done and played out before the change is heard
             };
             const Change changes[] = {
                 { "a step to the next preset", stepWithTheArrowKey, "Fuzz Wall", true },
@@ -1025,10 +1071,18 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
                 { "a step on B", stepWithTheArrowKey, "Fuzz Wall", true },
                 { "a switch to A", [&] { input.click (shown.onScreen ({ 171, 16 })); }, "Default", true },
                 { "a switch to B", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Fuzz Wall", true },
+                { "a reset of the unchanged preset", resetFromThePresetMenu, "Fuzz Wall", false },
+                { "a reset after the host moved a knob", resetFromThePresetMenu, "Fuzz Wall", true, theHostMovesTheToneKnob },
+                { "a save as a new preset after the host moved a knob", saveAsFromThePresetMenu, savedName, false, theHostMovesTheToneKnob },
             };
 
             for (const auto& change : changes)
             {
+                if (change.before)
+                {
+                    change.before();
+                    ASSERT_FALSE (HasFatalFailure());
+                }
                 const auto from = player.position();
                 const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
                 change.make();
@@ -1037,6 +1091,10 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
                 const auto to = player.position();
                 // The host's call for the state holds its blocks back: made once they are counted.
                 ASSERT_EQ (currentPresetName (*plugin), change.presetAfter) << change.what;
+                if (change.before)
+                {
+                    EXPECT_FALSE (presetMarkedChanged (*plugin)) << change.what << " left the preset marked as changed";
+                }
 
                 const auto silence = player.longestSilence (from, to);
                 const auto click = player.largestPeriodChange (from, to) / level;
@@ -1069,5 +1127,10 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
             }
         }
         plugin->releaseResources();
+
+        // The next block size steps between the same two presets.
+        const auto saved = cmn::getUserPresetsFolder().findChildFiles (juce::File::findFiles, true, savedName + ".zembrik_preset");
+        ASSERT_EQ (saved.size(), 1) << "the save wrote no file";
+        ASSERT_TRUE (saved.getFirst().deleteFile());
     }
 }
