@@ -89,9 +89,9 @@ public:
     virtual void prepare (double sampleRate, int maxBlockSize) = 0;
     /** Puts the node where prepare (sampleRate, maxBlockSize) would, at the parameter values
         now, without the prepare's cost: from what captureRest() kept in the slot when it was
-        kept for this rate and block size and still holds for these values. Audio thread: allocates nothing (the node was prepared
-        for at least this much). By default prepare() again, for node types whose prepare is
-        only a few designs and resets. */
+        kept for this rate and block size and still holds for these values. Audio thread:
+        allocates nothing (the node was prepared for at least this much). By default prepare()
+        again, for node types whose prepare is only a few designs and resets. */
     virtual void restore (int /*slot*/, double sampleRate, int maxBlockSize) { prepare (sampleRate, maxBlockSize); }
     /** Keeps in the slot (0 to numRestSlots - 1) what restore() needs for this rate at the
         parameter values now; the node's own state is untouched. Not on the audio thread; one
