@@ -82,10 +82,11 @@ void BigMuffDrive::restore (int slot, double newSampleRate, int maxBlockSize)
 {
     setUp (live, newSampleRate, maxBlockSize);
 
-    const auto* rest = rests.find (slot, restKey());
+    const auto* rest = rests.find (slot, newSampleRate, maxBlockSize, restKey());
     if (rest == nullptr)
     {
-        // Kept for other values, which the message thread has yet to follow: the resting point.
+        // Kept for other values or another set-up, which the message thread has yet to follow:
+        // the resting point.
         runWarmUp (live, false);
         return;
     }
@@ -104,12 +105,12 @@ void BigMuffDrive::captureRest (int slot, double newSampleRate, int maxBlockSize
     if (restKey() != key || spare.smoothing.isRamping())
         return;
 
-    rests.keep (slot, key, { spare.stages, spare.path.getFilters() });
+    rests.keep (slot, newSampleRate, maxBlockSize, key, { spare.stages, spare.path.getFilters() });
 }
 
-bool BigMuffDrive::isRestStale (int slot) const
+bool BigMuffDrive::isRestStale (int slot, double sampleRate, int maxBlockSize) const
 {
-    return rests.isStale (slot, restKey());
+    return rests.isStale (slot, sampleRate, maxBlockSize, restKey());
 }
 
 void BigMuffDrive::runWarmUp (Circuit& c, bool onSilence) noexcept

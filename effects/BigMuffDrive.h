@@ -37,12 +37,13 @@ public:
     /** A change of "n_stages" settles the new cascade on silence again before the block. */
     void process (juce::AudioBuffer<float>& buffer) override;
 
-    /** The settled cascade kept for the slot when it holds for "smoothing", "high_q" and
-        "n_stages" now (nothing else moves it), else the cascade set to its resting point. */
+    /** The settled cascade kept for the slot when it was kept for this rate and block size and
+        holds for "smoothing", "high_q" and "n_stages" now (nothing else moves it), else the
+        cascade set to its resting point. */
     void restore (int slot, double sampleRate, int maxBlockSize) override;
     /** Prepares and settles a spare cascade and keeps its state. */
     void captureRest (int slot, double sampleRate, int maxBlockSize) override;
-    bool isRestStale (int slot) const override;
+    bool isRestStale (int slot, double sampleRate, int maxBlockSize) const override;
 
     /** 2 C fs of the feedback capacitor for a "smoothing" value, C = 470 pF + 200 pF smoothing. */
     static float capacitanceTermForSmoothing (float smoothing, double sampleRate) noexcept;

@@ -88,17 +88,19 @@ public:
     /** Sets the node up for this rate and at most this many samples per block. */
     virtual void prepare (double sampleRate, int maxBlockSize) = 0;
     /** Puts the node where prepare (sampleRate, maxBlockSize) would, at the parameter values
-        now, without the prepare's cost: from what captureRest() kept in the slot when that
-        still holds for these values. Audio thread: allocates nothing (the node was prepared
-        for at least this much). By default prepare() again, for node types whose prepare is
-        only a few designs and resets. */
+        now, without the prepare's cost: from what captureRest() kept in the slot when it was
+        kept for this rate and block size and still holds for these values. Audio thread:
+        allocates nothing (the node was prepared for at least this much). By default prepare()
+        again, for node types whose prepare is only a few designs and resets. */
     virtual void restore (int /*slot*/, double sampleRate, int maxBlockSize) { prepare (sampleRate, maxBlockSize); }
     /** Keeps in the slot (0 to numRestSlots - 1) what restore() needs for this rate at the
         parameter values now; the node's own state is untouched. Not on the audio thread; one
         caller at a time. Nothing by default. */
     virtual void captureRest (int /*slot*/, double /*sampleRate*/, int /*maxBlockSize*/) {}
-    /** True when what the slot keeps no longer holds for the parameter values now. */
-    virtual bool isRestStale (int /*slot*/) const { return false; }
+    /** True when the slot keeps nothing captureRest() made for this rate and block size at the
+        parameter values now: a node taken out of a graph and put back after the graph was
+        prepared for another set-up holds states kept for the old one. */
+    virtual bool isRestStale (int /*slot*/, double /*sampleRate*/, int /*maxBlockSize*/) const { return false; }
 
     /** Slots a node keeps a settled state in: one per oversampling factor. */
     static constexpr int numRestSlots = 5;

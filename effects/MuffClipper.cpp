@@ -94,10 +94,11 @@ void MuffClipper::restore (int slot, double newSampleRate, int maxBlockSize)
 {
     setUp (live, newSampleRate, maxBlockSize);
 
-    const auto* rest = rests.find (slot, restKey());
+    const auto* rest = rests.find (slot, newSampleRate, maxBlockSize, restKey());
     if (rest == nullptr)
     {
-        // Kept for other values, which the message thread has yet to follow: the resting point.
+        // Kept for other values or another set-up, which the message thread has yet to follow:
+        // the resting point.
         settle (live);
         return;
     }
@@ -117,12 +118,12 @@ void MuffClipper::captureRest (int slot, double newSampleRate, int maxBlockSize)
     if (restKey() != key || spare.clip1.isRamping() || spare.clip2.isRamping() || spare.smoothing.isRamping())
         return;
 
-    rests.keep (slot, key, { spare.stage, spare.path.getFilters() });
+    rests.keep (slot, newSampleRate, maxBlockSize, key, { spare.stage, spare.path.getFilters() });
 }
 
-bool MuffClipper::isRestStale (int slot) const
+bool MuffClipper::isRestStale (int slot, double sampleRate, int maxBlockSize) const
 {
-    return rests.isStale (slot, restKey());
+    return rests.isStale (slot, sampleRate, maxBlockSize, restKey());
 }
 
 void MuffClipper::process (juce::AudioBuffer<float>& buffer)

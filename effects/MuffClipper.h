@@ -35,12 +35,13 @@ public:
     void prepare (double sampleRate, int maxBlockSize) override;
     void process (juce::AudioBuffer<float>& buffer) override;
 
-    /** The settled stage kept for the slot when it holds for "clip1", "clip2", "smoothing" and
-        "high_q" now (nothing else moves it), else the stage set to its resting point. */
+    /** The settled stage kept for the slot when it was kept for this rate and block size and
+        holds for "clip1", "clip2", "smoothing" and "high_q" now (nothing else moves it), else
+        the stage set to its resting point. */
     void restore (int slot, double sampleRate, int maxBlockSize) override;
     /** Prepares and settles a spare stage and keeps its state. */
     void captureRest (int slot, double sampleRate, int maxBlockSize) override;
-    bool isRestStale (int slot) const override;
+    bool isRestStale (int slot, double sampleRate, int maxBlockSize) const override;
 
     /** Diode slope (1/V) of a "clip1" or "clip2" value: (clip + 1) / 0.02585. */
     static float slopeForClip (float clip, double sampleRate) noexcept;

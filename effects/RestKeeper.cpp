@@ -40,19 +40,25 @@ void RestKeeper::refreshStale()
     bool capturedOne = false;
     for (auto* node : effects)
         for (int slot = 0; slot < EffectBase::numRestSlots && (1 << slot) <= maxFactor; ++slot)
-            if (node->isRestStale (slot))
+        {
+            // Stale too when kept for another set-up: a node back in the graph (an undo) after
+            // the graph was prepared for another rate or block size without it.
+            const auto rate = restRate * (1 << slot);
+            const auto block = restBlockSize * (1 << slot);
+            if (node->isRestStale (slot, rate, block))
             {
                 if (capturedOne)
                 {
                     refresh.request(); // the next one behind whatever the queue holds now
                     return;
                 }
-                node->captureRest (slot, restRate * (1 << slot), restBlockSize * (1 << slot));
+                node->captureRest (slot, rate, block);
                 // Not kept: a knob moved meanwhile, and its move asked for another run.
-                if (node->isRestStale (slot))
+                if (node->isRestStale (slot, rate, block))
                     return;
                 capturedOne = true;
             }
+        }
 }
 
 void RestKeeper::putBackAtRest (int factor, double sampleRate, int blockSize)

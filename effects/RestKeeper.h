@@ -14,8 +14,9 @@ class ChainIOStage;
     them on the audio thread (a switch of bypass or factor), which then only copies.
 
     Rests are kept off the audio thread: at a prepare, and on the message thread, one node and
-    rate per message, once a node parameter moved or a node joined; a thread that waits for the
-    message thread then waits for one warm-up at most. None is refreshed while a change is made
+    rate per message, once a node parameter moved or a node joined (one that comes back, as by
+    an undo, holds rests kept for the set-up it left, which are kept again for this one); a
+    thread that waits for the message thread then waits for one warm-up at most. None is refreshed while a change is made
     quietly (a state call): the change asks again when it is done. A refresh still pending when
     the keeper goes is dropped. */
 class RestKeeper

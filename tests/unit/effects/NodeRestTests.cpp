@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <iostream>
+#include <limits>
 #include <thread>
 #include "core/ParamIds.h"
 #include "effects/BigMuffDrive.h"
@@ -77,7 +79,7 @@ void prepareAsTheGraphDoes (zbd::EffectBase& node, int slot)
 void keepAllRests (zbd::EffectBase& node, bool onlyStale)
 {
     for (int slot = 0; slot < zbd::EffectBase::numRestSlots; ++slot)
-        if (! onlyStale || node.isRestStale (slot))
+        if (! onlyStale || node.isRestStale (slot, restBaseRate * (1 << slot), restBaseBlock << slot))
             node.captureRest (slot, restBaseRate * (1 << slot), restBaseBlock << slot);
 }
 
@@ -156,6 +158,102 @@ TEST (NodeRest, AKnobTurnedJustBeforeTheSwitchStillStartsFromRest)
         }
 }
 
+namespace
+{
+/** A rate and the most samples per block at factor 1, as a host prepares for them. */
+struct HostSetUp
+{
+    double rate;
+    int block;
+};
+
+/** The difference of two recordings against the level of the second, in dB. */
+float relativeErrorDb (const kztest::Channels& a, const kztest::Channels& b)
+{
+    double error = 0.0, level = 0.0;
+    for (size_t ch = 0; ch < b.size(); ++ch)
+        for (size_t i = 0; i < b[ch].size(); ++i)
+        {
+            error += juce::square ((double) a[ch][i] - (double) b[ch][i]);
+            level += juce::square ((double) b[ch][i]);
+        }
+    return error == 0.0 ? -std::numeric_limits<float>::infinity() : (float) (10.0 * std::log10 (error / level));
+}
+} // namespace
+
+// A node whose rests were kept for one set-up is prepared for another (it left the graph, the
+// host prepared for another rate or block size, an undo put it back): at every factor, the
+// rests kept for the old set-up count as stale for the new one. Put back at rest before the
+// keeper has followed, it starts from its resting point, close to a new node and never with the
+// old set-up's tuning; once the stale slots are kept again, sample for sample as a new node.
+TEST (NodeRest, ARestKeptForAnotherSetUpIsNeverUsed)
+{
+    // The node types that keep their settled circuit.
+    std::vector<NodeCase> circuitNodes;
+    for (auto& type : nodeCases())
+        if (juce::String (type.name).startsWith ("fuzz"))
+            circuitNodes.push_back (type);
+    ASSERT_EQ (circuitNodes.size(), 3u);
+    struct Move
+    {
+        const char* name;
+        HostSetUp kept, now;
+    };
+    const Move moves[] = {
+        { "48 -> 96 kHz", { 48000.0, 32 }, { 96000.0, 32 } },
+        { "44.1 -> 48 kHz", { 44100.0, 512 }, { 48000.0, 512 } },
+        { "96 -> 44.1 kHz, 64 -> 2048 samples", { 96000.0, 64 }, { 44100.0, 2048 } },
+        { "512 -> 64 samples", { 48000.0, 512 }, { 48000.0, 64 } },
+    };
+
+    for (const auto& type : circuitNodes)
+        for (const auto& move : moves)
+            for (int slot : { 0, 2, 4 })
+            {
+                const auto what = juce::String (type.name) + ", " + move.name + " at " + juce::String (1 << slot) + "x";
+                const auto rateAt = [slot] (const HostSetUp& s) { return s.rate * (1 << slot); };
+                const auto blockAt = [slot] (const HostSetUp& s) { return s.block << slot; };
+                const auto prepareAt = [&] (zbd::EffectBase& node, const HostSetUp& s)
+                {
+                    node.prepareNode (s.rate * restMaxFactor, s.block * restMaxFactor);
+                    node.prepareNode (rateAt (s), blockAt (s));
+                };
+
+                auto node = type.create();
+                applyKnobs (*node, type.settings);
+                prepareAt (*node, move.kept);
+                for (int s = 0; s <= slot; ++s)
+                    node->captureRest (s, move.kept.rate * (1 << s), move.kept.block << s);
+                kztest::run (*node, { toneAt (move.kept.rate, 0.1, 1.5f), toneAt (move.kept.rate, 0.1, -0.7f) }, move.kept.block);
+
+                prepareAt (*node, move.now);
+                kztest::run (*node, { toneAt (move.now.rate, 0.05, 1.5f), toneAt (move.now.rate, 0.05, -0.7f) }, move.now.block);
+                EXPECT_TRUE (node->isRestStale (slot, rateAt (move.now), blockAt (move.now))) << what;
+                EXPECT_FALSE (node->isRestStale (slot, rateAt (move.kept), blockAt (move.kept))) << what;
+
+                auto fresh = type.create();
+                applyKnobs (*fresh, type.settings);
+                prepareAt (*fresh, move.now);
+                const auto phrase = toneAt (rateAt (move.now), 0.2, 0.5f);
+                const auto asNew = kztest::run (*fresh, { phrase, phrase }, blockAt (move.now));
+
+                kztest::AllocationCounter counter;
+                node->restoreNode (slot, rateAt (move.now), blockAt (move.now));
+                EXPECT_EQ (counter.count(), 0u) << what;
+                const auto beforeKept = relativeErrorDb (kztest::run (*node, { phrase, phrase }, blockAt (move.now)), asNew);
+
+                node->captureRest (slot, rateAt (move.now), blockAt (move.now));
+                EXPECT_FALSE (node->isRestStale (slot, rateAt (move.now), blockAt (move.now))) << what;
+                node->restoreNode (slot, rateAt (move.now), blockAt (move.now));
+                const auto afterRest = kztest::run (*node, { phrase, phrase }, blockAt (move.now));
+
+                std::cout << what << ": put back before the rest was kept again, " << beforeKept << " dB from a new node" << std::endl;
+                EXPECT_LT (beforeKept, -60.0f) << what << ": put back with the old set-up's rest";
+                EXPECT_EQ (relativeErrorDb (afterRest, asNew), -std::numeric_limits<float>::infinity()) << what;
+                ASSERT_EQ (afterRest, asNew) << what << ": differs from a new node";
+            }
+}
+
 //==============================================================================
 namespace
 {
@@ -171,9 +269,9 @@ struct RestProbe : kztest::AddNode
     }
 
     void captureRest (int slot, double rate, int block) override { kept.push_back ({ slot, rate, block }); }
-    bool isRestStale (int slot) const override
+    bool isRestStale (int slot, double rate, int block) const override
     {
-        return std::none_of (kept.begin(), kept.end(), [slot] (const Slot& k) { return k.slot == slot; });
+        return std::find (kept.begin(), kept.end(), Slot { slot, rate, block }) == kept.end();
     }
 
     void restore (int slot, double rate, int block) override
@@ -280,7 +378,7 @@ TEST (NodeRest, TheKeptRestFollowsAKnobThatMovesIt)
     const auto allKept = [&]
     {
         for (int slot = 0; slot < zbd::EffectBase::numRestSlots; ++slot)
-            if (drive->isRestStale (slot))
+            if (drive->isRestStale (slot, 48000.0 * (1 << slot), 64 << slot))
                 return false;
         return true;
     };
