@@ -94,6 +94,21 @@ private:
     std::function<bool()> condition;
 };
 
+/** Waits on the calling thread without dispatching messages (on the message thread: holding
+    it) until the condition holds or the generous time runs out; returns the condition's last value. */
+inline bool spinUntil (const std::function<bool()>& condition, int timeoutMs = waitTimeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return condition();
+        juce::Thread::sleep (0);
+        juce::Thread::yield();
+    }
+    return true;
+}
+
 /** Dispatches every message already posted to the calling (message) thread, and those they
     post in turn, until none is pending: what a click, an async update or a callAsync started
     has then run. Returns false when the queue never emptied within the generous time limit. */
