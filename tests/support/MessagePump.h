@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <functional>
+#include <thread>
 
 namespace juce
 {
@@ -103,8 +104,8 @@ inline bool spinUntil (const std::function<bool()>& condition, int timeoutMs = w
     {
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return condition();
-        juce::Thread::sleep (0);
-        juce::Thread::yield();
+        // A short sleep, not a spin: on two busy cores the awaited threads need the time.
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
     return true;
 }

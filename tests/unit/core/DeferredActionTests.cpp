@@ -106,7 +106,7 @@ TEST (DeferredActionThreads, ACancelOnAnotherThreadWaitsForTheRunningAction)
         kztest::spinUntil ([&] { return cancelStarted.load(); });
         const auto end = juce::Time::getMillisecondCounterHiRes() + graceMs;
         while (! cancelReturned.load() && juce::Time::getMillisecondCounterHiRes() < end)
-            std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
         returnedDuringAction = cancelReturned.load();
         ++runs;
     });

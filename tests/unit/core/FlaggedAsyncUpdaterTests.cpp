@@ -170,7 +170,7 @@ struct HeldUpdater : public FlaggedAsyncUpdater
         kztest::spinUntil ([this] { return cancelStarted.load(); });
         const auto end = juce::Time::getMillisecondCounterHiRes() + cancelGraceMs;
         while (! cancelReturned.load() && juce::Time::getMillisecondCounterHiRes() < end)
-            std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
         returnedDuringUpdate = cancelReturned.load();
         ++updates;
     }

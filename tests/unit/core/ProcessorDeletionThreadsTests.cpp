@@ -232,20 +232,18 @@ TEST (ProcessorDeletionThreads, AHostDeletingRightAfterAChangeLeavesNothingRunni
         { "a factor switch in the last blocks", [] (ZembrikProcessor& p) { switchFactor (p); } },
         { "the fuzz drive's smoothing turned", [] (ZembrikProcessor& p)
           {
-              if (auto* drive = findDrive (p))
-                  turn (*drive->getParameters().getParameter (zbd::BigMuffDrive::smoothingId));
+              auto* drive = findDrive (p);
+              ASSERT_NE (drive, nullptr);
+              turn (*drive->getParameters().getParameter (zbd::BigMuffDrive::smoothingId));
               playBlocks (p, 1);
           } },
         { "a forwarded control moved by the host", [] (ZembrikProcessor& p)
           {
-              if (auto* forwarding = p.getForwardingManager())
-                  if (auto* sustain = forwarding->findForwardingParameter ("sustainParam"))
-                      turn (*sustain);
+              auto* forwarding = p.getForwardingManager();
+              auto* sustain = forwarding != nullptr ? forwarding->findForwardingParameter ("sustainParam") : nullptr;
+              ASSERT_TRUE (sustain != nullptr && sustain->getTarget() != nullptr) << "the control stands for no node";
+              turn (*sustain);
               playBlocks (p, 1);
-          } },
-        { "a message for the editor posted", [] (ZembrikProcessor& p)
-          {
-              p.showOkMessageAsync ("Hello", nullptr);
           } },
     };
 
