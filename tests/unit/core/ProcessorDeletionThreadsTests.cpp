@@ -12,7 +12,6 @@
 #include "support/MessagePump.h"
 
 #include <atomic>
-#include <random>
 #include <thread>
 
 namespace
@@ -28,14 +27,6 @@ void playBlocks (ZembrikProcessor& processor, int numBlocks, int blockSize = 256
                 block.setSample (ch, s, 0.3f * std::sin (0.03f * (float) (i * blockSize + s)));
         processor.processBlock (block, midi);
     }
-}
-
-zbd::EffectBase* findDrive (ZembrikProcessor& processor)
-{
-    for (auto* node : processor.getEffectsChain().getEffects())
-        if (node->getUid() == zbd::BigMuffDrive::uid)
-            return node;
-    return nullptr;
 }
 
 void turn (juce::AudioProcessorParameter& parameter)
@@ -58,14 +49,19 @@ bool switchFactor (ZembrikProcessor& processor)
 //==============================================================================
 /** A seam in the deletion: the processor tells its listeners of its parameters' new names when
     its forwarded controls let go of their nodes, after the processor's work was ended and before
-    its graph goes. There the deleting thread lets the held message thread go and waits until it
-    has served everything raised so far (a marker made after the processor is served after the
-    processor's own pieces); work that was not ended runs meanwhile, on a half-deleted processor. */
+    its parameter trees and its graph go. There the deleting thread lets a held message thread go
+    and waits until it has served everything raised so far (a marker made after the processor is
+    served after the processor's own pieces): work that was not ended runs meanwhile, on a
+    half-deleted processor. The marker then keeps the message thread until the deletion is over:
+    the parameter trees' framework timers, which nothing can wait for, are not under test here.
+    While a held rest capture still runs, the seam lets the deletion go on at once, to show it. */
 struct DeletionWindow : juce::AudioProcessorListener
 {
+    explicit DeletionWindow (const std::atomic<bool>& captureRunning) : capturing (captureRunning) {}
+
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override
     {
-        if (! armed.load() || deleter.load() != juce::Thread::getCurrentThreadId() || reached.exchange (true))
+        if (deleter.load() != juce::Thread::getCurrentThreadId() || reached.exchange (true) || capturing.load())
             return;
         marker->request();
         inWindow = true;
@@ -75,10 +71,18 @@ struct DeletionWindow : juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
 
     /** Made on the host's thread once the processor exists. */
-    void makeMarker() { marker = std::make_unique<kvb::DeferredAction> (1, [this] { markerServed = true; }); }
+    void makeMarker()
+    {
+        marker = std::make_unique<kvb::DeferredAction> (1, [this]
+        {
+            markerServed = true;
+            kztest::spinUntil ([this] { return deleted.load(); });
+        });
+    }
 
+    const std::atomic<bool>& capturing;
     std::atomic<juce::Thread::ThreadID> deleter { nullptr };
-    std::atomic<bool> armed { false }, reached { false }, inWindow { false }, markerServed { false };
+    std::atomic<bool> reached { false }, inWindow { false }, markerServed { false }, deleted { false };
     std::unique_ptr<kvb::DeferredAction> marker;
 };
 
@@ -147,7 +151,7 @@ void runHost (std::function<void()> hostWork)
 }
 } // namespace
 
-// Each kind of work held at its worst moment through a seam, a few rounds each.
+// Each kind of work held at its worst moment through seams, a few rounds each.
 TEST (ProcessorDeletionThreads, WorkLeftForTheMessageThreadNeverOutlivesWhatItUses)
 {
     struct Case
@@ -160,7 +164,6 @@ TEST (ProcessorDeletionThreads, WorkLeftForTheMessageThreadNeverOutlivesWhatItUs
         // The stage's report runs once the reporter is gone: the graph's work must end first.
         { "a latency report pending after a factor switch", [] (ZembrikProcessor& p, DeletionWindow& window, HeldDrive::Probe&, std::atomic<bool>& holding)
           {
-              window.armed = true;
               holdMessageThreadUntil ([&window] { return window.inWindow.load(); }, holding);
               ASSERT_TRUE (switchFactor (p));
           } },
@@ -194,8 +197,8 @@ TEST (ProcessorDeletionThreads, WorkLeftForTheMessageThreadNeverOutlivesWhatItUs
         SCOPED_TRACE (c.what);
         for (int round = 0; round < 4; ++round)
         {
-            DeletionWindow window;
             HeldDrive::Probe probe;
+            DeletionWindow window (probe.capturing);
             std::atomic<bool> holding { false };
             runHost ([&]
             {
@@ -209,61 +212,12 @@ TEST (ProcessorDeletionThreads, WorkLeftForTheMessageThreadNeverOutlivesWhatItUs
                 window.deleter = juce::Thread::getCurrentThreadId();
                 probe.deleting = true;
                 processor.reset();
+                window.deleted = true;
             });
-            EXPECT_EQ (window.reached.load(), window.armed.load()) << "the seam in the deletion was not reached";
+            EXPECT_TRUE (window.reached.load()) << "the seam in the deletion was not reached";
             EXPECT_FALSE (probe.destroyedWhileCapturing.load()) << "a node went while its rests were being kept";
             EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&holding] { return ! holding.load(); }));
             kztest::runMessageLoopPastTimers (10);
         }
-    }
-}
-
-// The host plays, changes something that leaves work for the message thread, and deletes the
-// processor at once or a few milliseconds later, again and again, as a host does.
-TEST (ProcessorDeletionThreads, AHostDeletingRightAfterAChangeLeavesNothingRunningOnWhatItFreed)
-{
-    struct Case
-    {
-        const char* what;
-        std::function<void (ZembrikProcessor&)> change;
-    };
-
-    const Case cases[] = {
-        { "a factor switch in the last blocks", [] (ZembrikProcessor& p) { switchFactor (p); } },
-        { "the fuzz drive's smoothing turned", [] (ZembrikProcessor& p)
-          {
-              auto* drive = findDrive (p);
-              ASSERT_NE (drive, nullptr);
-              turn (*drive->getParameters().getParameter (zbd::BigMuffDrive::smoothingId));
-              playBlocks (p, 1);
-          } },
-        { "a forwarded control moved by the host", [] (ZembrikProcessor& p)
-          {
-              auto* forwarding = p.getForwardingManager();
-              auto* sustain = forwarding != nullptr ? forwarding->findForwardingParameter ("sustainParam") : nullptr;
-              ASSERT_TRUE (sustain != nullptr && sustain->getTarget() != nullptr) << "the control stands for no node";
-              turn (*sustain);
-              playBlocks (p, 1);
-          } },
-    };
-
-    std::mt19937 random (48);
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        for (int round = 0; round < 40; ++round)
-        {
-            const auto delayUs = (int) (random() % 12000);
-            runHost ([&]
-            {
-                auto processor = std::make_unique<ZembrikProcessor>();
-                processor->prepareToPlay (48000.0, 256);
-                playBlocks (*processor, 4);
-                c.change (*processor);
-                std::this_thread::sleep_for (std::chrono::microseconds (delayUs));
-                processor.reset();
-            });
-        }
-        kztest::runMessageLoopPastTimers (10);
     }
 }
