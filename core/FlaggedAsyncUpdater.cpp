@@ -134,7 +134,7 @@ public:
     /** Runs the owner's update when one is pending; message thread. */
     void deliver()
     {
-        const Ptr keepAlive (this); // the update may delete its owner, and with it our last owner's reference
+        const Ptr keepAlive (this); // the update may delete its updater, and the reference it holds
         FlaggedAsyncUpdater* target = nullptr;
         {
             const std::lock_guard<std::mutex> sl (lock);
