@@ -10,11 +10,27 @@ DeferredAction::DeferredAction (std::size_t capacity, Action requestedAction)
 
 DeferredAction::~DeferredAction()
 {
+    cancel();
+}
+
+void DeferredAction::cancel()
+{
+    cancelled.store (true);
     cancelUpdate();
+    requestPending.store (false);
+
+    // Destroyed here, before whatever they use goes; a post racing with this one is destroyed
+    // with the queue.
+    Action action;
+    while (queue.try_dequeue (action))
+        action = {};
 }
 
 bool DeferredAction::post (Action action)
 {
+    if (cancelled.load())
+        return false;
+
     const auto queued = queue.enqueue (std::move (action));
     // Not through the shared poll: whoever posts may be waiting, and its tick is 10 ms away.
     triggerAsyncUpdate();
@@ -27,14 +43,24 @@ void DeferredAction::request() noexcept
     triggerUpdate();
 }
 
+void DeferredAction::requestFromBlock() noexcept
+{
+    requestPending.store (true);
+    triggerUpdateThroughPoll();
+}
+
 void DeferredAction::drain()
 {
+    if (cancelled.load())
+        return;
+
     // Cleared before the run: a request made while it runs is served by the next update.
     if (requestPending.exchange (false) && requested)
         requested();
 
+    // A cancel made meanwhile (the owner goes on another thread, waiting for this run) stops it.
     Action action;
-    while (queue.try_dequeue (consumerToken, action))
+    while (! cancelled.load() && queue.try_dequeue (consumerToken, action))
     {
         action();
         action = {};

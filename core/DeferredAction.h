@@ -15,7 +15,10 @@ namespace kvb
       audio thread uses it (requests made before the action ran are served by one run);
     - post() queues any callable, its captures inline in the queue element, and wakes the
       message thread at once (a thread may wait for the action). The queue may allocate (a
-      thread's first post, a full block), so the audio thread never posts. */
+      thread's first post, a full block), so the audio thread never posts.
+    Its owner calls cancel() first when it goes: nothing runs afterwards, and a run under way
+    on the message thread has returned. An action dropped unrun is destroyed: one that a thread
+    waits for releases it from its destructor. */
 class DeferredAction : private FlaggedAsyncUpdater
 {
 public:
@@ -99,8 +102,19 @@ public:
         audio thread included: never allocates, locks or posts a message. */
     void request() noexcept;
 
-    /** Runs a pending request and everything queued so far on the calling (message) thread. */
+    /** As request(), but through the shared poll on the message thread too: for a block, which
+        never posts a message whichever thread runs it. */
+    void requestFromBlock() noexcept;
+
+    /** Runs a pending request and everything queued so far on the calling (message) thread.
+        An action may cancel this object, but not delete it. */
     void drain();
+
+    /** Ends the action for good: drops a pending request, destroys what is queued without
+        running it, refuses later posts, and waits for a run under way on the message thread
+        (see FlaggedAsyncUpdater::cancelUpdate, also for what it never waits for). Any thread;
+        the destructor calls it too. */
+    void cancel();
 
 private:
     void handleAsyncUpdate() override;
@@ -109,6 +123,7 @@ private:
     moodycamel::ConsumerToken consumerToken;
     Action requested;
     std::atomic<bool> requestPending { false };
+    std::atomic<bool> cancelled { false };
 
     JUCE_DECLARE_NON_COPYABLE (DeferredAction)
 };

@@ -1,6 +1,8 @@
 #include "core/FlaggedAsyncUpdater.h"
 #include "platform/SharedInstanceHolder.h"
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -118,7 +120,70 @@ private:
 };
 
 //==============================================================================
-FlaggedAsyncUpdater::FlaggedAsyncUpdater()
+/** The update message. The queue and the updater share it, and it outlives the updater: a
+    message still queued when the updater has gone finds no owner and runs nothing. An update
+    runs only while the owner is set and is counted meanwhile, so ending the deliveries can
+    wait for one that has passed the check. */
+class FlaggedAsyncUpdater::Delivery : public juce::CallbackMessage
+{
+public:
+    explicit Delivery (FlaggedAsyncUpdater& updater) : owner (&updater) {}
+
+    void messageCallback() override { deliver(); }
+
+    /** Runs the owner's update when one is pending; message thread. */
+    void deliver()
+    {
+        const Ptr keepAlive (this); // the update may delete its updater, and the reference it holds
+        FlaggedAsyncUpdater* target = nullptr;
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            if (owner == nullptr || ! pending.exchange (false))
+                return;
+            target = owner;
+            runner = juce::Thread::getCurrentThreadId();
+            ++running;
+        }
+
+        target->handleAsyncUpdate();
+
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            if (--running == 0)
+                runner = nullptr;
+        }
+        ended.notify_all();
+    }
+
+    /** Sets the pending flag and posts the message unless it was set already. */
+    void trigger()
+    {
+        if (! pending.exchange (true) && ! post())
+            pending.store (false); // no queue: nothing would ever clear the flag
+    }
+
+    /** Takes the owner away, waiting for an update under way on another thread. */
+    void endDeliveries()
+    {
+        std::unique_lock<std::mutex> sl (lock);
+        owner = nullptr;
+        pending.store (false);
+        if (running > 0 && runner != juce::Thread::getCurrentThreadId())
+            ended.wait (sl, [this] { return running == 0; });
+    }
+
+    std::atomic<bool> pending { false };
+
+private:
+    std::mutex lock;
+    std::condition_variable ended;
+    FlaggedAsyncUpdater* owner;              // under the lock
+    int running = 0;                         // under the lock: updates under way (nested ones too)
+    juce::Thread::ThreadID runner = nullptr; // under the lock: the thread they run on
+};
+
+//==============================================================================
+FlaggedAsyncUpdater::FlaggedAsyncUpdater() : delivery (new Delivery (*this))
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
@@ -155,6 +220,11 @@ void FlaggedAsyncUpdater::triggerUpdate() noexcept
         return;
     }
 
+    triggerUpdateThroughPoll();
+}
+
+void FlaggedAsyncUpdater::triggerUpdateThroughPoll() noexcept
+{
     raisedElsewhere.store (true);
     if (auto* p = joinedPoll.load())
         p->raise();
@@ -165,7 +235,27 @@ void FlaggedAsyncUpdater::cancelUpdate()
     if (poll != nullptr)
         poll->remove (*this);
     raisedElsewhere.store (false);
-    cancelPendingUpdate();
+    delivery->endDeliveries();
+}
+
+void FlaggedAsyncUpdater::triggerAsyncUpdate()
+{
+    delivery->trigger();
+}
+
+void FlaggedAsyncUpdater::cancelPendingUpdate() noexcept
+{
+    delivery->pending.store (false);
+}
+
+void FlaggedAsyncUpdater::handleUpdateNowIfNeeded()
+{
+    delivery->deliver();
+}
+
+bool FlaggedAsyncUpdater::isUpdatePending() const noexcept
+{
+    return delivery->pending.load();
 }
 
 int FlaggedAsyncUpdater::getNumPolledUpdaters()

@@ -17,17 +17,37 @@
     cannot reach an updater before construction ends. A class that a host may construct on
     a thread of its own (the processor and what it builds) calls startUpdates() as the last
     step of its constructor instead, since from there the poll could call into an object
-    still being built. */
-class FlaggedAsyncUpdater : public juce::AsyncUpdater
+    still being built.
+
+    Its update message is its own rather than juce::AsyncUpdater's, whose cancel returns while
+    an update it already let through runs (or is about to run) on the message thread: a host
+    may delete its plug-in on any thread, and cancelUpdate() then waits for that update. */
+class FlaggedAsyncUpdater
 {
 public:
     FlaggedAsyncUpdater();
-    ~FlaggedAsyncUpdater() override;
+    virtual ~FlaggedAsyncUpdater();
+
+    /** Runs on the message thread, once for any number of triggers made before it ran. */
+    virtual void handleAsyncUpdate() = 0;
 
     /** Any thread, the audio thread included. On the message thread this triggers the
         update; elsewhere it only raises atomic flags that the shared poll turns into the
         update, because posting the update message locks the queue and may allocate. */
     void triggerUpdate() noexcept;
+
+    /** As triggerUpdate(), but through the shared poll on the message thread too: for code on
+        the processing path, which never posts a message whichever thread runs it. */
+    void triggerUpdateThroughPoll() noexcept;
+
+    /** Posts the update message now, as juce::AsyncUpdater does; any thread but the audio
+        thread (the post takes the queue's lock). */
+    void triggerAsyncUpdate();
+    /** Drops a pending update; one already running goes on. */
+    void cancelPendingUpdate() noexcept;
+    /** Runs a pending update now; message thread. */
+    void handleUpdateNowIfNeeded();
+    bool isUpdatePending() const noexcept;
 
     /** Whether the calling thread is the message thread, for code that the audio thread runs
         too: it never locks, unlike JUCE 7.0.5's MessageManager::existsAndIsCurrentThread().
@@ -36,7 +56,16 @@ public:
         takes its other-thread path, which must work on the message thread as well. */
     static bool isMessageThread() noexcept;
 
-    /** Drops a pending update and leaves the shared poll; for destructors of subclasses. */
+    /** Ends the updates for good: drops a pending one, leaves the shared poll, and waits for an
+        update running on another thread (the message thread) until it has returned; no update
+        starts afterwards. The final class calls it first in its destructor, before anything its
+        update uses goes; any thread, more than once too.
+
+        It never waits for itself: called from inside the update (an update that deletes its
+        updater) it returns at once. It waits only while the update runs, so a message thread
+        that waits for the calling thread elsewhere (a host's call, the message manager's lock
+        held by the caller, which the message thread grants only between messages) does not
+        block it. The update must not wait for whatever the caller holds while it cancels. */
     void cancelUpdate();
 
     /** The number of updaters the shared poll serves right now; for tests. */
@@ -52,7 +81,9 @@ protected:
 private:
     class SharedPoll;
     friend class SharedPoll;
+    class Delivery;
 
+    juce::ReferenceCountedObjectPtr<Delivery> delivery; // the update message, shared with the queue
     std::shared_ptr<SharedPoll> poll;               // keeps the shared poll alive
     std::atomic<SharedPoll*> joinedPoll { nullptr }; // what triggerUpdate() may read from any thread
     std::atomic<bool> raisedElsewhere { false };

@@ -129,8 +129,6 @@ PluginProcessor::PluginProcessor (Options options)
     {
         FullClientDialog::showMessageWithCallback (parent, text, nullptr, "Okay");
     });
-    // Made here, so that posting a message from another thread later only copies it.
-    [[maybe_unused]] const juce::WeakReference<juce::ActionBroadcaster> selfReference (this);
     stateManager = std::make_unique<PluginStateManager> (parameters, *chain, *presetManager);
 
     setViewMode (settings->getInt ("view_mode"));
@@ -162,9 +160,9 @@ PluginProcessor::PluginProcessor (Options options)
 
 PluginProcessor::~PluginProcessor()
 {
+    cancelPendingWork();
     AppAdapterImpl::getInstance().removeActionListener (this);
     gestureSteps.reset();
-    cancelUpdate();
     latencyReporter.reset(); // it reads the stage's latency and tells this processor
     if (auto* editor = getActiveEditor())
     {
@@ -188,6 +186,15 @@ PluginProcessor::~PluginProcessor()
     midiDevices.reset();
     settings.reset();
     instanceLog.reset(); // last, so everything above can still log
+}
+
+void PluginProcessor::cancelPendingWork()
+{
+    cancelUpdate();
+    editorCalls.cancel();
+    // The graph's work reports latencies and marks the preset: it ends before the reporter goes.
+    if (chain != nullptr)
+        chain->cancelPendingWork();
 }
 
 int PluginProcessor::getViewMode() const
@@ -240,16 +247,13 @@ static std::unique_ptr<juce::ModalComponentManager::Callback> makeModalCallback 
     return std::unique_ptr<juce::ModalComponentManager::Callback> (juce::ModalCallbackFunction::create (std::move (callback)));
 }
 
-/** Runs the call on the message thread while the processor exists, with its open editor;
-    nothing when none is open then. */
-static void postToActiveEditor (PluginProcessor& processor, std::function<void (juce::AudioProcessorEditor&)> call)
+void PluginProcessor::postToActiveEditor (std::function<void (juce::AudioProcessorEditor&)> call)
 {
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<juce::ActionBroadcaster> (&processor), call = std::move (call)]
-                                     {
-                                         if (auto* alive = dynamic_cast<PluginProcessor*> (weak.get()))
-                                             if (auto* editor = alive->getActiveEditor())
-                                                 call (*editor);
-                                     });
+    editorCalls.post ([this, call = std::move (call)]
+                      {
+                          if (auto* editor = getActiveEditor())
+                              call (*editor);
+                      });
 }
 
 void PluginProcessor::showMessageAsync (const juce::String& text, std::function<void (int)> callback, const juce::String& buttonText)
@@ -257,7 +261,7 @@ void PluginProcessor::showMessageAsync (const juce::String& text, std::function<
     if (text.isEmpty())
         return;
 
-    postToActiveEditor (*this, [text, callback, buttonText] (juce::AudioProcessorEditor& editor)
+    postToActiveEditor ([text, callback, buttonText] (juce::AudioProcessorEditor& editor)
     {
         FullClientDialog::showOkCancel (editor, text, makeModalCallback (callback), buttonText);
     });
@@ -268,7 +272,7 @@ void PluginProcessor::showOkMessageAsync (const juce::String& text, std::functio
     if (text.isEmpty())
         return;
 
-    postToActiveEditor (*this, [text, callback] (juce::AudioProcessorEditor& editor)
+    postToActiveEditor ([text, callback] (juce::AudioProcessorEditor& editor)
     {
         FullClientDialog::showMessageWithCallback (editor, text, makeModalCallback (callback), "Okay");
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginBase.h"
+#include "core/DeferredAction.h"
 #include "core/FlaggedAsyncUpdater.h"
 #include "core/FlaggedParameterAttachment.h"
 #include "core/LevelMeasurer.h"
@@ -39,7 +40,8 @@ namespace detail
 
 /** The maker's common processor: owns the per-instance parts, runs the block road with
     its safety check, smooths and maps the main parameters; products fill in the hooks.
-    The product's final class calls startUpdates() as the last step of its constructor. */
+    The product's final class calls startUpdates() as the last step of its constructor, and
+    cancelPendingWork() as the first step of its destructor. */
 class PluginProcessor : private detail::UndoManagerHolder,
                         public PluginBase<PluginProcessor>,
                         public juce::AudioProcessorValueTreeState::Listener,
@@ -177,6 +179,12 @@ public:
     std::shared_ptr<void>& getEditorKeepsake() noexcept { return editorKeepsake; }
 
 protected:
+    /** Ends for good every piece of deferred work the processor and its graph own (updates,
+        posted restores, latency reports, rest refreshes, calls posted to the editor), waiting
+        for one under way on the message thread, so that a host may delete the processor on any
+        thread at any moment. The final class calls it first in its destructor. */
+    void cancelPendingWork();
+
     virtual void prepareProduct (double sampleRate, int blockSize) = 0;
     virtual void releaseProduct() = 0;
     virtual void resetProduct() {}
@@ -200,6 +208,8 @@ private:
     void runBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool hostBypass);
     void registerLoad (double startMs, int numSamples);
     void latencyChanged (int newLatency);
+    /** Runs the call on the message thread with the editor open then; nothing when none is. */
+    void postToActiveEditor (std::function<void (juce::AudioProcessorEditor&)> call);
 
     /** Pushes channels of a buffer into an analyser while it has a reader; audio thread. */
     using AnalyserFeed = std::function<void (const juce::AudioBuffer<float>&, int firstChannel, int numChannels)>;
@@ -225,6 +235,8 @@ private:
     std::unique_ptr<MidiDeviceManager> midiDevices;
     std::unique_ptr<PluginStateManager> stateManager;
     std::unique_ptr<GestureSteps> gestureSteps;
+    // Calls for the editor posted from any thread; they reach the processor, so it ends them first.
+    kvb::DeferredAction editorCalls { 16 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

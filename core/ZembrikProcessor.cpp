@@ -89,7 +89,7 @@ ZembrikProcessor::ZembrikProcessor()
 
 ZembrikProcessor::~ZembrikProcessor()
 {
-    cancelUpdate();
+    cancelPendingWork();
     addedConnection.disconnect();
     removedConnection.disconnect();
 }

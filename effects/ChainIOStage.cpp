@@ -39,6 +39,16 @@ ChainIOStage::ChainIOStage (juce::AudioProcessorValueTreeState& mainTree, Latenc
     outputGain.setRampDurationSeconds (gainRampSeconds);
 }
 
+ChainIOStage::~ChainIOStage()
+{
+    cancelLatencyReports();
+}
+
+void ChainIOStage::cancelLatencyReports()
+{
+    latencyReports.cancel();
+}
+
 float ChainIOStage::gainForFader (const kvb::FloatParameter& fader) noexcept
 {
     const auto* volume = dynamic_cast<const kvb::VolumeFaderParameter*> (&fader);
@@ -75,13 +85,9 @@ void ChainIOStage::prepare (double sampleRate, int blockSize)
 
 void ChainIOStage::reportLatency()
 {
-    if (FlaggedAsyncUpdater::isMessageThread())
-    {
-        latencyCallback (oversampling.getLatencySamples());
-        return;
-    }
-    // Runs on the message thread; reads the latency current at that moment.
-    latencyReports.request();
+    // Only flags, whichever thread runs the block: the report may start a thread and take locks.
+    // It runs on the message thread and reads the latency current at that moment.
+    latencyReports.requestFromBlock();
 }
 
 void ChainIOStage::applyInputMode (const juce::AudioBuffer<float>& host) noexcept

@@ -28,9 +28,14 @@ public:
 
     /** Finds the main parameters in the processor's tree. */
     ChainIOStage (juce::AudioProcessorValueTreeState& mainTree, LatencyCallback latencyCallback);
+    ~ChainIOStage();
+
+    /** Drops a latency report that a block asked for and waits for one under way; none is made
+        from then on. For the owner, before whatever the latency callback reaches goes. Any thread. */
+    void cancelLatencyReports();
 
     /** Builds the oversamplers, sizes the buffers for blocks of at most blockSize samples
-        and reports the latency. */
+        and reports the latency at once (the host knows it when its prepare returns). */
     void prepare (double sampleRate, int blockSize);
 
     /** Input mode, input level, dry copy and upsampling of one host block (at most the
@@ -40,8 +45,9 @@ public:
 
     /** True when the settings name another oversampler than the one in use. */
     bool isOversamplerChangePending() const noexcept { return oversampling.isChangePending(); }
-    /** Takes the oversampler the settings name into use (reset first) and reports its
-        latency; true when it is another one than before. Audio thread, between blocks. */
+    /** Takes the oversampler the settings name into use (reset first) and asks for its
+        latency to be reported on the message thread; true when it is another one than before.
+        Audio thread, between blocks; on the message thread too, it only asks. */
     bool switchOversampler();
 
     /** Downsamples the graph's result, mixes it with the delayed dry copy, applies the

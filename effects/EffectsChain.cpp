@@ -32,8 +32,16 @@ EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
 
 EffectsChain::~EffectsChain()
 {
+    cancelPendingWork();
     for (auto* node : effects)
         listenTo (*node, false);
+}
+
+void EffectsChain::cancelPendingWork()
+{
+    deferred.cancel();
+    stage.cancelLatencyReports();
+    rests.cancelRefresh();
 }
 
 bool EffectsChain::contains (const EffectBase* node) const noexcept

@@ -51,6 +51,13 @@ public:
                   std::unique_ptr<kvb::ForwardingParametersManager>* forwardingManagerSlot = nullptr);
     ~EffectsChain() override;
 
+    /** Ends the chain's deferred work for good: posted restores, the dirty mark, the stage's
+        latency reports and the rest refresh are dropped (a thread waiting for a dropped restore
+        is released), and one under way on the message thread is waited for. The owner calls it
+        before letting go of what that work reaches (the latency callback's target, the preset
+        manager); the destructor calls it too. Any thread. */
+    void cancelPendingWork();
+
     //==============================================================================
     /** Processes one host block in place. Audio thread; never waits and, once prepared,
         allocates nothing. hostBypass bypasses the block as "bypass" does (the host's own

@@ -446,13 +446,20 @@ bool EffectsChain::StateHandler::setState (juce::UndoManager* undoManagerToUse, 
     if (synchronous)
         return restore (undoManagerToUse, *element, version, true);
 
-    auto pending = [this, undoManagerToUse, version, state = std::make_shared<juce::XmlElement> (*element),
-                    waiter = std::move (waiter)]
+    // The waiter is released when the restore has run, or when it is dropped unrun (the chain
+    // went first): either way the restore's action goes.
+    struct Release
     {
-        const auto restored = restore (undoManagerToUse, *state, version, false);
-        if (waiter != nullptr)
-            waiter->signal();
-        return restored;
+        std::shared_ptr<RestoreWaiter> waiter;
+        Release (std::shared_ptr<RestoreWaiter> w) : waiter (std::move (w)) {}
+        Release (Release&&) noexcept = default;
+        ~Release() { if (waiter != nullptr) waiter->signal(); }
+    };
+
+    auto pending = [this, undoManagerToUse, version, state = std::make_shared<juce::XmlElement> (*element),
+                    release = Release (std::move (waiter))]
+    {
+        return restore (undoManagerToUse, *state, version, false);
     };
 
     if (juce::MessageManager::existsAndIsCurrentThread())

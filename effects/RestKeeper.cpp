@@ -10,6 +10,11 @@ RestKeeper::RestKeeper (const ChainIOStage& stageToUse, EffectBase& input, Effec
 {
 }
 
+RestKeeper::~RestKeeper()
+{
+    cancelRefresh();
+}
+
 void RestKeeper::setUp (double sampleRate, int blockSize) noexcept
 {
     restRate = sampleRate;

@@ -18,7 +18,7 @@ class ChainIOStage;
     an undo, holds rests kept for the set-up it left, which are kept again for this one); a
     thread that waits for the message thread then waits for one warm-up at most. None is refreshed while a change is made
     quietly (a state call): the change asks again when it is done. A refresh still pending when
-    the keeper goes is dropped. */
+    the keeper goes is dropped, and one under way is waited for. */
 class RestKeeper
 {
 public:
@@ -26,6 +26,11 @@ public:
         for; isChanging tells whether a change is being made quietly. They outlive the keeper. */
     RestKeeper (const ChainIOStage& stage, EffectBase& inputNode, EffectBase& outputNode,
                 const juce::OwnedArray<EffectBase>& effects, std::function<bool()> isChanging);
+    ~RestKeeper();
+
+    /** Drops a pending refresh and waits for one under way; none runs from then on. For the
+        owner, before the nodes or anything isChanging reads go. Any thread; never with the lock held. */
+    void cancelRefresh() { refresh.cancel(); }
 
     /** Serialises the keeping with what it reads: whoever adds or removes a node, or prepares
         the nodes, holds it meanwhile. Never taken on the audio thread. */

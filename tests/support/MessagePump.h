@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <functional>
+#include <thread>
 
 namespace juce
 {
@@ -93,6 +94,21 @@ public:
 private:
     std::function<bool()> condition;
 };
+
+/** Waits on the calling thread without dispatching messages (on the message thread: holding
+    it) until the condition holds or the generous time runs out; returns the condition's last value. */
+inline bool spinUntil (const std::function<bool()>& condition, int timeoutMs = waitTimeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return condition();
+        // A short sleep, not a spin: on two busy cores the awaited threads need the time.
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    return true;
+}
 
 /** Dispatches every message already posted to the calling (message) thread, and those they
     post in turn, until none is pending: what a click, an async update or a callAsync started

@@ -26,7 +26,10 @@ FftAnalyser<SampleType>::FftAnalyser() : juce::Thread ("analyzer")
 template <typename SampleType>
 FftAnalyser<SampleType>::~FftAnalyser()
 {
-    stopThread (1000);
+    // However long it takes: past a timeout the framework kills the thread, which then unwinds
+    // through locks of an object that is gone (a host deleting its plug-in on busy cores). The
+    // thread leaves its loop as soon as it is woken.
+    stopThread (-1);
 }
 
 template <typename SampleType>

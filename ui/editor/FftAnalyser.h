@@ -38,7 +38,7 @@ public:
 
     /** The thread is not started until prepare. */
     FftAnalyser();
-    /** Stops the thread, waiting up to 1000 ms. */
+    /** Stops the thread, waiting until it has ended. */
     ~FftAnalyser() override;
 
     /** Stops the thread, sizes everything for the rate (4096 points up to 48 kHz, else

@@ -68,3 +68,65 @@ TEST (DeferredAction, RequestsFromNewThreadsAllocateNothingAndRunTheActionOnceOn
     kztest::runMessageLoopPastTimers (10);
     EXPECT_EQ (runs.load(), 1);
 }
+
+// The owner's end: what is queued is destroyed unrun, right away (not with the object), a
+// pending request is dropped, and later posts are refused; the object goes on existing.
+TEST (DeferredAction, ACancelDropsTheQueueAndThePendingRequestForGood)
+{
+    auto alive = std::make_shared<int> (0);
+    std::atomic<int> runs { 0 };
+    kvb::DeferredAction deferred (4, [&runs] { ++runs; });
+
+    deferred.post ([alive, &runs] { ++runs; });
+    std::thread ([&] { deferred.request(); }).join();
+    deferred.cancel();
+    EXPECT_EQ (alive.use_count(), 1) << "a dropped action outlived the cancel";
+
+    EXPECT_FALSE (deferred.post ([alive, &runs] { ++runs; }));
+    EXPECT_EQ (alive.use_count(), 1);
+    deferred.request();
+    deferred.requestFromBlock();
+    kztest::runMessageLoopPastTimers (10);
+    deferred.drain();
+    EXPECT_EQ (runs.load(), 0);
+}
+
+// A host's thread ends the object while a posted action runs on the message thread: the cancel
+// returns once the action has. A cancel made by the running action itself does not wait.
+TEST (DeferredActionThreads, ACancelOnAnotherThreadWaitsForTheRunningAction)
+{
+    constexpr double graceMs = 200.0; // a cancel that does not wait returns well within it
+    kvb::DeferredAction deferred (4);
+    std::atomic<bool> inAction { false }, cancelStarted { false }, cancelReturned { false }, returnedDuringAction { false };
+    std::atomic<int> runs { 0 };
+
+    deferred.post ([&]
+    {
+        inAction = true;
+        kztest::spinUntil ([&] { return cancelStarted.load(); });
+        const auto end = juce::Time::getMillisecondCounterHiRes() + graceMs;
+        while (! cancelReturned.load() && juce::Time::getMillisecondCounterHiRes() < end)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        returnedDuringAction = cancelReturned.load();
+        ++runs;
+    });
+    deferred.post ([&] { ++runs; }); // behind it: dropped
+
+    std::thread host ([&]
+    {
+        kztest::spinUntil ([&] { return inAction.load(); });
+        cancelStarted = true;
+        deferred.cancel();
+        cancelReturned = true;
+    });
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return runs.load() > 0; }));
+    host.join();
+    EXPECT_FALSE (returnedDuringAction.load()) << "the cancel returned while the action ran";
+    kztest::runMessageLoopPastTimers (10);
+    EXPECT_EQ (runs.load(), 1);
+
+    kvb::DeferredAction selfCancelling (4);
+    bool cancelledInside = false;
+    selfCancelling.post ([&] { selfCancelling.cancel(); cancelledInside = true; });
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return cancelledInside; }));
+}

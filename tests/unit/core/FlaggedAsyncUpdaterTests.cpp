@@ -151,3 +151,88 @@ TEST (FlaggedAsyncUpdaterThreads, ThePollEndsOnTheMessageThreadWhenAHostThreadDr
     // The message loop ran while the host worked: the last poll may have ended already.
     EXPECT_TRUE (kztest::runMessageLoopUntilReady ([] { return FlaggedAsyncUpdater::getNumSharedPolls() == 0; }, 20000));
 }
+
+namespace
+{
+/** How long a cancel that does not wait is given to return while the update runs: it returns
+    at once, so this only bounds how long a correct run is held up. */
+constexpr double cancelGraceMs = 200.0;
+
+/** Holds the message thread inside an update until another thread has started to cancel it,
+    then gives the cancel the grace to return, and notes whether it did meanwhile. */
+struct HeldUpdater : public FlaggedAsyncUpdater
+{
+    ~HeldUpdater() override { cancelUpdate(); }
+
+    void handleAsyncUpdate() override
+    {
+        inUpdate = true;
+        kztest::spinUntil ([this] { return cancelStarted.load(); });
+        const auto end = juce::Time::getMillisecondCounterHiRes() + cancelGraceMs;
+        while (! cancelReturned.load() && juce::Time::getMillisecondCounterHiRes() < end)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        returnedDuringUpdate = cancelReturned.load();
+        ++updates;
+    }
+
+    std::atomic<bool> inUpdate { false }, cancelStarted { false }, cancelReturned { false }, returnedDuringUpdate { false };
+    std::atomic<int> updates { 0 };
+};
+} // namespace
+
+// A host's thread deletes an updater while its update runs on the message thread: the cancel
+// returns only once the update has, and no update starts after it.
+TEST (FlaggedAsyncUpdaterThreads, ACancelOnAnotherThreadWaitsForTheRunningUpdate)
+{
+    auto updater = std::make_unique<HeldUpdater>();
+    updater->triggerUpdate();
+
+    std::thread host ([&]
+    {
+        kztest::spinUntil ([&] { return updater->inUpdate.load(); });
+        updater->cancelStarted = true;
+        updater->cancelUpdate();
+        updater->cancelReturned = true;
+    });
+    ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return updater->updates.load() == 1; }));
+    host.join();
+    EXPECT_FALSE (updater->returnedDuringUpdate.load()) << "the cancel returned while the update ran";
+
+    updater->triggerUpdate();
+    std::thread ([&] { updater->triggerUpdate(); }).join();
+    kztest::runMessageLoopPastTimers (10);
+    EXPECT_EQ (updater->updates.load(), 1) << "an update ran after the cancel";
+}
+
+// Where a cancel must not wait: inside the update itself (an update that deletes its own
+// updater), and under the message manager's lock, which the message thread grants only between
+// messages while it waits for the lock's holder. Either would hang here.
+TEST (FlaggedAsyncUpdaterThreads, ACancelNeverWaitsForItselfOrForAMessageThreadThatWaitsForIt)
+{
+    struct SelfDeleting : public CountingUpdater
+    {
+        std::unique_ptr<SelfDeleting>* owner = nullptr;
+        void handleAsyncUpdate() override { owner->reset(); }
+    };
+    auto selfDeleting = std::make_unique<SelfDeleting>();
+    selfDeleting->owner = &selfDeleting;
+    std::thread ([&] { selfDeleting->triggerUpdate(); }).join();
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return selfDeleting == nullptr; }));
+
+    auto locked = std::make_unique<CountingUpdater>();
+    std::atomic<bool> done { false };
+    const kztest::Awaited hostDone ([&] { return done.load(); });
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            locked->triggerUpdate();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const juce::MessageManagerLock mml;
+            locked->cancelUpdate();
+        }
+        done = true;
+    });
+    EXPECT_TRUE (hostDone.runMessageLoopUntilTrue());
+    host.join();
+}

@@ -9,6 +9,7 @@
 #include "core/PeakAbsoluteValue.h"
 #include "core/PresetManager.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThreadWatch.h"
 #include "support/MessagePump.h"
 #include <thread>
 #include "ui/editor/FftAnalyserClient.h"
@@ -319,6 +320,41 @@ TEST (PeakAbsoluteValue, ReachesMagnitudeFindsOneSampleAtEveryPosition)
                     ASSERT_EQ (cmn::reachesMagnitude (data + offset, count, c.limit), expected)
                         << c.sample << " against " << c.limit << " at " << at << " of " << count << " from " << offset;
                 }
+}
+
+// A host may run blocks on its message thread. The block that switches the factor only asks for
+// the latency report (the report may start a thread and takes locks): it allocates, locks and
+// posts nothing for it, and the report comes from the message loop afterwards.
+TEST_F (ProcessorTest, ABlockOnTheMessageThreadOnlyAsksForItsLatencyReport)
+{
+    auto& tree = processor.getParameterTree();
+    auto* factor = tree.getParameter (cmn::ParamIds::osFactor);
+    tree.getParameter (cmn::ParamIds::osMode)->setValueNotifyingHost (1.0f); // linear phase: each factor has a latency
+    kztest::runMessageLoopPastTimers (10); // the poll has seen this thread as the message thread
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+
+    auto& stage = processor.getEffectsChain().getStage();
+    const auto latencyBefore = processor.getLatencySamples();
+    factor->setValueNotifyingHost (factor->convertTo0to1 (2.0f));
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0, locks = 0, writes = 0;
+    for (int i = 0; i < 50 && stage.getOversamplingFactor() != 4; ++i)
+    {
+        block.clear();
+        const kztest::AudioThreadWatch watch;
+        processor.processBlock (block, midi);
+        allocations += watch.allocations();
+        locks += watch.locks();
+        writes += watch.writes();
+    }
+    ASSERT_EQ (stage.getOversamplingFactor(), 4);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (locks, 0u);
+    EXPECT_EQ (writes, 0u) << "a message was posted from the block";
+    EXPECT_EQ (processor.getLatencySamples(), latencyBefore) << "reported inside the block";
+
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return processor.getLatencySamples() == stage.getLatencySamples(); }));
 }
 
 TEST_F (ProcessorTest, OversamplingLatencyReachesTheProcessorAndTheBypassedRoad)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/ChainFixture.h"
+#include "support/MessagePump.h"
 #include "support/TestNodes.h"
 #include "core/ParamIds.h"
 #include "core/FloatParameter.h"
@@ -262,7 +263,9 @@ TEST (ChainIOStage, OfflineRenderingUsesTheRenderSettings)
         f.main.setIndex (osRenderSame, s.same);
         runSignal (f, 10, 64); // the switch waits until the sound has faded out
         EXPECT_EQ (f.chain.getStage().getOversamplingFactor(), s.factor);
-        EXPECT_EQ (f.latencies.getLast(), s.latency) << "reported on the message thread at once";
+        // A block only asks for the report, whichever thread runs it; the message loop makes it.
+        kztest::runMessageLoopUntilReady ([&] { return f.latencies.getLast() == s.latency; });
+        EXPECT_EQ (f.latencies.getLast(), s.latency) << "reported through the message loop";
     }
 }
 

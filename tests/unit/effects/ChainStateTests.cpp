@@ -245,6 +245,33 @@ TEST (ChainState, RestorePostedFromAWorkerThreadSignalsItsWaiter)
     EXPECT_EQ (f.main.undo.getNumActionsInCurrentTransaction(), 3) << "a posted restore is a transaction of its own";
 }
 
+// The chain's deferred work ends (its owner goes) while a worker waits for a restore it
+// posted: the restore is dropped unrun, and the worker is released at once, not at its timeout.
+TEST (ChainState, AWorkerWaitingForAPostedRestoreIsReleasedWhenTheRestoreIsDropped)
+{
+    ChainFixture f;
+    const auto state = chainState ({ { knownUid, 0, { { -1, 0 } } } }, { { 0, 0 } });
+    auto waiter = std::make_shared<zbd::EffectsChain::RestoreWaiter>();
+    std::atomic<bool> posted { false }, signalled { false }, finished { false };
+
+    // Not a message is served until the worker waits: the restore stays queued.
+    std::thread worker ([&]
+    {
+        posted = f.chain.setState (&f.main.undo, state.get(), version, false, nullptr, waiter);
+        signalled = waiter->waitFor (3 * kztest::waitTimeoutMs);
+        finished = true;
+    });
+    ASSERT_TRUE (kztest::spinUntil ([&] { return posted.load(); }));
+    f.chain.cancelPendingWork();
+    EXPECT_TRUE (kztest::spinUntil ([&] { return finished.load(); })) << "the worker still waits for a dropped restore";
+    worker.join();
+
+    EXPECT_TRUE (signalled);
+    EXPECT_TRUE (f.chain.getEffects().isEmpty()) << "the dropped restore ran";
+    kztest::runMessageLoopPastTimers (10);
+    EXPECT_TRUE (f.chain.getEffects().isEmpty()) << "the dropped restore ran";
+}
+
 TEST (ChainState, ARestoreTheUndoManagerCannotRecordStopsInsteadOfSpinning)
 {
     ChainFixture f;
