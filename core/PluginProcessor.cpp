@@ -345,8 +345,9 @@ void PluginProcessor::releaseResources()
     releaseProduct();
     inputLevel->reset();
     outputLevel->reset();
-    inputAnalyser->stopThread (1000);
-    outputAnalyser->stopThread (1000);
+    // Without a timeout: a killed analyser thread would unwind through its own locks.
+    inputAnalyser->stopThread (-1);
+    outputAnalyser->stopThread (-1);
 }
 
 void PluginProcessor::memoryWarningReceived()

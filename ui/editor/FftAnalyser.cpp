@@ -35,7 +35,7 @@ FftAnalyser<SampleType>::~FftAnalyser()
 template <typename SampleType>
 void FftAnalyser<SampleType>::prepare (double newSampleRate, int blockSize)
 {
-    stopThread (1000);
+    stopThread (-1); // never killed: see the destructor
 
     if (! (std::isfinite (newSampleRate) && newSampleRate >= 1.0))
         return; // nothing sensible to analyse; the thread stays stopped
