@@ -8,6 +8,7 @@
 #include "host/LoadedPlugin.h"
 #include "host/PedalLed.h"
 #include "host/ShownView.h"
+#include "host/UserPresets.h"
 #include "core/Preset.h"
 #include "core/UserPresetsFolder.h"
 #include "ui/look/ColourTable.h"
@@ -84,16 +85,7 @@ juce::String presetNameOf (juce::AudioPluginInstance& plugin)
     instance's state, so the preset selector's arrows have somewhere to go. */
 bool writeUserPreset()
 {
-    auto plugin = kztest::loadPlugin (48000.0, 512);
-    if (plugin == nullptr)
-        return false;
-    const auto document = kztest::readDocument (*plugin);
-    const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
-    const auto preset = kvb::Preset::fromXml (state != nullptr ? state->getChildByName ("Preset") : nullptr);
-    if (preset == nullptr || ! preset->hasState())
-        return false;
-    kvb::Preset fuzzWall ("Fuzz Wall", "User", preset->getState(), "Leads", {});
-    return fuzzWall.writeToFile (cmn::getUserPresetsFolder().getChildFile ("Leads").getChildFile ("Fuzz Wall.zembrik_preset"));
+    return kztest::writeUserPreset ("Fuzz Wall");
 }
 
 using kztest::ShownView;

@@ -6,6 +6,7 @@
 #include "host/HostState.h"
 #include "host/PedalLed.h"
 #include "host/ShownView.h"
+#include "host/UserPresets.h"
 #include "core/Preset.h"
 #include "core/UserPresetsFolder.h"
 #include "unit/presets/PresetTestSupport.h"
@@ -35,24 +36,6 @@ struct HostSetUp
     int block;
 };
 
-/** Writes a user preset: the factory's "Default" graph, changed. */
-bool writeUserPreset (const juce::String& name, const std::function<void (juce::XmlElement& chain)>& change)
-{
-    auto plugin = kztest::loadPlugin (48000.0, 512);
-    if (plugin == nullptr)
-        return false;
-    const auto document = kztest::readDocument (*plugin);
-    const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
-    const auto preset = kvb::Preset::fromXml (state != nullptr ? state->getChildByName ("Preset") : nullptr);
-    if (preset == nullptr || ! preset->hasState())
-        return false;
-
-    juce::XmlElement chain (*preset->getState());
-    change (chain);
-    kvb::Preset written (name, "User", &chain, "Leads", {});
-    return written.writeToFile (cmn::getUserPresetsFolder().getChildFile ("Leads").getChildFile (name + ".zembrik_preset"));
-}
-
 juce::XmlElement* driveIn (juce::XmlElement& chain)
 {
     for (auto* effect : chain.getChildWithTagNameIterator ("effect"))
@@ -65,7 +48,7 @@ juce::XmlElement* driveIn (juce::XmlElement& chain)
     fuzz clipper in the drive's place. */
 bool writeUserPresets()
 {
-    const auto fuzzWall = writeUserPreset ("Fuzz Wall", [] (juce::XmlElement& chain)
+    const auto fuzzWall = kztest::writeUserPreset ("Fuzz Wall", [] (juce::XmlElement& chain)
     {
         if (auto* drive = driveIn (chain))
             for (auto* p : drive->getChildByName ("Parameters")->getChildWithTagNameIterator ("PARAM"))
@@ -79,7 +62,7 @@ bool writeUserPresets()
                     p->setAttribute ("value", 0.6);
             }
     });
-    const auto clipper = writeUserPreset ("Clipper", [] (juce::XmlElement& chain)
+    const auto clipper = kztest::writeUserPreset ("Clipper", [] (juce::XmlElement& chain)
     {
         if (auto* drive = driveIn (chain))
         {

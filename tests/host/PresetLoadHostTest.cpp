@@ -6,6 +6,7 @@
 #include "host/HostState.h"
 #include "host/PedalLed.h"
 #include "host/ShownView.h"
+#include "host/UserPresets.h"
 #include "core/Preset.h"
 #include "core/UserPresetsFolder.h"
 #include "unit/presets/PresetTestSupport.h"
@@ -1046,28 +1047,19 @@ bool presetMarkedChanged (juce::AudioPluginInstance& plugin)
     drive's four stages at full sustain, so a step between the two changes the sound. */
 bool writeFuzzWallPreset()
 {
-    auto plugin = kztest::loadPlugin (48000.0, 512);
-    if (plugin == nullptr)
-        return false;
-    const auto document = kztest::readDocument (*plugin);
-    const auto* state = document != nullptr ? document->getChildByName ("Preset_State") : nullptr;
-    const auto preset = kvb::Preset::fromXml (state != nullptr ? state->getChildByName ("Preset") : nullptr);
-    if (preset == nullptr || ! preset->hasState())
-        return false;
-
-    juce::XmlElement chain (*preset->getState());
-    for (auto* effect : chain.getChildWithTagNameIterator ("effect"))
-        if (effect->getStringAttribute ("uid") == "B3611F91-7CE6-484D-A065-B1A6A030CDF4")
-            if (auto* parameters = effect->getChildByName ("Parameters"))
-                for (auto* p : parameters->getChildWithTagNameIterator ("PARAM"))
-                {
-                    if (p->getStringAttribute ("id") == "sustain")
-                        p->setAttribute ("value", 1.0);
-                    if (p->getStringAttribute ("id") == "n_stages")
-                        p->setAttribute ("value", 3.0);
-                }
-    kvb::Preset fuzzWall ("Fuzz Wall", "User", &chain, "Leads", {});
-    return fuzzWall.writeToFile (cmn::getUserPresetsFolder().getChildFile ("Leads").getChildFile ("Fuzz Wall.zembrik_preset"));
+    return kztest::writeUserPreset ("Fuzz Wall", [] (juce::XmlElement& chain)
+    {
+        for (auto* effect : chain.getChildWithTagNameIterator ("effect"))
+            if (effect->getStringAttribute ("uid") == "B3611F91-7CE6-484D-A065-B1A6A030CDF4")
+                if (auto* parameters = effect->getChildByName ("Parameters"))
+                    for (auto* p : parameters->getChildWithTagNameIterator ("PARAM"))
+                    {
+                        if (p->getStringAttribute ("id") == "sustain")
+                            p->setAttribute ("value", 1.0);
+                        if (p->getStringAttribute ("id") == "n_stages")
+                            p->setAttribute ("value", 3.0);
+                    }
+    });
 }
 } // namespace
 
