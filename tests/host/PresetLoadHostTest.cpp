@@ -825,7 +825,7 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
 namespace
 {
 /** Watches how the machine runs the message thread, where a change waits for the fade and then
-    swaps its nodes: a thread beside it sleeps a tenth of a millisecond at a time, as the wait
+    swaps its nodes: a thread beside it sleeps a fifth of a millisecond at a time, as the wait
     does, and records how late each wake-up came and how long the message thread has waited so
     far for a core (the kernel's schedstat). A machine that keeps either waiting holds the sound
     out longer, whatever the change does. Made on the message thread. */
@@ -833,12 +833,12 @@ class MessageThreadWatch
 {
 public:
     MessageThreadWatch()
-        : samples ((size_t) 2'000'000),
+        : samples ((size_t) 1'500'000), // five minutes' worth, as the player's recording
           schedstat (::open (("/proc/self/task/" + std::to_string ((long) ::syscall (SYS_gettid)) + "/schedstat").c_str(), O_RDONLY))
     {
         thread = std::thread ([this]
         {
-            const auto step = std::chrono::microseconds (100);
+            const auto step = std::chrono::microseconds (200);
             for (size_t i = 0; ! stop.load() && i < samples.size(); ++i)
             {
                 const auto due = std::chrono::steady_clock::now() + step;
@@ -908,14 +908,15 @@ private:
 };
 
 /** A host's audio thread: a block every block length, with a -12 dBFS 500 Hz tone on the input
-    (never exactly zero). It records the output and how late each of its cycles started. */
+    (never exactly zero). It records the output, five minutes of it (a sanitized run of one block
+    size takes minutes), and how late each of its cycles started. */
 class RealTimePlayer
 {
 public:
     static constexpr int period = 96; // the tone's period in samples
 
     RealTimePlayer (juce::AudioPluginInstance& p, int samplesPerBlock)
-        : plugin (p), blockSize (samplesPerBlock), output ((size_t) (48000 * 90)), lateness (output.size() / (size_t) samplesPerBlock + 1),
+        : plugin (p), blockSize (samplesPerBlock), output ((size_t) (48000 * 300)), lateness (output.size() / (size_t) samplesPerBlock + 1),
           start (std::chrono::steady_clock::now())
     {
         thread = std::thread ([this]
