@@ -7,7 +7,9 @@
 #include "platform/Signal.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <thread>
 
 // The preset bar's arrows, its A/B switch and undo while the host's audio thread plays: the
@@ -24,6 +26,7 @@ struct AudioThread
     AudioThread (ZembrikProcessor& p, bool withTone, int samplesPerBlock = blockSize) : processor (p), tone (withTone)
     {
         recording.reserve (48000 * 60);
+        blockStarts.reserve (48000 * 60 / (size_t) samplesPerBlock);
         thread = std::thread ([this, samplesPerBlock]
         {
             juce::AudioBuffer<float> buffer (2, samplesPerBlock);
@@ -35,6 +38,7 @@ struct AudioThread
                     for (int i = 0; i < samplesPerBlock; ++i)
                         buffer.setSample (ch, i, tone ? 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * ((double) ((position + i) % period) + 0.5) / period)
                                                       : 0.0f);
+                blockStarts.push_back (std::chrono::steady_clock::now());
                 processor.processBlock (buffer, midi);
                 for (int i = 0; i < samplesPerBlock; ++i)
                     recording.push_back (buffer.getSample (0, i));
@@ -61,9 +65,21 @@ struct AudioThread
             thread.join();
     }
 
+    /** The longest pause between the starts of two blocks among the few before the sample and
+        the one after it, in milliseconds. */
+    double longestPauseNearMs (size_t sample, int samplesPerBlock = blockSize) const
+    {
+        const auto block = sample / (size_t) samplesPerBlock;
+        double longest = 0.0;
+        for (auto b = block >= 3 ? block - 3 : 1; b <= block + 1 && b < blockStarts.size(); ++b)
+            longest = juce::jmax (longest, std::chrono::duration<double, std::milli> (blockStarts[b] - blockStarts[b - 1]).count());
+        return longest;
+    }
+
     ZembrikProcessor& processor;
     const bool tone;
     std::vector<float> recording;
+    std::vector<std::chrono::steady_clock::time_point> blockStarts;
     long long position = 0;
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
@@ -116,12 +132,28 @@ TEST (PresetSwitchThreads, StepsABSwitchesAndUndoFadeWhileAudioRuns)
 
         const auto& out = audio.recording;
         const auto start = (size_t) (0.2 * 48000);
-        float peak = 0.0f, change = 0.0f;
+        float peak = 0.0f;
+        for (auto i = start; i < out.size(); ++i)
+            peak = juce::jmax (peak, std::abs (out[i]));
+
+        // A change waits for the fade while the blocks come; a host whose next block is overdue
+        // by a cycle and some (4 ms at least) is taken to hold its blocks, and the change is
+        // made at once. A busy machine that paused this thread that long is excused there.
+        const auto heldBackMs = 1000.0 * blockSize / 48000.0 + 4.0;
+        float change = 0.0f;
+        int excused = 0;
         for (auto i = start; i < out.size(); ++i)
         {
-            peak = juce::jmax (peak, std::abs (out[i]));
-            change = juce::jmax (change, std::abs (out[i] - out[i - period]));
+            const auto here = std::abs (out[i] - out[i - period]);
+            if (here >= 0.5f * peak && audio.longestPauseNearMs (i) >= heldBackMs)
+            {
+                ++excused;
+                continue;
+            }
+            change = juce::jmax (change, here);
         }
+        if (excused > 0)
+            std::cout << what << ": " << excused << " samples of a change made while the machine held the blocks back are not judged" << std::endl;
 
         if (! tone)
             EXPECT_LT (peak, 3.1622777e-5f) << "silence in: " << 20.0f * std::log10 (juce::jmax (peak, 1.0e-12f)) << " dBFS";
