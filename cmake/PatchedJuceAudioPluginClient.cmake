@@ -278,13 +278,27 @@ class JuceVST3EditController : public Vst::EditController,]=])
 
         if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)]=])
 
+    # Every open editor's view puts the host's run loop in one list that all instances share, and
+    # the plug-in's messages go through the first loop listed. Closing a view erased every entry
+    # of its loop: where the editors share the host's one loop (Ardour 7.3, the framework's own
+    # hosting), closing one editor or removing its instance left every other editor without
+    # input, repaints or async updates. A closing view takes out its own entry only.
+    kz_replace_juce_line(juce_audio_plugin_client "${wrapper_source}" wrapper
+        "            refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });"
+        [=[            refreshAttachedEventLoop ([this, runLoop]
+            {
+                if (const auto entry = hostRunLoops.find (runLoop); entry != hostRunLoops.end())
+                    hostRunLoops.erase (entry);
+            });]=])
+
     kz_patched_juce_module_folders(juce_audio_plugin_client root copy)
     # Unchanged files keep their times, so a new configure rebuilds nothing.
     file(COPY "${module}" DESTINATION "${root}" PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
     file(WRITE "${root}/juce_VST3_Wrapper.cpp.new" "${wrapper}")
     configure_file("${root}/juce_VST3_Wrapper.cpp.new" "${copy}/VST3/juce_VST3_Wrapper.cpp" COPYONLY)
     message(STATUS "juce_VST3_Wrapper.cpp: the threads inside a host's parameter change are kept without a thread_local; "
-                   "restarts asked for inside a host's state call are sent once it has returned (patched copy in ${copy})")
+                   "restarts asked for inside a host's state call are sent once it has returned; "
+                   "a closing editor keeps the other editors on the host's run loop (patched copy in ${copy})")
 
     # The wrapper's sources belong to the VST3 wrapper's target, not to the module's.
     kz_use_patched_juce_module(juce_audio_plugin_client "${copy}" "${root}" ${shared_code_target} juce_audio_plugin_client_VST3)

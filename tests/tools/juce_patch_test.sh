@@ -75,6 +75,7 @@ cases=(
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|                setParamNormalized (vstParamId, paramValue);|s/setParamNormalized (vstParamId, paramValue);/setParamNormalized (vstParamId, (double) paramValue);/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)|s/if ((flags \& pluginShouldBeMarkedDirtyFlag) != 0)/if (flags \& pluginShouldBeMarkedDirtyFlag)/"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|        return Vst::EditController::setComponentState (stream);|s/return Vst::EditController::setComponentState (stream);/return EditController::setComponentState (stream);/"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|            refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });|s/{ hostRunLoops.erase (runLoop); }/{ hostRunLoops.erase (hostRunLoops.find (runLoop)); }/"
 )
 
 squeeze() { tr -s ' \n' '  '; }
