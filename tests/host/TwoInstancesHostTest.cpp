@@ -4,6 +4,7 @@
 #include "support/Pictures.h"
 #include "support/XInput.h"
 #include "host/LoadedPlugin.h"
+#include "host/PedalLed.h"
 #include "host/ShownView.h"
 #include "core/Preset.h"
 #include "core/UserPresetsFolder.h"
@@ -54,16 +55,18 @@ struct TempDocumentsFolder
     juce::File folder { juce::File::createTempFile ("kz_documents") };
 };
 
-/** One instance: the plug-in and its view in a host window at a place of the screen. */
+/** One instance: the plug-in and its view in a host window at a place of the screen (or no
+    view, when the host never opened the editor). */
 struct HostedEditor
 {
-    explicit HostedEditor (juce::Point<int> topLeft)
+    explicit HostedEditor (juce::Point<int> topLeft, bool openEditor = true)
     {
         plugin = kztest::loadPlugin (48000.0, 512);
         if (plugin == nullptr)
             return;
         plugin->prepareToPlay (48000.0, 512);
-        host = std::make_unique<kztest::HostWindow> (*plugin, topLeft);
+        if (openEditor)
+            host = std::make_unique<kztest::HostWindow> (*plugin, topLeft);
     }
 
     ~HostedEditor()
@@ -125,6 +128,23 @@ struct HostedEditor
                 difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
             }
         return difference / (area.getWidth() * area.getHeight()) > 30;
+    }
+
+    /** How many pixels of the area the editor shows clearly otherwise than in the earlier
+        picture (a turned knob's pointer, where the area's average hardly moves). */
+    int pixelsChangedIn (const juce::Image& before, juce::Rectangle<int> area) const
+    {
+        const auto now = shown();
+        if (! now.isValid() || ! before.isValid())
+            return 0;
+        int changed = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto a = now.getPixelAt (x, y), b = before.getPixelAt (x, y);
+                changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 96;
+            }
+        return changed;
     }
 
     /** Whether the overwrite question's box shows: its grey reaches below the save dialog, where
@@ -348,4 +368,84 @@ TEST (Vst3HostTwoInstances, APartUncoveredByAShrinkingEditorIsRedrawn)
     // window, which must run before the window goes: the view ends at 654 x 385.
     EXPECT_TRUE (settledAt75.runMessageLoopUntilTrue (20000)) << upper.host->window.getBounds().toString();
     kztest::dispatchPendingMessages();
+}
+
+// A producer removes one instance from the song while another's editor stays open. Each open
+// view puts the host's run loop (one for all editors, as a DAW has) on a list that the
+// instances share, and the plug-in's X events and messages run through it; a closing view used
+// to take every entry of that loop off the list, and the editors left open then took no input
+// and drew no change. An instance whose editor was never opened is there as the control.
+TEST (Vst3HostTwoInstances, RemovingOneInstanceLeavesTheOtherEditorWorking)
+{
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
+    kztest::TempConfigFolder config;
+
+    // The volume knob without its value bubble, which only a click on it shows.
+    const juce::Rectangle<int> volumeKnobFace { 306, 116, 50, 50 };
+
+    // The editor takes a click (the footswitch, and its LED follows) and shows a change of
+    // Volume that the host makes.
+    const auto stillWorks = [&] (HostedEditor& editor, const char* after)
+    {
+        SCOPED_TRACE (after);
+        const auto bypassBefore = editor.bypass();
+        const kztest::Awaited switched ([&] { return editor.bypass() != bypassBefore; });
+        input.click (editor.onScreen (footswitch));
+        EXPECT_TRUE (switched.runMessageLoopUntilTrue()) << "a click on the footswitch";
+        EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return (kztest::ledBrightness (editor.host->window) > 400) == (editor.bypass() < 0.5f); }))
+            << "the LED shows the bypass: " << kztest::ledBrightness (editor.host->window);
+
+        auto* volume = kztest::findParameter (*editor.plugin, "Volume");
+        ASSERT_NE (volume, nullptr);
+        const auto knobBefore = editor.shown();
+        const kztest::Awaited redrawn ([&] { return editor.pixelsChangedIn (knobBefore, volumeKnobFace) > 40; });
+        volume->setValueNotifyingHost (volume->getValue() < 0.5f ? 0.95f : 0.05f);
+        EXPECT_TRUE (redrawn.runMessageLoopUntilTrue()) << "the knob shows the host's Volume: "
+                                                         << editor.pixelsChangedIn (knobBefore, volumeKnobFace) << " pixels changed";
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool editorOpened;
+        std::function<void (HostedEditor& first, HostedEditor& second)> remove;
+    };
+    const Case cases[] = {
+        // The host closes the view and deletes the instance in one go.
+        { "deleted with its editor open", true, [] (HostedEditor&, HostedEditor& second)
+          {
+              second.host.reset();
+              second.plugin.reset();
+          } },
+        { "its editor closed, then deleted", true, [&] (HostedEditor& first, HostedEditor& second)
+          {
+              second.host.reset();
+              ASSERT_TRUE (kztest::dispatchPendingMessages());
+              stillWorks (first, "the other editor closed");
+              second.plugin->releaseResources();
+              second.plugin.reset();
+          } },
+        { "deleted, its editor never opened", false, [] (HostedEditor&, HostedEditor& second) { second.plugin.reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HostedEditor first ({ 20, 20 }), second ({ 940, 20 }, c.editorOpened);
+        ASSERT_NE (first.plugin, nullptr);
+        ASSERT_NE (second.plugin, nullptr);
+        for (auto* e : { &first, &second })
+        {
+            if (e->host == nullptr)
+                continue;
+            ASSERT_TRUE (kztest::runMessageLoopUntilReady ([e] { return e->host->editor->getWidth() == 869 && e->host->editor->getHeight() == 510
+                                                                        && e->brightness (outputFader) > 300; }));
+        }
+
+        c.remove (first, second);
+        ASSERT_FALSE (HasFatalFailure());
+        stillWorks (first, "the other instance deleted");
+        kztest::writePicture (first.shown(), "two-instances-one-removed.png");
+    }
 }
