@@ -443,6 +443,8 @@ TEST (Vst3HostTwoInstances, RemovingOneInstanceLeavesTheOtherEditorWorking)
                                                                         && e->brightness (outputFader) > 300; }));
         }
 
+        stillWorks (first, "both instances there");
+
         c.remove (first, second);
         ASSERT_FALSE (HasFatalFailure());
         stillWorks (first, "the other instance deleted");
