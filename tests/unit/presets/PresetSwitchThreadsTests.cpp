@@ -221,10 +221,12 @@ size_t longestSilence (const std::vector<float>& samples, size_t from)
 }
 } // namespace
 
-// The preset bar's arrows, its A/B switch, its reset and a save while the host plays blocks of 32
-// samples: each change waits for the sound to fade out, and from then until the sound comes back
-// no node is built or prepared, and nobody hears of the change (the preset bar, the host, whoever
-// follows the graph's signals): the swap alone falls between two blocks.
+// The preset bar's arrows, its A/B switch, its reset, a save, and the toolbar's Undo and Redo of a
+// step and of a switch while the host plays blocks of 32 samples: each change waits for the sound
+// to fade out, and from then until the sound comes back no node is built or prepared (the nodes an
+// undo brings back, which the undo history keeps without their storage, included), and nobody
+// hears of the change (the preset bar, the host, whoever follows the graph's signals): the swap
+// alone falls between two blocks.
 TEST (PresetSwitchThreads, WhileTheSoundIsHeldOutNothingIsBuiltAndNobodyHearsOfTheChange)
 {
     ZembrikProcessor processor;
@@ -249,6 +251,12 @@ TEST (PresetSwitchThreads, WhileTheSoundIsHeldOutNothingIsBuiltAndNobodyHearsOfT
         { "a knob", [&] { setDriveParameter (processor, zbd::BigMuffDrive::numStagesId, 1.0f); } },
         { "a save", [&] { manager.saveUserPreset ("Saved", {}); } },
         { "a step to the saved preset's neighbour", [&] { manager.selectAdjacentPreset (true); } },
+        { "the step's undo", [&] { processor.getUndoManager().undo(); } },
+        { "its redo", [&] { processor.getUndoManager().redo(); } },
+        { "a switch to A after the step", [&] { manager.switchABStates(); } },
+        { "the switch's undo", [&] { processor.getUndoManager().undo(); } },
+        { "its redo", [&] { processor.getUndoManager().redo(); } },
+        { "the undo of the switch and of the step", [&] { processor.getUndoManager().undo(); processor.getUndoManager().undo(); } },
     };
     for (const auto& [what, change] : changes)
     {
