@@ -1312,6 +1312,7 @@ TEST (Vst3HostPresetLoad, AnUndoOrRedoOfAStepOrAnABSwitchAtLiveBuffersIsSilentFo
                 { "Undo of the step on B", press (undo), "Fuzz Wall", true },
             };
 
+            std::vector<size_t> silences;
             for (const auto& change : changes)
             {
                 const auto from = player.position();
@@ -1322,7 +1323,16 @@ TEST (Vst3HostPresetLoad, AnUndoOrRedoOfAStepOrAnABSwitchAtLiveBuffersIsSilentFo
                 ASSERT_EQ (currentPresetName (*plugin), change.presetAfter) << change.what;
                 expectAQuietSwap (player, messageThread, blockSize, from, player.position(), level, change.what, change.changesTheSound);
                 ASSERT_FALSE (HasFatalFailure());
+                if (change.changesTheSound)
+                    silences.push_back (player.longestSilence (from, player.position()));
             }
+
+            // A busy machine holds a few changes back, and those are excused above; a change that
+            // readies its nodes inside the silence holds out every one.
+            std::nth_element (silences.begin(), silences.begin() + (std::ptrdiff_t) silences.size() / 2, silences.end());
+           #if ! KZ_SANITIZED_RUNTIME
+            EXPECT_LE (silences[silences.size() / 2], 64u) << "the median of the longest silences";
+           #endif
         }
         plugin->releaseResources();
     }
