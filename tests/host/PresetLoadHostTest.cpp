@@ -1063,6 +1063,36 @@ bool writeFuzzWallPreset()
     });
 }
 
+/** The bundle in a host window with its face on the screen, "Default" current, and a note
+    playing through it at real-time pace while the message thread is watched: where a test of
+    changes made while the sound plays starts. */
+struct PlayingPedal
+{
+    PlayingPedal (juce::AudioPluginInstance& p, kztest::XInput& input) : plugin (p), host (p), shown (host, input) {}
+
+    /** Waits for the face's LED, then plays a second; a failure says what never came. */
+    testing::AssertionResult start (int blockSize)
+    {
+        if (host.editor == nullptr)
+            return testing::AssertionFailure() << "the host window holds no editor";
+        if (! kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
+            return testing::AssertionFailure() << "the face never showed on the screen with its LED lit";
+        if (currentPresetName (plugin) != "Default")
+            return testing::AssertionFailure() << "the preset is " << currentPresetName (plugin);
+        messageThread.emplace();
+        player.emplace (plugin, blockSize);
+        if (! player->playFor (1.0))
+            return testing::AssertionFailure() << "the host's blocks stopped";
+        return testing::AssertionSuccess();
+    }
+
+    juce::AudioPluginInstance& plugin;
+    kztest::HostWindow host;
+    const kztest::ShownView shown;
+    std::optional<MessageThreadWatch> messageThread;
+    std::optional<RealTimePlayer> player;
+};
+
 /** Steps to the next preset with the arrow key. The keys go to the preset selector once it shows
     that it has them: a click on the face gives the window the keys, Tab hands them on to the
     selector. False when it never takes them. */
@@ -1160,16 +1190,11 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (48000.0, blockSize);
         {
-            kztest::HostWindow host (*plugin);
-            ASSERT_NE (host.editor, nullptr);
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
-                << "the face is on the screen with its LED lit";
-            const kztest::ShownView shown (host, input);
-            ASSERT_EQ (currentPresetName (*plugin), "Default");
-
-            const MessageThreadWatch messageThread;
-            RealTimePlayer player (*plugin, blockSize);
-            ASSERT_TRUE (player.playFor (1.0));
+            PlayingPedal pedal (*plugin, input);
+            ASSERT_TRUE (pedal.start (blockSize));
+            const auto& shown = pedal.shown;
+            const auto& messageThread = *pedal.messageThread;
+            auto& player = *pedal.player;
 
             const auto stepWithTheArrowKey = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
             // The preset menu opens from the selector; its first item is the toolbar of the
@@ -1278,16 +1303,11 @@ TEST (Vst3HostPresetLoad, AnUndoOrRedoOfAStepOrAnABSwitchAtLiveBuffersIsSilentFo
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (48000.0, blockSize);
         {
-            kztest::HostWindow host (*plugin);
-            ASSERT_NE (host.editor, nullptr);
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
-                << "the face is on the screen with its LED lit";
-            const kztest::ShownView shown (host, input);
-            ASSERT_EQ (currentPresetName (*plugin), "Default");
-
-            const MessageThreadWatch messageThread;
-            RealTimePlayer player (*plugin, blockSize);
-            ASSERT_TRUE (player.playFor (1.0));
+            PlayingPedal pedal (*plugin, input);
+            ASSERT_TRUE (pedal.start (blockSize));
+            const auto& shown = pedal.shown;
+            const auto& messageThread = *pedal.messageThread;
+            auto& player = *pedal.player;
 
             const auto press = [&] (juce::Point<int> button) { return [&, button] { input.click (shown.onScreen (button)); }; };
             const auto step = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };

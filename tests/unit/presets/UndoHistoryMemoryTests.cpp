@@ -5,6 +5,7 @@
 #include "effects/EffectsChain.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
+#include "unit/presets/DriveParameter.h"
 #include "support/SanitizedRuntime.h"
 
 #include <cmath>
@@ -28,19 +29,11 @@ size_t liveHeapBytes()
     return info.uordblks + info.hblkhd;
    #endif
 }
-
-void setDriveParameter (ZembrikProcessor& processor, const char* id, float value)
-{
-    for (auto* node : processor.getEffectsChain().getEffects())
-        if (node->getUid() == zbd::BigMuffDrive::uid)
-            if (auto* p = node->getParameters().getParameter (id))
-                p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
 } // namespace
 
 // Every preset step and A/B switch stays in the undo history with the nodes it took out, but
 // those keep none of their processing storage there (the fuzz nodes' is sized for the host's block
-// at the highest oversampling factor: about a megabyte a change at 2048 samples). What the history
+// at the highest oversampling factor: close to 2 MB a change at 2048 samples). What the history
 // still holds of a change is the nodes themselves (their parameters and trees) and the preset
 // states: about 55 KB. A thousand steps or switches at 2048-sample blocks hold under 100 KB a
 // change more than ten, and Undo still reaches back over all of them.
@@ -57,8 +50,8 @@ TEST (UndoHistoryMemory, NodesTheUndoHistoryHoldsKeepNoProcessingStorage)
           [] (zbd::PresetManager& manager, ZembrikProcessor& processor)
           {
               // A second preset that plays another sound: every step rebuilds the graph.
-              setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 1.0f);
-              setDriveParameter (processor, zbd::BigMuffDrive::numStagesId, 3.0f);
+              kztest::setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 1.0f);
+              kztest::setDriveParameter (processor, zbd::BigMuffDrive::numStagesId, 3.0f);
               ASSERT_TRUE (manager.saveUserPreset ("Fuzz Wall", "Leads"));
           },
           [] (zbd::PresetManager& manager, ZembrikProcessor&) { manager.selectAdjacentPreset (true); } },
@@ -66,7 +59,7 @@ TEST (UndoHistoryMemory, NodesTheUndoHistoryHoldsKeepNoProcessingStorage)
           [] (zbd::PresetManager& manager, ZembrikProcessor& processor)
           {
               manager.switchABStates(); // B starts as a copy of A, and then gets its own sound
-              setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 0.1f);
+              kztest::setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 0.1f);
           },
           [] (zbd::PresetManager& manager, ZembrikProcessor&) { manager.switchABStates(); } },
     };
