@@ -11,8 +11,8 @@ class EffectBase;
 /** Adds a node to the graph or removes one, as an undoable action of 100 units. Whichever
     side does not hold the node in the graph owns it: the action after a removal (and before
     an addition), the graph otherwise. A node the action took out keeps no processing storage
-    (see EffectsChain::removeEffect) until it is prepared for its return. The first edit on a clean preset marks it dirty, and
-    its undo marks it clean again. */
+    (see EffectsChain::removeEffect) until it is prepared for its return. The first edit on a
+    clean preset marks it dirty, and its undo marks it clean again. */
 class AddOrRemoveEffect : public juce::UndoableAction
 {
 public:
