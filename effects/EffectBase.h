@@ -210,6 +210,7 @@ private:
         int blockSize = 0, maxFactor = 0, factor = 0;
     } preparedAhead;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EffectBase)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectBase)
 };
 } // namespace zbd

@@ -554,12 +554,12 @@ void EffectsChain::removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& 
     }
 
     // Out of the audio thread's reach, and held by the undo history from now on without its
-    // storage, which goes once the sound is back (unless the node came back meanwhile): its
-    // return prepares it again.
-    announce ([this, node]
+    // storage, which goes once the sound is back (unless the node came back, or went, meanwhile):
+    // its return prepares it again.
+    announce ([this, held = juce::WeakReference<EffectBase> (node)]
     {
-        if (! effects.contains (node))
-            node->releaseNode();
+        if (auto* out = held.get(); out != nullptr && ! effects.contains (out))
+            out->releaseNode();
     });
 }
 
