@@ -1093,6 +1093,34 @@ struct PlayingPedal
     std::optional<RealTimePlayer> player;
 };
 
+/** Runs the body at each live block size, 32 to 2048 samples, on a freshly loaded bundle prepared
+    for it and playing in a host window (PlayingPedal), in a home where "Fuzz Wall" stands beside
+    "Default"; the instance is released after the body. */
+void atEachLiveBlockSize (const std::function<void (int blockSize, juce::AudioPluginInstance&, PlayingPedal&)>& body)
+{
+    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
+    kztest::TemporaryHome home;
+    ASSERT_TRUE (writeFuzzWallPreset());
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
+
+    for (auto blockSize : { 32, 64, 256, 2048 })
+    {
+        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
+        auto plugin = kztest::loadPlugin (48000.0, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, blockSize);
+        {
+            PlayingPedal pedal (*plugin, input);
+            ASSERT_TRUE (pedal.start (blockSize));
+            body (blockSize, *plugin, pedal);
+        }
+        plugin->releaseResources();
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 /** Steps to the next preset with the arrow key. The keys go to the preset selector once it shows
     that it has them: a click on the face gives the window the keys, Tab hands them on to the
     selector. False when it never takes them. */
@@ -1176,22 +1204,11 @@ void expectAQuietSwap (const RealTimePlayer& player, const MessageThreadWatch& m
 // makes every change wait for them.
 TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost64Samples)
 {
-    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
-    kztest::TemporaryHome home;
-    ASSERT_TRUE (writeFuzzWallPreset());
-    kztest::XInput input;
-    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
-
-    for (auto blockSize : { 32, 64, 256, 2048 })
+    atEachLiveBlockSize ([] (int blockSize, juce::AudioPluginInstance& plugin, PlayingPedal& pedal)
     {
-        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
         const auto savedName = "kept " + juce::String (blockSize);
-        auto plugin = kztest::loadPlugin (48000.0, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (48000.0, blockSize);
         {
-            PlayingPedal pedal (*plugin, input);
-            ASSERT_TRUE (pedal.start (blockSize));
+            auto& input = pedal.shown.input;
             const auto& shown = pedal.shown;
             const auto& messageThread = *pedal.messageThread;
             auto& player = *pedal.player;
@@ -1222,12 +1239,12 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
                 ASSERT_TRUE (closed.runMessageLoopUntilTrue()) << "Return left the save dialog open";
             };
             // As a host moves it: the value reaches the pedal through the host's next blocks.
-            auto* tone = kztest::findParameter (*plugin, "Tone");
+            auto* tone = kztest::findParameter (plugin, "Tone");
             ASSERT_NE (tone, nullptr);
             const auto theHostMovesTheToneKnob = [&]
             {
                 tone->setValueNotifyingHost (tone->getValue() < 0.5f ? 0.9f : 0.1f);
-                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return presetMarkedChanged (*plugin); })) << "the pedal never took the host's tone";
+                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return presetMarkedChanged (plugin); })) << "the pedal never took the host's tone";
                 ASSERT_TRUE (player.playFor (0.5));
             };
             struct Change
@@ -1264,23 +1281,22 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
                 ASSERT_TRUE (player.playFor (0.3));
                 const auto to = player.position();
                 // The host's call for the state holds its blocks back: made once they are counted.
-                ASSERT_EQ (currentPresetName (*plugin), change.presetAfter) << change.what;
+                ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
                 if (change.before)
                 {
-                    EXPECT_FALSE (presetMarkedChanged (*plugin)) << change.what << " left the preset marked as changed";
+                    EXPECT_FALSE (presetMarkedChanged (plugin)) << change.what << " left the preset marked as changed";
                 }
 
                 expectAQuietSwap (player, messageThread, blockSize, from, to, level, change.what, change.changesTheSound);
                 ASSERT_FALSE (HasFatalFailure());
             }
         }
-        plugin->releaseResources();
 
         // The next block size steps between the same two presets.
         const auto saved = cmn::getUserPresetsFolder().findChildFiles (juce::File::findFiles, true, savedName + ".zembrik_preset");
         ASSERT_EQ (saved.size(), 1) << "the save wrote no file";
         ASSERT_TRUE (saved.getFirst().deleteFile());
-    }
+    });
 }
 
 // A player undoes and redoes a preset step and an A/B switch with the toolbar's buttons while a
@@ -1290,70 +1306,56 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
 // silent samples, and no click.
 TEST (Vst3HostPresetLoad, AnUndoOrRedoOfAStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost64Samples)
 {
-    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
-    kztest::TemporaryHome home;
-    ASSERT_TRUE (writeFuzzWallPreset());
-    kztest::XInput input;
-    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
-
-    for (auto blockSize : { 32, 64, 256, 2048 })
+    atEachLiveBlockSize ([] (int blockSize, juce::AudioPluginInstance& plugin, PlayingPedal& pedal)
     {
-        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
-        auto plugin = kztest::loadPlugin (48000.0, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (48000.0, blockSize);
+        auto& input = pedal.shown.input;
+        const auto& shown = pedal.shown;
+        const auto& messageThread = *pedal.messageThread;
+        auto& player = *pedal.player;
+
+        const auto press = [&] (juce::Point<int> button) { return [&, button] { input.click (shown.onScreen (button)); }; };
+        const auto step = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
+        const juce::Point<int> undo (79, 16), redo (125, 16), a (171, 16), b (217, 16);
+        struct Change
         {
-            PlayingPedal pedal (*plugin, input);
-            ASSERT_TRUE (pedal.start (blockSize));
-            const auto& shown = pedal.shown;
-            const auto& messageThread = *pedal.messageThread;
-            auto& player = *pedal.player;
+            const char* what;
+            std::function<void()> make;
+            juce::String presetAfter;
+            bool changesTheSound;
+        };
+        const Change changes[] = {
+            { "a step to the next preset", step, "Fuzz Wall", true },
+            { "Undo of the step", press (undo), "Default", true },
+            { "Redo of the step", press (redo), "Fuzz Wall", true },
+            { "the first switch to B, a copy of A", press (b), "Fuzz Wall", false },
+            { "a step on B", step, "Default", true },
+            { "a switch to A", press (a), "Fuzz Wall", true },
+            { "Undo of the switch", press (undo), "Default", true },
+            { "Redo of the switch", press (redo), "Fuzz Wall", true },
+            { "Undo of the switch again", press (undo), "Default", true },
+            { "Undo of the step on B", press (undo), "Fuzz Wall", true },
+        };
 
-            const auto press = [&] (juce::Point<int> button) { return [&, button] { input.click (shown.onScreen (button)); }; };
-            const auto step = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
-            const juce::Point<int> undo (79, 16), redo (125, 16), a (171, 16), b (217, 16);
-            struct Change
-            {
-                const char* what;
-                std::function<void()> make;
-                juce::String presetAfter;
-                bool changesTheSound;
-            };
-            const Change changes[] = {
-                { "a step to the next preset", step, "Fuzz Wall", true },
-                { "Undo of the step", press (undo), "Default", true },
-                { "Redo of the step", press (redo), "Fuzz Wall", true },
-                { "the first switch to B, a copy of A", press (b), "Fuzz Wall", false },
-                { "a step on B", step, "Default", true },
-                { "a switch to A", press (a), "Fuzz Wall", true },
-                { "Undo of the switch", press (undo), "Default", true },
-                { "Redo of the switch", press (redo), "Fuzz Wall", true },
-                { "Undo of the switch again", press (undo), "Default", true },
-                { "Undo of the step on B", press (undo), "Fuzz Wall", true },
-            };
-
-            std::vector<size_t> silences;
-            for (const auto& change : changes)
-            {
-                const auto from = player.position();
-                const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
-                change.make();
-                ASSERT_TRUE (shown.settle());
-                ASSERT_TRUE (player.playFor (0.3));
-                ASSERT_EQ (currentPresetName (*plugin), change.presetAfter) << change.what;
-                expectAQuietSwap (player, messageThread, blockSize, from, player.position(), level, change.what, change.changesTheSound);
-                ASSERT_FALSE (HasFatalFailure());
-                if (change.changesTheSound)
-                    silences.push_back (player.longestSilence (from, player.position()));
-            }
-
-            // A busy machine holds a few changes back, and those are excused above; a change that
-            // readies its nodes inside the silence holds out every one.
-            std::nth_element (silences.begin(), silences.begin() + (std::ptrdiff_t) silences.size() / 2, silences.end());
-           #if ! KZ_SANITIZED_RUNTIME
-            EXPECT_LE (silences[silences.size() / 2], 64u) << "the median of the longest silences";
-           #endif
+        std::vector<size_t> silences;
+        for (const auto& change : changes)
+        {
+            const auto from = player.position();
+            const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
+            change.make();
+            ASSERT_TRUE (shown.settle());
+            ASSERT_TRUE (player.playFor (0.3));
+            ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
+            expectAQuietSwap (player, messageThread, blockSize, from, player.position(), level, change.what, change.changesTheSound);
+            ASSERT_FALSE (HasFatalFailure());
+            if (change.changesTheSound)
+                silences.push_back (player.longestSilence (from, player.position()));
         }
-        plugin->releaseResources();
-    }
+
+        // A busy machine holds a few changes back, and those are excused above; a change that
+        // readies its nodes inside the silence holds out every one.
+        std::nth_element (silences.begin(), silences.begin() + (std::ptrdiff_t) silences.size() / 2, silences.end());
+       #if ! KZ_SANITIZED_RUNTIME
+        EXPECT_LE (silences[silences.size() / 2], 64u) << "the median of the longest silences";
+       #endif
+    });
 }
