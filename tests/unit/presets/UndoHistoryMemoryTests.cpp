@@ -35,7 +35,7 @@ size_t liveHeapBytes()
 // those keep none of their processing storage there (the fuzz nodes' is sized for the host's block
 // at the highest oversampling factor: close to 2 MB a change at 2048 samples). What the history
 // still holds of a change is the nodes themselves (their parameters and trees) and the preset
-// states: about 55 KB. A thousand steps or switches at 2048-sample blocks hold under 100 KB a
+// states: 55 to 70 KB. A thousand steps or switches at 2048-sample blocks hold under 100 KB a
 // change more than ten, and Undo still reaches back over all of them.
 TEST (UndoHistoryMemory, NodesTheUndoHistoryHoldsKeepNoProcessingStorage)
 {
