@@ -43,7 +43,7 @@ public:
             // the sound fades, and whoever hears of the load hears of it once the sound is back.
             const auto first = innerUndoManager == nullptr;
             const auto change = first ? (state != nullptr ? manager.beginSoundChange (state.get()) : nullptr)
-                                      : (innerUndoManager->canRedo() ? manager.beginSoundChange (nullptr) : nullptr);
+                                      : (innerUndoManager->canRedo() ? manager.beginUndoOrRedo (edits) : nullptr);
             const HeldNotifications held (manager);
             manager.setCurrentPreset (currentFor (loadedUid, loadedRecord));
 
@@ -51,10 +51,13 @@ public:
             {
                 innerUndoManager = std::make_unique<juce::UndoManager> (30000, 30);
                 manager.setState (state.get(), innerUndoManager.get());
+                // The load's one transaction: what its undo and redo step back and forth.
+                innerUndoManager->getActionsInCurrentTransaction (edits);
             }
             else
             {
                 innerUndoManager->redo();
+                forgetEditsIfCleared();
             }
 
             manager.dirty = gone;
@@ -71,13 +74,16 @@ public:
         const auto gone = manager.hasLeftTheList (previousUid);
 
         {
-            const auto change = innerUndoManager != nullptr && innerUndoManager->canUndo() ? manager.beginSoundChange (nullptr) : nullptr;
+            const auto change = innerUndoManager != nullptr && innerUndoManager->canUndo() ? manager.beginUndoOrRedo (edits) : nullptr;
             const HeldNotifications held (manager);
             manager.setCurrentPreset (currentFor (previousUid, previousRecord));
             manager.dirty = previousDirty || gone;
 
             if (innerUndoManager != nullptr)
+            {
                 innerUndoManager->undo();
+                forgetEditsIfCleared();
+            }
 
             // The graph's own steps may have cleaned the flag on the way back.
             if (gone && ! manager.isDirty())
@@ -93,6 +99,13 @@ public:
     int getSizeInUnits() override { return 500; }
 
 private:
+    // An edit that failed to step makes the undo manager drop them all.
+    void forgetEditsIfCleared()
+    {
+        if (! innerUndoManager->canUndo() && ! innerUndoManager->canRedo())
+            edits.clear();
+    }
+
     // A preset from outside the list stays current under its own name. One that has left the
     // list (deleted) is never current again: its sound comes back as changes of the default.
     PresetPtr currentFor (const juce::String& uid, const PresetPtr& record) const
@@ -107,6 +120,7 @@ private:
     PresetManager& manager;
     std::unique_ptr<juce::XmlElement> state;
     std::unique_ptr<juce::UndoManager> innerUndoManager;
+    juce::Array<const juce::UndoableAction*> edits; // owned by innerUndoManager
     bool previousDirty = false;
     juce::String previousUid, loadedUid;
     PresetPtr loadedRecord, previousRecord;

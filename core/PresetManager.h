@@ -62,6 +62,14 @@ public:
         nothing in the base. */
     virtual std::shared_ptr<void> beginSoundChange (const juce::XmlElement* /*stateToApply*/) { return nullptr; }
 
+    /** As beginSoundChange, for the undo or redo of a load that recorded these graph edits:
+        what they bring back is readied before the sound is held out. By default
+        beginSoundChange (nullptr). */
+    virtual std::shared_ptr<void> beginUndoOrRedo (const juce::Array<const juce::UndoableAction*>& /*recordedEdits*/)
+    {
+        return beginSoundChange (nullptr);
+    }
+
     /** Shows what the user must know about a failed preset operation; nothing in the base. */
     virtual void showPresetMessage (const juce::String& title, const juce::String& text, juce::Component* component);
 

@@ -187,6 +187,11 @@ std::shared_ptr<void> PresetManager::beginSoundChange (const juce::XmlElement* s
     return chain.beginQuietChange (stateToApply, cmn::PluginStateManager::readStateVersion (*stateToApply));
 }
 
+std::shared_ptr<void> PresetManager::beginUndoOrRedo (const juce::Array<const juce::UndoableAction*>& recordedEdits)
+{
+    return chain.beginQuietUndo (recordedEdits);
+}
+
 void PresetManager::showPresetMessage (const juce::String& title, const juce::String& text, juce::Component* component)
 {
     if (component == nullptr || ! showMessage)

@@ -31,6 +31,8 @@ public:
     /** Nothing when the state already plays; otherwise the graph's quiet change, which builds
         the state's nodes before the sound fades. */
     std::shared_ptr<void> beginSoundChange (const juce::XmlElement* stateToApply) override;
+    /** The graph's quiet change, which readies the nodes the edits bring back before the sound fades. */
+    std::shared_ptr<void> beginUndoOrRedo (const juce::Array<const juce::UndoableAction*>& recordedEdits) override;
 
     /** Shows the title and text in the editor's message box with the button "Okay";
         nothing without a component. */

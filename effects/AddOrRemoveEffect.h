@@ -10,8 +10,9 @@ class EffectBase;
 
 /** Adds a node to the graph or removes one, as an undoable action of 100 units. Whichever
     side does not hold the node in the graph owns it: the action after a removal (and before
-    an addition), the graph otherwise. The first edit on a clean preset marks it dirty, and
-    its undo marks it clean again. */
+    an addition), the graph otherwise. A node the action took out keeps no processing storage
+    (see EffectsChain::removeEffect) until it is prepared for its return. The first edit on a
+    clean preset marks it dirty, and its undo marks it clean again. */
 class AddOrRemoveEffect : public juce::UndoableAction
 {
 public:
@@ -27,6 +28,9 @@ public:
 
     /** The node the action adds or removes. */
     EffectBase* getNode() const noexcept { return node; }
+    /** The node while the action holds it out of the graph (its next perform or undo puts it
+        in), else null. */
+    EffectBase* getNodeHeld() const noexcept { return ownedNode.get(); }
 
 private:
     bool apply (bool add, bool presetDirtyAfterwards);

@@ -113,6 +113,15 @@ bool BigMuffDrive::isRestStale (int slot, double sampleRate, int maxBlockSize) c
     return rests.isStale (slot, sampleRate, maxBlockSize, restKey());
 }
 
+void BigMuffDrive::release()
+{
+    for (auto* c : { &live, &spare })
+    {
+        c->warmUpBuffer = juce::AudioBuffer<float>();
+        c->smoothing.release();
+    }
+}
+
 void BigMuffDrive::runWarmUp (Circuit& c, bool onSilence) noexcept
 {
     // Every stage starts at its resting point and the warm-up only confirms it: a rest that

@@ -44,6 +44,8 @@ public:
     /** Prepares and settles a spare cascade and keeps its state. */
     void captureRest (int slot, double sampleRate, int maxBlockSize) override;
     bool isRestStale (int slot, double sampleRate, int maxBlockSize) const override;
+    /** Frees both circuits' warm-up and control buffers; the kept rests stay. */
+    void release() override;
 
     /** 2 C fs of the feedback capacitor for a "smoothing" value, C = 470 pF + 200 pF smoothing. */
     static float capacitanceTermForSmoothing (float smoothing, double sampleRate) noexcept;

@@ -169,6 +169,7 @@ void EffectBase::releaseNode()
     release();
     for (auto& b : inputBuffers)
         b = juce::AudioBuffer<float>();
+    preparedAhead = {}; // whatever it was prepared for, its storage is gone
 }
 
 //==============================================================================

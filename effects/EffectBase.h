@@ -105,7 +105,8 @@ public:
     /** Slots a node keeps a settled state in: one per oversampling factor. */
     static constexpr int numRestSlots = 5;
 
-    /** Called after the node was taken out of a graph. */
+    /** Called after the node was taken out of a graph, off the audio thread: frees what
+        prepare() sized for the set-up, which the next prepare() sizes again. Nothing by default. */
     virtual void release() {}
     /** Processes one block in place. */
     virtual void process (juce::AudioBuffer<float>& buffer) = 0;
@@ -119,7 +120,8 @@ public:
     void restoreNode (int slot, double sampleRate, int maxBlockSize);
     /** Runs process() or, while "on_off" is exactly 0, processBypassed(). */
     void processNode (juce::AudioBuffer<float>& buffer);
-    /** release(), then frees the input-port buffers. */
+    /** release(), then frees the input-port buffers; the node must be prepared again before it
+        processes. */
     void releaseNode();
 
     /** Records an outgoing connection (its source must be this node) and tells the target. */
@@ -208,6 +210,7 @@ private:
         int blockSize = 0, maxFactor = 0, factor = 0;
     } preparedAhead;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EffectBase)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectBase)
 };
 } // namespace zbd

@@ -553,7 +553,14 @@ void EffectsChain::removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& 
         ownerSlot.reset (effects.removeAndReturn (index));
     }
 
-    node->releaseNode();
+    // Out of the audio thread's reach, and held by the undo history from now on without its
+    // storage, which goes once the sound is back (unless the node came back, or went, meanwhile):
+    // its return prepares it again.
+    announce ([this, held = juce::WeakReference<EffectBase> (node)]
+    {
+        if (auto* out = held.get(); out != nullptr && ! effects.contains (out))
+            out->releaseNode();
+    });
 }
 
 bool EffectsChain::disconnectEffect (EffectsChain& chain, EffectBase& node, juce::UndoManager* um)

@@ -97,10 +97,16 @@ public:
     {
     public:
         QuietChange (EffectsChain& chainToChange, const juce::XmlElement* stateToRestore, cmn::VersionNumber version);
+        /** For the undo or redo of recorded graph edits (IChainState::beginQuietUndo): the nodes
+            they hold out of the graph, which it puts back, get their storage and are prepared
+            for the set-up now before the sound fades. */
+        QuietChange (EffectsChain& chainToChange, const juce::Array<const juce::UndoableAction*>& edits);
         ~QuietChange();
 
     private:
         friend class EffectsChain;
+        void holdTheSound();
+
         EffectsChain& chain;
         QuietChange* outer = nullptr;
         std::vector<std::function<void()>> waiting;
@@ -174,6 +180,11 @@ public:
     std::shared_ptr<void> beginQuietChange (const juce::XmlElement* stateToRestore, cmn::VersionNumber version) override
     {
         return std::make_shared<QuietChange> (*this, stateToRestore, version);
+    }
+    /** A QuietChange on this chain that readies what the edits hold out of the graph. */
+    std::shared_ptr<void> beginQuietUndo (const juce::Array<const juce::UndoableAction*>& edits) override
+    {
+        return std::make_shared<QuietChange> (*this, edits);
     }
 
     //==============================================================================

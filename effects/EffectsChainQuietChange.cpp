@@ -1,4 +1,5 @@
 #include "effects/EffectsChainStateHandler.h"
+#include "effects/AddOrRemoveEffect.h"
 
 namespace zbd
 {
@@ -10,6 +11,24 @@ EffectsChain::QuietChange::QuietChange (EffectsChain& chainToChange, const juce:
     if (stateToRestore != nullptr)
         chain.stateHandler->prepareAhead (*stateToRestore, version, this);
 
+    holdTheSound();
+}
+
+EffectsChain::QuietChange::QuietChange (EffectsChain& chainToChange, const juce::Array<const juce::UndoableAction*>& edits)
+    : chain (chainToChange)
+{
+    // The undo history keeps the nodes it holds without their storage: each gets it back here,
+    // while the old sound plays on. An undo or redo of the edits puts every one of them back.
+    for (auto* edit : edits)
+        if (auto* held = dynamic_cast<const AddOrRemoveEffect*> (edit))
+            if (auto* node = held->getNodeHeld(); node != nullptr && node->preparedAhead.factor <= 0)
+                node->preparedAhead = chain.prepareNodeForAllFactors (*node);
+
+    holdTheSound();
+}
+
+void EffectsChain::QuietChange::holdTheSound()
+{
     quiet = std::make_unique<ScopedQuiet> (chain);
     outer = std::exchange (chain.openChange, this);
 }

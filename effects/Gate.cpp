@@ -31,7 +31,7 @@ Gate::Gate (juce::UndoManager* undoManager)
       thresh (parameterOf<kvb::FloatParameter> (parameters, threshId)),
       attack (parameterOf<kvb::FloatParameter> (parameters, attackId)),
       hold (parameterOf<kvb::FloatParameter> (parameters, holdId)),
-      release (parameterOf<kvb::FloatParameter> (parameters, releaseId)),
+      releaseTime (parameterOf<kvb::FloatParameter> (parameters, releaseId)),
       makeup (parameterOf<kvb::FloatParameter> (parameters, makeupId))
 {
 }
@@ -47,6 +47,12 @@ void Gate::prepare (double sampleRate, int maxBlockSize)
     makeupGain.prepare ({ sampleRate, static_cast<juce::uint32> (juce::jmax (1, maxBlockSize)), 2 });
     makeupGain.setGainDecibels (makeup.getModulatedValue());
     makeupGain.reset();
+}
+
+void Gate::release()
+{
+    std::vector<float>().swap (sideChain);
+    core.release();
 }
 
 void Gate::process (juce::AudioBuffer<float>& buffer)
@@ -69,7 +75,7 @@ void Gate::processPiece (float* const* channels, int numChannels, int numSamples
             side[i] = (channels[0][i] + channels[1][i]) * 0.5f;
     }
 
-    const auto releaseMs = release.getModulatedValue();
+    const auto releaseMs = releaseTime.getModulatedValue();
     const auto holdMs = hold.getModulatedValue();
     const auto attackMs = attack.getModulatedValue();
     const auto threshDb = thresh.getModulatedValue();

@@ -27,6 +27,8 @@ public:
 
     void prepare (double sampleRate, int maxBlockSize) override;
     void process (juce::AudioBuffer<float>& buffer) override;
+    /** Frees the side-chain and gain buffers. */
+    void release() override;
 
     /** The state machine, for callers that trace it. */
     const GateCore& getCore() const noexcept { return core; }
@@ -38,7 +40,7 @@ private:
     kvb::FloatParameter& thresh;
     kvb::FloatParameter& attack;
     kvb::FloatParameter& hold;
-    kvb::FloatParameter& release;
+    kvb::FloatParameter& releaseTime;
     kvb::FloatParameter& makeup;
     std::vector<float> sideChain;
     GateCore core;

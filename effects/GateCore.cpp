@@ -13,6 +13,11 @@ void GateCore::prepare (double sampleRate, int blockSize)
     resetState();
 }
 
+void GateCore::release() noexcept
+{
+    std::vector<float>().swap (gainBuffer);
+}
+
 void GateCore::resetState() noexcept
 {
     envelopeDetector.reset();

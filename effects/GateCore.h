@@ -20,6 +20,9 @@ public:
     /** Sizes the gain buffer and resets both followers and the state machine to closed. */
     void prepare (double sampleRate, int blockSize);
 
+    /** Frees the gain buffer; the next prepare sizes it again. */
+    void release() noexcept;
+
     /** Per-block settings: linear threshold, hold time and the attack and release of the gain. */
     void setParameters (float thresholdLinear, float holdTimeMs, float attackMs, float releaseMs) noexcept;
 

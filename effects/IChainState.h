@@ -79,6 +79,15 @@ public:
         return holdAudioQuiet();
     }
 
+    /** As beginQuietChange, for the undo or redo of these recorded edits of the graph: the nodes
+        they hold out of it, which the undo or redo puts back, are made ready (their storage,
+        their prepare for the set-up now) before the sound fades. By default
+        beginQuietChange (nullptr, {}). */
+    virtual std::shared_ptr<void> beginQuietUndo (const juce::Array<const juce::UndoableAction*>& /*edits*/)
+    {
+        return beginQuietChange (nullptr, {});
+    }
+
     /** Builds and prepares, outside the graph, the nodes that a coming restore of this chain
         state will add, so that the restore, made once the sound has faded, only takes them
         in. On the message thread or under its lock; nothing by default. */

@@ -126,6 +126,16 @@ bool MuffClipper::isRestStale (int slot, double sampleRate, int maxBlockSize) co
     return rests.isStale (slot, sampleRate, maxBlockSize, restKey());
 }
 
+void MuffClipper::release()
+{
+    for (auto* c : { &live, &spare })
+    {
+        c->warmUpBuffer = juce::AudioBuffer<float>();
+        for (auto* source : { &c->clip1, &c->clip2, &c->smoothing })
+            source->release();
+    }
+}
+
 void MuffClipper::process (juce::AudioBuffer<float>& buffer)
 {
     runBlock (live, buffer);

@@ -42,6 +42,8 @@ public:
     /** Prepares and settles a spare stage and keeps its state. */
     void captureRest (int slot, double sampleRate, int maxBlockSize) override;
     bool isRestStale (int slot, double sampleRate, int maxBlockSize) const override;
+    /** Frees both circuits' warm-up and control buffers; the kept rests stay. */
+    void release() override;
 
     /** Diode slope (1/V) of a "clip1" or "clip2" value: (clip + 1) / 0.02585. */
     static float slopeForClip (float clip, double sampleRate) noexcept;

@@ -15,6 +15,12 @@ void SmoothedParamSource::prepare (double newSampleRate, int blockSize)
     jump();
 }
 
+void SmoothedParamSource::release() noexcept
+{
+    std::vector<float>().swap (values);
+    ramping = false;
+}
+
 void SmoothedParamSource::jump() noexcept
 {
     current = target = mapping (parameter.getModulatedValue(), sampleRate);

@@ -22,6 +22,8 @@ public:
 
     /** Sizes the value buffer (keeping its storage when it shrinks) and jumps to the parameter's current control value. */
     void prepare (double sampleRate, int blockSize);
+    /** Frees the value buffer; the next prepare sizes it again. */
+    void release() noexcept;
     /** Jumps to the parameter's current control value. */
     void jump() noexcept;
     /** Reads the parameter once and fills the values of the next numSamples samples

@@ -1062,6 +1062,134 @@ bool writeFuzzWallPreset()
                     }
     });
 }
+
+/** The bundle in a host window with its face on the screen, "Default" current, and a note
+    playing through it at real-time pace while the message thread is watched: where a test of
+    changes made while the sound plays starts. */
+struct PlayingPedal
+{
+    PlayingPedal (juce::AudioPluginInstance& p, kztest::XInput& input) : plugin (p), host (p), shown (host, input) {}
+
+    /** Waits for the face's LED, then plays a second; a failure says what never came. */
+    testing::AssertionResult start (int blockSize)
+    {
+        if (host.editor == nullptr)
+            return testing::AssertionFailure() << "the host window holds no editor";
+        if (! kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
+            return testing::AssertionFailure() << "the face never showed on the screen with its LED lit";
+        if (currentPresetName (plugin) != "Default")
+            return testing::AssertionFailure() << "the preset is " << currentPresetName (plugin);
+        messageThread.emplace();
+        player.emplace (plugin, blockSize);
+        if (! player->playFor (1.0))
+            return testing::AssertionFailure() << "the host's blocks stopped";
+        return testing::AssertionSuccess();
+    }
+
+    juce::AudioPluginInstance& plugin;
+    kztest::HostWindow host;
+    const kztest::ShownView shown;
+    std::optional<MessageThreadWatch> messageThread;
+    std::optional<RealTimePlayer> player;
+};
+
+/** Runs the body at each live block size, 32 to 2048 samples, on a freshly loaded bundle prepared
+    for it and playing in a host window (PlayingPedal), in a home where "Fuzz Wall" stands beside
+    "Default"; the instance is released after the body. */
+void atEachLiveBlockSize (const std::function<void (int blockSize, juce::AudioPluginInstance&, PlayingPedal&)>& body)
+{
+    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
+    kztest::TemporaryHome home;
+    ASSERT_TRUE (writeFuzzWallPreset());
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
+
+    for (auto blockSize : { 32, 64, 256, 2048 })
+    {
+        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
+        auto plugin = kztest::loadPlugin (48000.0, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, blockSize);
+        {
+            PlayingPedal pedal (*plugin, input);
+            ASSERT_TRUE (pedal.start (blockSize));
+            body (blockSize, *plugin, pedal);
+        }
+        plugin->releaseResources();
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+/** Steps to the next preset with the arrow key. The keys go to the preset selector once it shows
+    that it has them: a click on the face gives the window the keys, Tab hands them on to the
+    selector. False when it never takes them. */
+bool stepWithTheArrowKeyIn (const kztest::ShownView& shown, kztest::XInput& input)
+{
+    if (! shown.ringShows())
+    {
+        input.click (shown.onScreen ({ 253 + 185, 61 + 195 }));
+        if (! shown.settle())
+            return false;
+        input.pressKey (XK_Tab);
+    }
+    if (! kztest::runMessageLoopUntilReady ([&] { return shown.ringShows(); }))
+        return false;
+    input.pressKey (XK_Right);
+    return true;
+}
+
+/** Judges what a change made between two positions of the player's output, against the note's
+    level before it: one that changes the sound fades it out and back in without a click, with at
+    most 64 exact zeros between; one that does not leaves it untouched. The silence is held to its
+    bound only where the machine ran the host's cycles and the message thread (where the change
+    waits for the fade and swaps) on time. */
+void expectAQuietSwap (const RealTimePlayer& player, const MessageThreadWatch& messageThread, int blockSize,
+                       size_t from, size_t to, float level, const char* what, bool changesTheSound)
+{
+    const auto silence = player.longestSilence (from, to);
+    const auto click = player.largestPeriodChange (from, to) / level;
+    // The cycles around the gap: the sound faded out over 10 ms before it.
+    const auto gapEnd = player.endOfLongestSilence (from, to);
+    const auto aroundGap = juce::jmax (from, gapEnd - silence - (size_t) (0.02 * 48000.0));
+    const auto latest = silence == 0 ? player.latestCycleMs (from, to) : player.latestCycleMs (aroundGap, gapEnd + 1);
+    // The wait for the quiet and the swap span the gap, from the block that ended the fade.
+    const auto gapStart = gapEnd - silence;
+    const auto gapFrom = player.dueTime (gapStart >= (size_t) blockSize ? gapStart - (size_t) blockSize : 0);
+    const auto gapTo = player.dueTime (gapEnd + (size_t) blockSize);
+    const auto latestWakeUp = messageThread.latestWakeUpMs (gapFrom, gapTo);
+    const auto messageThreadWaited = messageThread.messageThreadWaitedMs (gapFrom, gapTo);
+    std::cout << blockSize << " samples, " << what << ": longest silence " << silence << " samples, period change "
+              << click << " of the level, the host's cycles around it up to " << latest << " ms late, in the gap a waiting thread woke up to "
+              << latestWakeUp << " ms late and the message thread waited " << messageThreadWaited << " ms for a core" << std::endl;
+    ASSERT_GT (level, 0.05f) << what << ": the note plays before the change";
+    if (! changesTheSound)
+    {
+        EXPECT_EQ (silence, 0u) << what << " faded the sound out for nothing";
+        EXPECT_LT (click, 0.05f) << what << " changed the sound";
+        return;
+    }
+
+    // A cycle held back longer than a change waits for the fade looks like a host
+    // that holds its blocks across the change, which is then made at once.
+    if (latest >= juce::jmin (3.0, 1000.0 * blockSize / 48000.0))
+    {
+        std::cout << "The machine held the host's cycles back: the change is not held to its bounds" << std::endl;
+        return;
+    }
+    EXPECT_LT (click, 0.5f) << what << " clicks";
+    EXPECT_GE (silence, 1u) << what << " changed the sound without fading it out";
+    // The swap waits on the message thread for the fade to end: a machine that wakes
+    // a waiting thread late holds the sound out longer, whatever the change does.
+    if (silence > 64u && (latestWakeUp >= 0.5f || messageThreadWaited >= 0.5))
+    {
+        std::cout << "The machine held the message thread back: the silence is not held to its bound" << std::endl;
+        return;
+    }
+   #if ! KZ_SANITIZED_RUNTIME
+    EXPECT_LE (silence, 64u) << what << " was silent for " << silence << " samples";
+   #endif
+}
 } // namespace
 
 // A player steps through the presets with the preset selector's arrow keys and switches between
@@ -1076,44 +1204,16 @@ bool writeFuzzWallPreset()
 // makes every change wait for them.
 TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost64Samples)
 {
-    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
-    kztest::TemporaryHome home;
-    ASSERT_TRUE (writeFuzzWallPreset());
-    kztest::XInput input;
-    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
-
-    for (auto blockSize : { 32, 64, 256, 2048 })
+    atEachLiveBlockSize ([] (int blockSize, juce::AudioPluginInstance& plugin, PlayingPedal& pedal)
     {
-        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
         const auto savedName = "kept " + juce::String (blockSize);
-        auto plugin = kztest::loadPlugin (48000.0, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (48000.0, blockSize);
         {
-            kztest::HostWindow host (*plugin);
-            ASSERT_NE (host.editor, nullptr);
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
-                << "the face is on the screen with its LED lit";
-            const kztest::ShownView shown (host, input);
-            ASSERT_EQ (currentPresetName (*plugin), "Default");
+            auto& input = pedal.shown.input;
+            const auto& shown = pedal.shown;
+            const auto& messageThread = *pedal.messageThread;
+            auto& player = *pedal.player;
 
-            const MessageThreadWatch messageThread;
-            RealTimePlayer player (*plugin, blockSize);
-            ASSERT_TRUE (player.playFor (1.0));
-
-            const auto stepWithTheArrowKey = [&]
-            {
-                // The keys go to the selector once it shows that it has them: a click on the
-                // face gives the window the keys, Tab hands them on to the selector.
-                if (! shown.ringShows())
-                {
-                    input.click (shown.onScreen ({ 253 + 185, 61 + 195 }));
-                    ASSERT_TRUE (shown.settle());
-                    input.pressKey (XK_Tab);
-                }
-                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return shown.ringShows(); })) << "the preset selector never took the keys";
-                input.pressKey (XK_Right);
-            };
+            const auto stepWithTheArrowKey = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
             // The preset menu opens from the selector; its first item is the toolbar of the
             // preset actions: reset, then save (a user preset's only), then save as.
             const juce::Point<int> presetSelector (450, 16), toolbarGapInMenu (371, 58), resetInMenu (351, 58),
@@ -1139,12 +1239,12 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
                 ASSERT_TRUE (closed.runMessageLoopUntilTrue()) << "Return left the save dialog open";
             };
             // As a host moves it: the value reaches the pedal through the host's next blocks.
-            auto* tone = kztest::findParameter (*plugin, "Tone");
+            auto* tone = kztest::findParameter (plugin, "Tone");
             ASSERT_NE (tone, nullptr);
             const auto theHostMovesTheToneKnob = [&]
             {
                 tone->setValueNotifyingHost (tone->getValue() < 0.5f ? 0.9f : 0.1f);
-                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return presetMarkedChanged (*plugin); })) << "the pedal never took the host's tone";
+                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return presetMarkedChanged (plugin); })) << "the pedal never took the host's tone";
                 ASSERT_TRUE (player.playFor (0.5));
             };
             struct Change
@@ -1181,61 +1281,81 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
                 ASSERT_TRUE (player.playFor (0.3));
                 const auto to = player.position();
                 // The host's call for the state holds its blocks back: made once they are counted.
-                ASSERT_EQ (currentPresetName (*plugin), change.presetAfter) << change.what;
+                ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
                 if (change.before)
                 {
-                    EXPECT_FALSE (presetMarkedChanged (*plugin)) << change.what << " left the preset marked as changed";
+                    EXPECT_FALSE (presetMarkedChanged (plugin)) << change.what << " left the preset marked as changed";
                 }
 
-                const auto silence = player.longestSilence (from, to);
-                const auto click = player.largestPeriodChange (from, to) / level;
-                // The cycles around the gap: the sound faded out over 10 ms before it.
-                const auto gapEnd = player.endOfLongestSilence (from, to);
-                const auto aroundGap = juce::jmax (from, gapEnd - silence - (size_t) (0.02 * 48000.0));
-                const auto latest = silence == 0 ? player.latestCycleMs (from, to) : player.latestCycleMs (aroundGap, gapEnd + 1);
-                // The wait for the quiet and the swap span the gap, from the block that ended the fade.
-                const auto gapStart = gapEnd - silence;
-                const auto gapFrom = player.dueTime (gapStart >= (size_t) blockSize ? gapStart - (size_t) blockSize : 0);
-                const auto gapTo = player.dueTime (gapEnd + (size_t) blockSize);
-                const auto latestWakeUp = messageThread.latestWakeUpMs (gapFrom, gapTo);
-                const auto messageThreadWaited = messageThread.messageThreadWaitedMs (gapFrom, gapTo);
-                std::cout << blockSize << " samples, " << change.what << ": longest silence " << silence << " samples, period change "
-                          << click << " of the level, the host's cycles around it up to " << latest << " ms late, in the gap a waiting thread woke up to "
-                          << latestWakeUp << " ms late and the message thread waited " << messageThreadWaited << " ms for a core" << std::endl;
-                ASSERT_GT (level, 0.05f) << change.what << ": the note plays before the change";
-                if (! change.changesTheSound)
-                {
-                    EXPECT_EQ (silence, 0u) << change.what << " faded the sound out for nothing";
-                    EXPECT_LT (click, 0.05f) << change.what << " changed the sound";
-                    continue;
-                }
-
-                // A cycle held back longer than a change waits for the fade looks like a host
-                // that holds its blocks across the change, which is then made at once.
-                if (latest >= juce::jmin (3.0, 1000.0 * blockSize / 48000.0))
-                {
-                    std::cout << "The machine held the host's cycles back: the change is not held to its bounds" << std::endl;
-                    continue;
-                }
-                EXPECT_LT (click, 0.5f) << change.what << " clicks";
-                EXPECT_GE (silence, 1u) << change.what << " changed the sound without fading it out";
-                // The swap waits on the message thread for the fade to end: a machine that wakes
-                // a waiting thread late holds the sound out longer, whatever the change does.
-                if (silence > 64u && (latestWakeUp >= 0.5f || messageThreadWaited >= 0.5))
-                {
-                    std::cout << "The machine held the message thread back: the silence is not held to its bound" << std::endl;
-                    continue;
-                }
-               #if ! KZ_SANITIZED_RUNTIME
-                EXPECT_LE (silence, 64u) << change.what << " was silent for " << silence << " samples";
-               #endif
+                expectAQuietSwap (player, messageThread, blockSize, from, to, level, change.what, change.changesTheSound);
+                ASSERT_FALSE (HasFatalFailure());
             }
         }
-        plugin->releaseResources();
 
         // The next block size steps between the same two presets.
         const auto saved = cmn::getUserPresetsFolder().findChildFiles (juce::File::findFiles, true, savedName + ".zembrik_preset");
         ASSERT_EQ (saved.size(), 1) << "the save wrote no file";
         ASSERT_TRUE (saved.getFirst().deleteFile());
-    }
+    });
+}
+
+// A player undoes and redoes a preset step and an A/B switch with the toolbar's buttons while a
+// note plays through the host at 32 to 2048 samples a block. The nodes that come back, which the
+// undo history keeps without their storage, get it back and are prepared before the fade starts,
+// so only their swap falls between two blocks, as for the step or the switch itself: at most 64
+// silent samples, and no click.
+TEST (Vst3HostPresetLoad, AnUndoOrRedoOfAStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost64Samples)
+{
+    atEachLiveBlockSize ([] (int blockSize, juce::AudioPluginInstance& plugin, PlayingPedal& pedal)
+    {
+        auto& input = pedal.shown.input;
+        const auto& shown = pedal.shown;
+        const auto& messageThread = *pedal.messageThread;
+        auto& player = *pedal.player;
+
+        const auto press = [&] (juce::Point<int> button) { return [&, button] { input.click (shown.onScreen (button)); }; };
+        const auto step = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
+        const juce::Point<int> undo (79, 16), redo (125, 16), a (171, 16), b (217, 16);
+        struct Change
+        {
+            const char* what;
+            std::function<void()> make;
+            juce::String presetAfter;
+            bool changesTheSound;
+        };
+        const Change changes[] = {
+            { "a step to the next preset", step, "Fuzz Wall", true },
+            { "Undo of the step", press (undo), "Default", true },
+            { "Redo of the step", press (redo), "Fuzz Wall", true },
+            { "the first switch to B, a copy of A", press (b), "Fuzz Wall", false },
+            { "a step on B", step, "Default", true },
+            { "a switch to A", press (a), "Fuzz Wall", true },
+            { "Undo of the switch", press (undo), "Default", true },
+            { "Redo of the switch", press (redo), "Fuzz Wall", true },
+            { "Undo of the switch again", press (undo), "Default", true },
+            { "Undo of the step on B", press (undo), "Fuzz Wall", true },
+        };
+
+        std::vector<size_t> silences;
+        for (const auto& change : changes)
+        {
+            const auto from = player.position();
+            const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
+            change.make();
+            ASSERT_TRUE (shown.settle());
+            ASSERT_TRUE (player.playFor (0.3));
+            ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
+            expectAQuietSwap (player, messageThread, blockSize, from, player.position(), level, change.what, change.changesTheSound);
+            ASSERT_FALSE (HasFatalFailure());
+            if (change.changesTheSound)
+                silences.push_back (player.longestSilence (from, player.position()));
+        }
+
+        // A busy machine holds a few changes back, and those are excused above; a change that
+        // readies its nodes inside the silence holds out every one.
+        std::nth_element (silences.begin(), silences.begin() + (std::ptrdiff_t) silences.size() / 2, silences.end());
+       #if ! KZ_SANITIZED_RUNTIME
+        EXPECT_LE (silences[silences.size() / 2], 64u) << "the median of the longest silences";
+       #endif
+    });
 }

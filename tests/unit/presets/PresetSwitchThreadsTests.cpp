@@ -4,6 +4,7 @@
 #include "effects/BigMuffDrive.h"
 #include "effects/EffectsChain.h"
 #include "support/MessagePump.h"
+#include "unit/presets/DriveParameter.h"
 #include "platform/Signal.h"
 
 #include <atomic>
@@ -85,14 +86,6 @@ struct AudioThread
     std::atomic<int> blocks { 0 };
     std::thread thread;
 };
-
-void setDriveParameter (ZembrikProcessor& processor, const char* id, float value)
-{
-    for (auto* node : processor.getEffectsChain().getEffects())
-        if (node->getUid() == zbd::BigMuffDrive::uid)
-            if (auto* p = node->getParameters().getParameter (id))
-                p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
 } // namespace
 
 TEST (PresetSwitchThreads, StepsABSwitchesAndUndoFadeWhileAudioRuns)
@@ -102,8 +95,8 @@ TEST (PresetSwitchThreads, StepsABSwitchesAndUndoFadeWhileAudioRuns)
     auto& manager = static_cast<zbd::PresetManager&> (*processor.getPresetManager());
 
     // A second preset next to the factory one: the drive's four stages at full sustain.
-    setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 1.0f);
-    setDriveParameter (processor, zbd::BigMuffDrive::numStagesId, 3.0f);
+    kztest::setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 1.0f);
+    kztest::setDriveParameter (processor, zbd::BigMuffDrive::numStagesId, 3.0f);
     ASSERT_TRUE (manager.saveUserPreset ("Fuzz Wall", "Leads"));
     ASSERT_GE (manager.getNumPresets(), 2);
 
@@ -117,7 +110,7 @@ TEST (PresetSwitchThreads, StepsABSwitchesAndUndoFadeWhileAudioRuns)
             [&] { manager.selectAdjacentPreset (true); },
             [&] { manager.selectAdjacentPreset (false); },
             [&] { manager.switchABStates(); },                                      // B: the same sound
-            [&] { setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 0.1f); }, // B gets its own
+            [&] { kztest::setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 0.1f); }, // B gets its own
             [&] { manager.switchABStates(); },                                      // back to A
             [&] { manager.switchABStates(); },
             [&] { processor.getUndoManager().undo(); },
@@ -221,17 +214,19 @@ size_t longestSilence (const std::vector<float>& samples, size_t from)
 }
 } // namespace
 
-// The preset bar's arrows, its A/B switch, its reset and a save while the host plays blocks of 32
-// samples: each change waits for the sound to fade out, and from then until the sound comes back
-// no node is built or prepared, and nobody hears of the change (the preset bar, the host, whoever
-// follows the graph's signals): the swap alone falls between two blocks.
+// The preset bar's arrows, its A/B switch, its reset, a save, and the toolbar's Undo and Redo of a
+// step and of a switch while the host plays blocks of 32 samples: each change waits for the sound
+// to fade out, and from then until the sound comes back no node is built or prepared (the nodes an
+// undo brings back, which the undo history keeps without their storage, included), and nobody
+// hears of the change (the preset bar, the host, whoever follows the graph's signals): the swap
+// alone falls between two blocks.
 TEST (PresetSwitchThreads, WhileTheSoundIsHeldOutNothingIsBuiltAndNobodyHearsOfTheChange)
 {
     ZembrikProcessor processor;
     processor.prepareToPlay (48000.0, 32);
     auto& manager = static_cast<zbd::PresetManager&> (*processor.getPresetManager());
-    setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 1.0f);
-    setDriveParameter (processor, zbd::BigMuffDrive::numStagesId, 3.0f);
+    kztest::setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 1.0f);
+    kztest::setDriveParameter (processor, zbd::BigMuffDrive::numStagesId, 3.0f);
     ASSERT_TRUE (manager.saveUserPreset ("Fuzz Wall", "Leads"));
 
     HeldSilenceWatch watch (processor);
@@ -242,13 +237,20 @@ TEST (PresetSwitchThreads, WhileTheSoundIsHeldOutNothingIsBuiltAndNobodyHearsOfT
         { "a step", [&] { manager.selectAdjacentPreset (true); } },
         { "a step back", [&] { manager.selectAdjacentPreset (false); } },
         { "the first A/B switch", [&] { manager.switchABStates(); } },
-        { "a knob on B", [&] { setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 0.1f); } },
+        { "a knob on B", [&] { kztest::setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 0.1f); } },
         { "a switch to A", [&] { manager.switchABStates(); } },
         { "a switch to B", [&] { manager.switchABStates(); } },
         { "a reset", [&] { manager.loadPreset (manager.getCurrentPreset(), nullptr); } },
-        { "a knob", [&] { setDriveParameter (processor, zbd::BigMuffDrive::numStagesId, 1.0f); } },
+        { "a knob", [&] { kztest::setDriveParameter (processor, zbd::BigMuffDrive::numStagesId, 1.0f); } },
         { "a save", [&] { manager.saveUserPreset ("Saved", {}); } },
         { "a step to the saved preset's neighbour", [&] { manager.selectAdjacentPreset (true); } },
+        { "the step's undo", [&] { processor.getUndoManager().undo(); } },
+        { "its redo", [&] { processor.getUndoManager().redo(); } },
+        { "a knob on B after the step", [&] { kztest::setDriveParameter (processor, zbd::BigMuffDrive::sustainId, 0.3f); } },
+        { "a switch to A", [&] { manager.switchABStates(); } },
+        { "the switch's undo", [&] { processor.getUndoManager().undo(); } },
+        { "its redo", [&] { processor.getUndoManager().redo(); } },
+        { "the undo of the switch and of the step", [&] { processor.getUndoManager().undo(); processor.getUndoManager().undo(); } },
     };
     for (const auto& [what, change] : changes)
     {
@@ -275,8 +277,8 @@ TEST (PresetSwitchThreads, ALoadOfTheSoundThatPlaysLeavesTheOutputAsItWas)
     for (auto* p : { &changed, &untouched })
     {
         p->prepareToPlay (48000.0, 64);
-        setDriveParameter (*p, zbd::BigMuffDrive::sustainId, 0.8f);
-        setDriveParameter (*p, zbd::BigMuffDrive::numStagesId, 2.0f);
+        kztest::setDriveParameter (*p, zbd::BigMuffDrive::sustainId, 0.8f);
+        kztest::setDriveParameter (*p, zbd::BigMuffDrive::numStagesId, 2.0f);
     }
     auto& manager = static_cast<zbd::PresetManager&> (*changed.getPresetManager());
 
