@@ -22,24 +22,29 @@ ForwardingParameter::ForwardingAttachment::~ForwardingAttachment()
 
 void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalisedValue)
 {
-    pendingValue.store (normalisedValue);
     if (isMessageThread())
     {
         cancelPendingUpdate();
-        handleAsyncUpdate();
+        const auto wasIgnoring = ignoreCallbacks.exchange (true);
+        target.setValue (normalisedValue);
+        target.sendValueChangedMessageToListeners (normalisedValue);
+        ignoreCallbacks.store (wasIgnoring);
+        return;
     }
-    else
-    {
-        triggerUpdate();
-    }
+
+    // The node reads its parameter at the start of each block, so the block the host put this
+    // value in hears it, however late the message thread comes round; the parameter's own
+    // listeners (the node's tree, its editor) follow there.
+    target.setValue (normalisedValue);
+    triggerUpdate();
 }
 
 void ForwardingParameter::ForwardingAttachment::handleAsyncUpdate()
 {
+    // Tells the value the target holds now: the value a later host write left there is never
+    // replaced by an older one.
     const auto wasIgnoring = ignoreCallbacks.exchange (true);
-    const auto value = pendingValue.load();
-    target.setValue (value);
-    target.sendValueChangedMessageToListeners (value);
+    target.sendValueChangedMessageToListeners (target.getValue());
     ignoreCallbacks.store (wasIgnoring);
 }
 
