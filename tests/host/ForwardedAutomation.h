@@ -35,12 +35,11 @@ struct ForwardedPoint
     float value;
 };
 
-/** A second of automation: each control moves several times, at times that fall inside blocks
-    of every size; two controls move together in one block. */
+/** A second of automation from the default preset's values: each control moves several times,
+    at times that fall inside blocks of every size; two controls move together in one block. */
 inline const std::vector<ForwardedPoint>& forwardedAutomation()
 {
     static const std::vector<ForwardedPoint> points {
-        { 0.0, "Volume", 0.5f },   { 0.0, "Tone", 0.5f },    { 0.0, "Sustain", 0.5f },
         { 0.11, "Volume", 0.2f },  { 0.23, "Tone", 0.9f },   { 0.31, "Sustain", 0.15f },
         { 0.42, "Volume", 0.85f }, { 0.42, "Tone", 0.1f },   { 0.57, "Sustain", 0.8f },
         { 0.66, "Volume", 0.35f }, { 0.74, "Tone", 0.6f },   { 0.83, "Volume", 0.65f },
@@ -65,9 +64,8 @@ inline void fillForwardedSource (juce::AudioBuffer<float>& block, juce::int64 st
         }
 }
 
-/** The built plug-in with its default preset restored and the forwarded controls at the
-    automation's first values, prepared afresh for the block size: two of them fed the same
-    blocks give the same output. Null when that cannot be had. */
+/** The built plug-in with its default preset restored, prepared afresh for the block size: two
+    of them fed the same blocks give the same output. Null when that cannot be had. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadForForwardedAutomation (int blockSize)
 {
     auto plugin = loadPlugin (forwardedAutomationRate, blockSize);
@@ -91,12 +89,6 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadForForwardedAutomation (in
     if (! restored)
         return nullptr;
 
-    // Set through the host's controls with the transport stopped: the plug-in takes them at once.
-    for (const auto& point : forwardedAutomation())
-        if (point.seconds == 0.0)
-            findParameter (*plugin, point.control)->setValue (point.value);
-    dispatchPendingMessages();
-
     plugin->releaseResources();
     plugin->prepareToPlay (forwardedAutomationRate, blockSize);
     return plugin;
@@ -113,8 +105,8 @@ enum class HostHandOver
 };
 
 /** Renders forwardedAutomationSamples of the source through the plug-in in blocks of the given
-    size on the calling thread, with the automation's points after the first handed over at the
-    start of their blocks. aroundProcess, when given, makes each process call (it gets the block's
+    size on the calling thread, with the automation's points handed over at the start of their
+    blocks. aroundProcess, when given, makes each process call (it gets the block's
     number of host changes and the call). Returns the first channel. */
 inline std::vector<float> renderForwardedAutomation (juce::AudioPluginInstance& plugin, int blockSize, HostHandOver handOver,
                                                      const std::function<void (int numChanges, const std::function<void()>& process)>& aroundProcess = {})
@@ -129,8 +121,7 @@ inline std::vector<float> renderForwardedAutomation (juce::AudioPluginInstance& 
     // Looked up before the first block: a name lookup allocates.
     std::vector<std::pair<const ForwardedPoint*, juce::AudioProcessorParameter*>> points;
     for (const auto& point : forwardedAutomation())
-        if (point.seconds > 0.0)
-            points.emplace_back (&point, findParameter (plugin, point.control));
+        points.emplace_back (&point, findParameter (plugin, point.control));
 
     for (juce::int64 start = 0; start < forwardedAutomationSamples; start += blockSize)
     {

@@ -123,13 +123,19 @@ TEST (Vst3HostForwardedAutomation, ExportsOfAutomatedForwardedControlsAreEqualAn
             { "export with the message thread running", MessageThread::running },
         };
 
+        std::vector<float> first;
         for (const auto& e : exports)
         {
             auto plugin = kztest::loadForForwardedAutomation (blockSize);
             ASSERT_NE (plugin, nullptr);
             const auto rendered = exportOnRenderThread (*plugin, blockSize, e.messageThread);
             const auto d = differenceOf (rendered, reference);
-            std::cout << "[ blocks of " << blockSize << ", " << e.name << " ] " << d.describe() << std::endl;
+            std::cout << "[ blocks of " << blockSize << ", " << e.name << " ] against the reference: " << d.describe();
+            if (first.empty())
+                first = rendered;
+            else
+                std::cout << "; against the first export: " << differenceOf (rendered, first).describe();
+            std::cout << std::endl;
             EXPECT_EQ (d.equalShare, 1.0) << e.name << ": " << d.describe();
 
             plugin->releaseResources();
