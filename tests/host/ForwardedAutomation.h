@@ -99,8 +99,8 @@ enum class HostHandOver
 {
     /** Given to the process call of their block, as a DAW's audio thread does; the transport rolls. */
     inTheProcessCall,
-    /** Set through the host's controls on the message thread before their block, the message
-        loop run, the transport stopped: the plug-in has taken them when the block comes. */
+    /** Set through the host's controls on the message thread before their block and the message
+        loop run past its timers, the transport stopped: the plug-in has taken them when the block comes. */
     beforeTheBlockOnTheMessageThread
 };
 
@@ -134,8 +134,9 @@ inline std::vector<float> renderForwardedAutomation (juce::AudioPluginInstance& 
             parameter->setValue (point->value);
             ++numChanges;
         }
+        // Past the timers too: the host's own hand-over to the plug-in's controller runs at 60 Hz.
         if (handOver == HostHandOver::beforeTheBlockOnTheMessageThread && numChanges > 0)
-            dispatchPendingMessages();
+            runMessageLoopPastTimers (20);
 
         fillForwardedSource (block, start);
         head.position = start;

@@ -8,8 +8,9 @@
 
 // A DAW's export of a session that automates the pedal's Volume, Tone and Sustain, through the
 // built bundle: faster than real time, the host hands each value to the process call of its block,
-// and whenever the plug-in's message thread comes round (never, or at its own pace) the render is
-// the same, sample for sample, as one where the plug-in had taken each value before its block.
+// and whenever the plug-in's message thread comes round (never during the render, or at its own
+// pace) the render is the same, sample for sample, as one where the plug-in had taken each value
+// before its block.
 namespace
 {
 /** How far one render is from another: what share of samples is equal, the difference's level
@@ -48,18 +49,30 @@ Difference differenceOf (const std::vector<float>& rendered, const std::vector<f
     return d;
 }
 
-/** How the export runs on the host's render thread while the test's thread, the plug-in's
-    message thread, waits for it. */
+/** Where the plug-in's message thread is while the host exports on a render thread of its own.
+    With its editor open the plug-in runs its messages on the host's message thread (the test's),
+    without it on a thread of its own. */
 enum class MessageThread
 {
-    /** Held for the whole render: nothing the plug-in posts there runs between blocks. */
-    held,
-    /** Runs its loop meanwhile, at its own pace against the render's. */
-    running
+    /** The host's, held for the whole render: nothing the plug-in posts runs between blocks. */
+    heldByTheHost,
+    /** The host's, running its loop meanwhile at its own pace against the render's. */
+    runningInTheHost,
+    /** The plug-in's own, running meanwhile at its own pace. */
+    thePlugInsOwn
 };
 
 std::vector<float> exportOnRenderThread (juce::AudioPluginInstance& plugin, int blockSize, MessageThread messageThread)
 {
+    std::unique_ptr<kztest::HostWindow> window;
+    if (messageThread != MessageThread::thePlugInsOwn)
+    {
+        window = std::make_unique<kztest::HostWindow> (plugin);
+        EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return window->editor != nullptr && window->editor->getWidth() > 0
+                                                                    && window->window.isShowing(); }));
+        kztest::dispatchPendingMessages();
+    }
+
     std::vector<float> rendered;
     std::atomic<bool> done { false };
     std::thread render ([&]
@@ -67,19 +80,25 @@ std::vector<float> exportOnRenderThread (juce::AudioPluginInstance& plugin, int 
         rendered = kztest::renderForwardedAutomation (plugin, blockSize, kztest::HostHandOver::inTheProcessCall);
         done.store (true);
     });
-    if (messageThread == MessageThread::running)
+    if (messageThread == MessageThread::runningInTheHost)
     {
         EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return done.load(); }, 120000));
     }
     render.join();
+
+    if (window != nullptr)
+    {
+        window->close();
+        kztest::dispatchPendingMessages();
+    }
     return rendered;
 }
 } // namespace
 
-// Per block size, each render from an instance of its own: the reference takes every value on
-// the message thread before its block; two exports with the message thread held and one with it
-// running must equal it. A value that reached its node only through the message thread would be
-// heard late, or never while the thread is held.
+// Per block size, each render from an instance of its own: the reference takes every value
+// through the host's controls before its block; two exports with the plug-in's message thread
+// held, and two with it running, must equal it. A value that reached its node only through the
+// message thread would be heard late, or never while the thread is held.
 TEST (Vst3HostForwardedAutomation, ExportsOfAutomatedForwardedControlsAreEqualAndHearEachValueInItsBlock)
 {
     kztest::RestartFromAnotherThreadFilter filter; // a preset's oversampling reports a latency
@@ -118,9 +137,10 @@ TEST (Vst3HostForwardedAutomation, ExportsOfAutomatedForwardedControlsAreEqualAn
             MessageThread messageThread;
         };
         const Export exports[] {
-            { "first export, message thread held", MessageThread::held },
-            { "second export, message thread held", MessageThread::held },
-            { "export with the message thread running", MessageThread::running },
+            { "first export, message thread held", MessageThread::heldByTheHost },
+            { "second export, message thread held", MessageThread::heldByTheHost },
+            { "export, the host's message thread running", MessageThread::runningInTheHost },
+            { "export, the plug-in's own message thread running", MessageThread::thePlugInsOwn },
         };
 
         std::vector<float> first;
