@@ -22,21 +22,20 @@ ForwardingParameter::ForwardingAttachment::~ForwardingAttachment()
 
 void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalisedValue)
 {
+    // The node reads its parameter at the start of each block, so the block the host put this
+    // value in hears it, however late the message thread comes round; only the parameter's
+    // listeners (the node's tree, its editor) wait for that thread.
+    target.setValue (normalisedValue);
+
     if (isMessageThread())
     {
         cancelPendingUpdate();
-        const auto wasIgnoring = ignoreCallbacks.exchange (true);
-        target.setValue (normalisedValue);
-        target.sendValueChangedMessageToListeners (normalisedValue);
-        ignoreCallbacks.store (wasIgnoring);
-        return;
+        handleAsyncUpdate();
     }
-
-    // The node reads its parameter at the start of each block, so the block the host put this
-    // value in hears it, however late the message thread comes round; the parameter's own
-    // listeners (the node's tree, its editor) follow there.
-    target.setValue (normalisedValue);
-    triggerUpdate();
+    else
+    {
+        triggerUpdate();
+    }
 }
 
 void ForwardingParameter::ForwardingAttachment::handleAsyncUpdate()
