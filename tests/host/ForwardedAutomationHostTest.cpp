@@ -70,7 +70,10 @@ std::vector<float> exportOnRenderThread (juce::AudioPluginInstance& plugin, int 
         window = std::make_unique<kztest::HostWindow> (plugin);
         EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return window->editor != nullptr && window->editor->getWidth() > 0
                                                                     && window->window.isShowing(); }));
-        kztest::dispatchPendingMessages();
+        // Past the plug-in's timers: it knows the host's thread for its message thread once its
+        // shared poll has run there, and until then it may take a new thread (the render's, which
+        // can get the id of its own message thread that just ended) for that thread.
+        kztest::runMessageLoopPastTimers (50);
     }
 
     std::vector<float> rendered;
