@@ -64,25 +64,28 @@ enum class MessageThread
 
 std::vector<float> exportOnRenderThread (juce::AudioPluginInstance& plugin, int blockSize, MessageThread messageThread)
 {
+    // The render thread exists before the editor opens: the plug-in's own message thread ends
+    // then, and a thread started after it could get its id (the plug-in tells its message thread
+    // by id, and would take such a thread for it until its poll has run on the host's).
+    std::vector<float> rendered;
+    std::atomic<bool> go { false }, done { false };
+    std::thread render ([&]
+    {
+        kztest::spinUntil ([&] { return go.load(); });
+        rendered = kztest::renderForwardedAutomation (plugin, blockSize, kztest::HostHandOver::inTheProcessCall);
+        done.store (true);
+    });
+
     std::unique_ptr<kztest::HostWindow> window;
     if (messageThread != MessageThread::thePlugInsOwn)
     {
         window = std::make_unique<kztest::HostWindow> (plugin);
         EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return window->editor != nullptr && window->editor->getWidth() > 0
                                                                     && window->window.isShowing(); }));
-        // Past the plug-in's timers: it knows the host's thread for its message thread once its
-        // shared poll has run there, and until then it may take a new thread (the render's, which
-        // can get the id of its own message thread that just ended) for that thread.
-        kztest::runMessageLoopPastTimers (50);
+        kztest::dispatchPendingMessages();
     }
 
-    std::vector<float> rendered;
-    std::atomic<bool> done { false };
-    std::thread render ([&]
-    {
-        rendered = kztest::renderForwardedAutomation (plugin, blockSize, kztest::HostHandOver::inTheProcessCall);
-        done.store (true);
-    });
+    go.store (true);
     if (messageThread == MessageThread::runningInTheHost)
     {
         EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return done.load(); }, 120000));
