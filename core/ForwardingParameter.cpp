@@ -22,7 +22,11 @@ ForwardingParameter::ForwardingAttachment::~ForwardingAttachment()
 
 void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalisedValue)
 {
-    pendingValue.store (normalisedValue);
+    // The node reads its parameter at the start of each block, so the block the host put this
+    // value in hears it, however late the message thread comes round; only the parameter's
+    // listeners (the node's tree, its editor) wait for that thread.
+    target.setValue (normalisedValue);
+
     if (isMessageThread())
     {
         cancelPendingUpdate();
@@ -36,10 +40,10 @@ void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalis
 
 void ForwardingParameter::ForwardingAttachment::handleAsyncUpdate()
 {
+    // Tells the value the target holds now: the value a later host write left there is never
+    // replaced by an older one.
     const auto wasIgnoring = ignoreCallbacks.exchange (true);
-    const auto value = pendingValue.load();
-    target.setValue (value);
-    target.sendValueChangedMessageToListeners (value);
+    target.sendValueChangedMessageToListeners (target.getValue());
     ignoreCallbacks.store (wasIgnoring);
 }
 

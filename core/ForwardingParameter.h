@@ -29,7 +29,8 @@ public:
         ForwardingAttachment (juce::RangedAudioParameter& target, ForwardingParameter& forwardingParameter);
         ~ForwardingAttachment() override;
 
-        /** Stores a host value; applies it now on the message thread, else posts it there. */
+        /** Writes a host value to the target at once, on any thread. On the message thread its
+            listeners hear it now; from another thread they hear it later on the message thread. */
         void forwardHostValue (float normalisedValue);
 
     private:
@@ -39,7 +40,6 @@ public:
 
         juce::RangedAudioParameter& target;
         ForwardingParameter& forwardingParameter;
-        std::atomic<float> pendingValue { 0.0f };
         std::atomic<bool> ignoreCallbacks { false };
 
         JUCE_DECLARE_NON_COPYABLE (ForwardingAttachment)

@@ -3,6 +3,7 @@
 #include "support/AudioThreadWatch.h"
 #include "support/CodeSymbols.h"
 #include "support/MessagePump.h"
+#include "host/ForwardedAutomation.h"
 #include "host/LoadedPlugin.h"
 
 #include <array>
@@ -568,6 +569,48 @@ TEST (Vst3HostAudioThread, TheCheckCatchesALockAnAllocationAndAPostedMessageOnTh
                 EXPECT_TRUE (heads.contains (c.reported)) << phase.name << ": " << describe (record) << ":" << listed (breaches);
             }
         }
+        kztest::dispatchPendingMessages();
+    }
+}
+
+// An export of a session that automates Volume, Tone and Sustain, faster than real time, with
+// the plug-in's message thread held: the values reach the nodes inside the process calls of their
+// blocks, which take only the framework's locks for each change and neither allocate nor free.
+TEST (Vst3HostAudioThread, AnExportThatAutomatesTheForwardedControlsTakesOnlyTheFrameworksLocksAndAllocatesNothing)
+{
+    kztest::RestartFromAnotherThreadFilter filter;
+    for (const int blockSize : { 32, 2048 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        auto plugin = kztest::loadForForwardedAutomation (blockSize);
+        ASSERT_NE (plugin, nullptr);
+
+        PhaseRecord automated, steady;
+        std::thread render ([&]
+        {
+            kztest::renderForwardedAutomation (*plugin, blockSize, kztest::HostHandOver::inTheProcessCall,
+                                               [&] (int numChanges, const std::function<void()>& process)
+            {
+                const AudioThreadWatch watch (AudioThreadWatch::Sites::record);
+                process();
+                const auto allocations = watch.allocations(), frees = watch.frees(), locks = watch.locks(), writes = watch.writes();
+                (numChanges > 0 ? automated : steady).add (allocations, frees, locks, writes, watch);
+            });
+        });
+        render.join();
+
+        ASSERT_GT (automated.calls, 5);
+        SCOPED_TRACE ("blocks with host changes: " + describe (automated) + "; without: " + describe (steady));
+        EXPECT_EQ (listed (breachesOf (automated, { 2 })), juce::String());
+        EXPECT_EQ (listed (breachesOf (steady, { 0 })), juce::String());
+        if (AudioThreadWatch::watchesLocksAndWrites())
+        {
+            EXPECT_GT (countTakenBy (automated, "juce::AudioProcessorParameter::sendValueChangedMessageToListeners("), 0u)
+                << "the hook does not see the host's changes handed over in the process calls";
+        }
+
+        plugin->releaseResources();
+        plugin.reset();
         kztest::dispatchPendingMessages();
     }
 }

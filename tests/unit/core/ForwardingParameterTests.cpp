@@ -149,7 +149,10 @@ TEST_F (Forwarding, HostIsToldOncePerCallUnlessDeferredOrSuspended)
     manager->unbindRange (0, 3); // before the targets go
 }
 
-TEST_F (Forwarding, HostValuesReachTheTargetOnTheMessageThread)
+// A host value reaches the target before setValue returns on any thread, so the audio thread's
+// next block hears it; the target's listeners hear it at once on the message thread and, from
+// another thread, when the message thread comes round.
+TEST_F (Forwarding, HostValuesReachTheTargetAtOnceAndItsListenersOnTheMessageThread)
 {
     auto owned = makeTarget();
     juce::RangedAudioParameter* target = owned.get();
@@ -168,9 +171,21 @@ TEST_F (Forwarding, HostValuesReachTheTargetOnTheMessageThread)
     EXPECT_EQ (targetChanges.changes.load(), 1) << "an equal value changes nothing";
 
     std::thread ([&p] { p.setValue (0.25f); }).join();
-    EXPECT_FLOAT_EQ (target->getValue(), 0.75f) << "not applied on the calling thread";
+    EXPECT_FLOAT_EQ (target->getValue(), 0.25f) << "applied on the calling thread";
+    EXPECT_EQ (targetChanges.changes.load(), 1) << "listeners are not told on the calling thread";
     EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return targetChanges.changes.load() == 2; }));
-    EXPECT_FLOAT_EQ (target->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (targetChanges.last.load(), 0.25f);
+    EXPECT_TRUE (host.values.empty());
+
+    // Two writes before the message thread comes round: the listeners hear the last one only,
+    // and an older value never replaces it.
+    std::thread ([&p] { p.setValue (0.5f); p.setValue (1.0f); }).join();
+    EXPECT_FLOAT_EQ (target->getValue(), 1.0f);
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return targetChanges.changes.load() == 3; }));
+    kztest::runMessageLoopFor (30);
+    EXPECT_EQ (targetChanges.changes.load(), 3);
+    EXPECT_FLOAT_EQ (targetChanges.last.load(), 1.0f);
+    EXPECT_FLOAT_EQ (target->getValue(), 1.0f);
     EXPECT_TRUE (host.values.empty());
 
     target->removeListener (&targetChanges);
