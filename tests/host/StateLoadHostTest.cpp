@@ -4,6 +4,7 @@
 #include "support/SanitizedRuntime.h"
 #include "host/HostState.h"
 #include "host/LoadedPlugin.h"
+#include "host/PedalGraph.h"
 #include "host/MessageThreadWatch.h"
 #include "host/RealTimePlayer.h"
 
@@ -18,8 +19,9 @@
 // two blocks.
 namespace
 {
-const juce::String toneUid ("FAD8DF73-921A-405F-94F7-495C48440AA5"), driveUid ("B3611F91-7CE6-484D-A065-B1A6A030CDF4"),
-    clipperUid ("B7EDE606-ED59-4076-AC78-7E1CFE0A36B8");
+const juce::String toneUid ("FAD8DF73-921A-405F-94F7-495C48440AA5");
+using kztest::clipperUid;
+using kztest::driveUid;
 
 /** Each effect element of the chain with this uid. */
 void forEachEffect (juce::XmlElement& chain, const juce::String& uid, const std::function<void (juce::XmlElement&)>& change)
@@ -35,25 +37,6 @@ void setNodeValue (juce::XmlElement& effect, const juce::String& id, double valu
         for (auto* p : parameters->getChildWithTagNameIterator ("PARAM"))
             if (p->getStringAttribute ("id") == id)
                 p->setAttribute ("value", value);
-}
-
-/** The fuzz clipper in the drive's place. */
-void putClipperForDrive (juce::XmlElement& chain)
-{
-    forEachEffect (chain, driveUid, [] (juce::XmlElement& drive)
-    {
-        drive.setAttribute ("uid", clipperUid);
-        auto* parameters = drive.getChildByName ("Parameters");
-        parameters->deleteAllChildElements();
-        for (auto [id, value] : { std::pair ("on_off", 1.0), std::pair ("sustain", 0.8), std::pair ("harmonics", 0.65),
-                                  std::pair ("smoothing", 0.5), std::pair ("clip1", 0.3), std::pair ("clip2", -0.2),
-                                  std::pair ("level", 0.65), std::pair ("high_q", 1.0) })
-        {
-            auto* p = parameters->createNewChildElement ("PARAM");
-            p->setAttribute ("id", id);
-            p->setAttribute ("value", value);
-        }
-    });
 }
 
 /** The value of a node's parameter in a chain state; -1 when the chain has no such node. */
@@ -106,8 +89,8 @@ TEST (Vst3HostStateLoad, AHostsStateLoadWhileItPlaysIsSilentForAtMost64Samples)
         forEachEffect (*chain, driveUid, [] (juce::XmlElement& e) { setNodeValue (e, "sustain", 1.0); });
 
         juce::XmlElement otherGraph (*playing);
-        putClipperForDrive (*otherGraph.getChildByName ("effect_chain"));
-        putClipperForDrive (*presetChainIn (otherGraph));
+        kztest::putClipperForDrive (*otherGraph.getChildByName ("effect_chain"));
+        kztest::putClipperForDrive (*presetChainIn (otherGraph));
 
         struct Load
         {
