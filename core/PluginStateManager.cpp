@@ -70,7 +70,7 @@ bool PluginStateManager::setStateInformation (const void* data, int sizeInBytes)
     return restoreStateXml (*element);
 }
 
-void PluginStateManager::prepareRestoresAhead (const juce::XmlElement& state)
+bool PluginStateManager::prepareRestoresAhead (const juce::XmlElement& state)
 {
     // A restore of what already plays builds nothing, unless the preset's restore before it
     // changed the graph.
@@ -80,6 +80,7 @@ void PluginStateManager::prepareRestoresAhead (const juce::XmlElement& state)
         graph.prepareRestoreAhead (*presetState, readStateVersion (*presetState));
     if (auto* chainState = state.getChildByName ("effect_chain"); chainState != nullptr && (presetChangesGraph || ! graph.alreadyPlays (*chainState)))
         graph.prepareRestoreAhead (*chainState, readStateVersion (state));
+    return presetChangesGraph;
 }
 
 void PluginStateManager::restoreUIState (const juce::XmlElement& state)
@@ -106,17 +107,22 @@ bool PluginStateManager::restoreStateXml (const juce::XmlElement& state)
     // The nodes both restores add are built while the old sound plays on; the fade starts once
     // they are ready, so only the swaps fall between two blocks. Whoever hears of the change
     // hears of it once the sound is back.
-    prepareRestoresAhead (state);
+    const auto presetChangesGraph = prepareRestoresAhead (state);
     // Replacing the parameters clears the undo history, whose actions own the nodes that earlier
     // changes took out: they go before the fade. Those this load takes out stay until the sound
     // is back, when the graph's signals that name them have been heard.
     if (mainTree.undoManager != nullptr)
         mainTree.undoManager->clearUndoHistory();
+    // A preset whose graph already plays changes nothing heard: it is made current before the fade.
+    const auto* presetState = state.getChildByName ("Preset_State");
+    if (! presetChangesGraph)
+        presetManager.restorePresetState (presetState);
     bool restored = false, dirty = false;
     {
         const auto change = graph.beginQuietChange (nullptr, {});
         mainTree.replaceState (kvb::ParamUtils::withoutNonFiniteValues (kvb::valueTreeFromXml (*params)));
-        presetManager.restorePresetState (state.getChildByName ("Preset_State"));
+        if (presetChangesGraph)
+            presetManager.restorePresetState (presetState);
         dirty = presetManager.isDirty();
         restored = graph.restoreState (mainTree.undoManager, *chainState, readStateVersion (state), false);
     }

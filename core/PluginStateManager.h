@@ -33,8 +33,9 @@ public:
     void restoreUIState (const juce::XmlElement& state);
 
     /** Builds the nodes that restoring the state's preset and graph will add, ahead of the
-        restores, which wait for the sound to fade out. */
-    void prepareRestoresAhead (const juce::XmlElement& state);
+        restores, which wait for the sound to fade out. True when the preset's restore changes
+        the graph. */
+    bool prepareRestoresAhead (const juce::XmlElement& state);
 
     /** Restores preset state, parameters, graph and the preset's flag in one take of the
         message-thread lock, the new nodes built before the sound fades out for the swap; false
