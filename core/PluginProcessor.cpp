@@ -563,9 +563,6 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int size)
 {
-    // Preset, parameters and graph change in one quiet spell, not in three. The fade starts
-    // now; the nodes the restore adds are built while it runs, and the restore waits for it.
-    const zbd::EffectsChain::ScopedQuiet quiet (*chain, false);
     stateManager->setStateInformation (data, size);
 }
 } // namespace cmn

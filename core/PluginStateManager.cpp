@@ -67,31 +67,20 @@ bool PluginStateManager::setStateInformation (const void* data, int sizeInBytes)
         return false;
 
     restoreUIState (*element);
-
-    bool dirty = false;
-    if (! restoreStateXml (*element, dirty))
-        return false;
-
-    presetManager.setDirty (dirty);
-
-    // The restore's undo actions own the effects it replaced, whose timers run on the message
-    // thread: they are deleted under its lock, never beside a running timer callback.
-    if (mainTree.undoManager != nullptr)
-    {
-        std::unique_ptr<juce::MessageManagerLock> mml;
-        if (locksMessageThread (wrapperType))
-            mml = std::make_unique<juce::MessageManagerLock>();
-        mainTree.undoManager->clearUndoHistory();
-    }
-    return true;
+    return restoreStateXml (*element);
 }
 
-void PluginStateManager::prepareRestoresAhead (const juce::XmlElement& state)
+bool PluginStateManager::prepareRestoresAhead (const juce::XmlElement& state)
 {
-    if (const auto presetState = presetManager.getStateToRestore (state.getChildByName ("Preset_State")))
+    // A restore of what already plays builds nothing, unless the preset's restore before it
+    // changed the graph.
+    const auto presetState = presetManager.getStateToRestore (state.getChildByName ("Preset_State"));
+    const bool presetChangesGraph = presetState != nullptr && ! graph.alreadyPlays (*presetState);
+    if (presetChangesGraph)
         graph.prepareRestoreAhead (*presetState, readStateVersion (*presetState));
-    if (auto* chainState = state.getChildByName ("effect_chain"))
+    if (auto* chainState = state.getChildByName ("effect_chain"); chainState != nullptr && (presetChangesGraph || ! graph.alreadyPlays (*chainState)))
         graph.prepareRestoreAhead (*chainState, readStateVersion (state));
+    return presetChangesGraph;
 }
 
 void PluginStateManager::restoreUIState (const juce::XmlElement& state)
@@ -103,52 +92,41 @@ void PluginStateManager::restoreUIState (const juce::XmlElement& state)
     }
 }
 
-bool PluginStateManager::restoreStateXml (const juce::XmlElement& state, bool& dirty)
+bool PluginStateManager::restoreStateXml (const juce::XmlElement& state)
 {
     auto* params = state.getChildByName (mainTree.state.getType());
     auto* chainState = state.getChildByName ("effect_chain");
     if (params == nullptr || chainState == nullptr)
         return false;
 
-    const bool lock = locksMessageThread (wrapperType);
-    bool rememberedDirty = false;
-    const auto version = readStateVersion (state);
-    std::shared_ptr<void> quiet;
+    // One take of the lock for preset, graph and flag: a user's step cannot land between them.
+    std::unique_ptr<juce::MessageManagerLock> mml;
+    if (locksMessageThread (wrapperType))
+        mml = std::make_unique<juce::MessageManagerLock>();
 
+    // The nodes both restores add are built while the old sound plays on; the fade starts once
+    // they are ready, so only the swaps fall between two blocks. Whoever hears of the change
+    // hears of it once the sound is back.
+    const auto presetChangesGraph = prepareRestoresAhead (state);
+    // Replacing the parameters clears the undo history, whose actions own the nodes that earlier
+    // changes took out: they go before the fade. Those this load takes out stay until the sound
+    // is back, when the graph's signals that name them have been heard.
+    if (mainTree.undoManager != nullptr)
+        mainTree.undoManager->clearUndoHistory();
+    // A preset whose graph already plays changes nothing heard: it is made current before the fade.
+    const auto* presetState = state.getChildByName ("Preset_State");
+    if (! presetChangesGraph)
+        presetManager.restorePresetState (presetState);
+    bool restored = false, dirty = false;
     {
-        std::unique_ptr<juce::MessageManagerLock> mml;
-        if (lock)
-            mml = std::make_unique<juce::MessageManagerLock>();
-
-        // The nodes the restores add are built first, while the sound fades out for them (when
-        // the caller only asked for that), so that the restores only take them in: a host that
-        // holds its blocks across the state call waits less. Nothing heard changes before the
-        // sound has faded out; the wait keeps the lock, as a second take of it waits for the
-        // message thread to wake.
-        prepareRestoresAhead (state);
-        quiet = graph.holdAudioQuiet();
-
-        presetManager.restorePresetState (state.getChildByName ("Preset_State"));
-        rememberedDirty = presetManager.isDirty();
+        const auto change = graph.beginQuietChange (nullptr, {});
         mainTree.replaceState (kvb::ParamUtils::withoutNonFiniteValues (kvb::valueTreeFromXml (*params)));
+        if (presetChangesGraph)
+            presetManager.restorePresetState (presetState);
+        dirty = presetManager.isDirty();
+        restored = graph.restoreState (mainTree.undoManager, *chainState, readStateVersion (state), false);
     }
-
-    // The waiter is shared with the posted restore, which may run after the wait gave up.
-    auto waiter = lock ? std::make_shared<zbd::IChainState::RestoreWaiter>() : nullptr;
-    const bool restored = graph.setState (mainTree.undoManager, chainState, version, false, nullptr, waiter);
-
-    if (restored && waiter != nullptr)
-        waiter->waitFor (graphRestoreTimeoutMs);
-
-    {
-        std::unique_ptr<juce::MessageManagerLock> mml;
-        if (lock)
-            mml = std::make_unique<juce::MessageManagerLock>();
-        // What no restore took (one that never ran, or one the wait gave up on) goes here,
-        // under the lock like the nodes the restores replaced.
-        graph.dropPreparedAhead();
-        dirty = rememberedDirty;
-    }
+    graph.dropPreparedAhead();
 
     if (! restored)
     {
@@ -156,6 +134,12 @@ bool PluginStateManager::restoreStateXml (const juce::XmlElement& state, bool& d
         return false;
     }
 
+    presetManager.setDirty (dirty);
+    // The restore's undo actions own the effects it replaced, whose timers run on the message
+    // thread: they are deleted under its lock, never beside a running timer callback, and once
+    // the sound is back.
+    if (mainTree.undoManager != nullptr)
+        mainTree.undoManager->clearUndoHistory();
     return true;
 }
 

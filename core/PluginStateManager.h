@@ -12,9 +12,6 @@ namespace cmn
 class PluginStateManager
 {
 public:
-    /** How long a state restore waits for the graph rebuild on the message thread. */
-    static constexpr int graphRestoreTimeoutMs = 5000;
-
     PluginStateManager (juce::AudioProcessorValueTreeState& mainTree, zbd::IChainState& graph,
                         kvb::PresetManager& presetManager);
     ~PluginStateManager();
@@ -36,12 +33,15 @@ public:
     void restoreUIState (const juce::XmlElement& state);
 
     /** Builds the nodes that restoring the state's preset and graph will add, ahead of the
-        restores, which wait for the sound to fade out. */
-    void prepareRestoresAhead (const juce::XmlElement& state);
+        restores, which wait for the sound to fade out. True when the preset's restore changes
+        the graph. */
+    bool prepareRestoresAhead (const juce::XmlElement& state);
 
-    /** Restores preset state, parameters and graph; false when the document lacks
-        "Parameters" or "effect_chain" (nothing changed then) or the graph restore failed. */
-    bool restoreStateXml (const juce::XmlElement& state, bool& dirty);
+    /** Restores preset state, parameters, graph and the preset's flag in one take of the
+        message-thread lock, the new nodes built before the sound fades out for the swap; false
+        when the document lacks "Parameters" or "effect_chain" (nothing changed then) or the
+        graph restore failed. */
+    bool restoreStateXml (const juce::XmlElement& state);
 
     /** Sets a UI value; listeners hear of it only when it changed. */
     void setUIStateValue (const juce::Identifier& key, const juce::var& value);

@@ -212,7 +212,8 @@ private:
     PresetPtr currentPreset;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> dirty { false };
-    // While a load swaps the graph, the dirty flag's changes are told once, after it.
+    // While a load swaps the graph, the dirty flag's changes are told once, after it. Message
+    // thread, or under its lock (a host's state load sets the flag there too).
     int notificationsHeld = 0;
     PresetPtr defaultPreset;
     juce::String folderLocation;

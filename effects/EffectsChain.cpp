@@ -52,6 +52,8 @@ bool EffectsChain::contains (const EffectBase* node) const noexcept
 //==============================================================================
 void EffectsChain::prepare (double newSampleRate, int newBlockSize)
 {
+    // The message thread prepares new nodes for the set-up meanwhile: it waits for this one.
+    const std::lock_guard<std::mutex> setUp (setUpLock);
     sampleRate = newSampleRate;
     blockSize = juce::jmax (1, newBlockSize);
 
@@ -75,13 +77,13 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
     const std::lock_guard<std::mutex> kept (rests.getLock());
     rests.setUp (sampleRate, blockSize);
     const kvb::SpinLock::ScopedLock sl (graphLock);
-    prepareNodeForAllFactors (inputNode);
-    prepareNodeForAllFactors (outputNode);
+    prepareForSetUp (inputNode);
+    prepareForSetUp (outputNode);
     rests.keep (inputNode);
     rests.keep (outputNode);
     for (int i = effects.size(); --i >= 0;)
     {
-        prepareNodeForAllFactors (*effects.getUnchecked (i));
+        prepareForSetUp (*effects.getUnchecked (i));
         rests.keep (*effects.getUnchecked (i));
     }
 }
@@ -93,15 +95,19 @@ int EffectsChain::currentFactor() const noexcept
 
 EffectBase::PreparedFor EffectsChain::prepareNodeForAllFactors (EffectBase& node)
 {
+    const std::lock_guard<std::mutex> setUp (setUpLock);
+    return prepareForSetUp (node);
+}
+
+EffectBase::PreparedFor EffectsChain::prepareForSetUp (EffectBase& node)
+{
     // Sized once for the largest factor, so putting the node back at rest on the audio thread
     // after a factor change keeps the storage.
-    const auto maxFactor = stage.getMaxOversamplingFactor();
-    node.prepareNode (sampleRate * maxFactor, blockSize * maxFactor);
-
-    const auto factor = currentFactor();
-    if (factor != maxFactor)
-        node.prepareNode (sampleRate * factor, blockSize * factor);
-    return { sampleRate, blockSize, maxFactor, factor };
+    const EffectBase::PreparedFor setUp { sampleRate, blockSize, stage.getMaxOversamplingFactor(), currentFactor() };
+    node.prepareNode (setUp.sampleRate * setUp.maxFactor, setUp.blockSize * setUp.maxFactor);
+    if (setUp.factor != setUp.maxFactor)
+        node.prepareNode (setUp.sampleRate * setUp.factor, setUp.blockSize * setUp.factor);
+    return setUp;
 }
 
 void EffectsChain::restEffects()
@@ -480,24 +486,25 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
     }
 
     node->tempo = &tempo;
-    // A node a restore built ahead is prepared already, unless the set-up changed since.
-    auto prepared = std::exchange (node->preparedAhead, {});
-    if (prepared.sampleRate != sampleRate || prepared.blockSize != blockSize
-        || prepared.maxFactor != stage.getMaxOversamplingFactor() || prepared.factor <= 0)
-    {
-        noteNodeReadied();
-        prepared = prepareNodeForAllFactors (*node);
-    }
-    const auto preparedFactor = prepared.factor;
-
     auto* raw = node.get();
     {
+        // A node a restore built ahead is prepared already, unless the set-up changed since. A
+        // host's prepare waits until the node is in, and then prepares it with the others.
+        const std::lock_guard<std::mutex> setUp (setUpLock);
+        auto prepared = std::exchange (node->preparedAhead, {});
+        if (prepared.sampleRate != sampleRate || prepared.blockSize != blockSize
+            || prepared.maxFactor != stage.getMaxOversamplingFactor() || prepared.factor <= 0)
+        {
+            noteNodeReadied();
+            prepared = prepareForSetUp (*node);
+        }
+
         // The message thread's refresh of the kept rest states walks the nodes under its lock.
         const std::lock_guard<std::mutex> kept (rests.getLock());
         const kvb::SpinLock::ScopedLock sl (graphLock);
         // The audio thread may have switched the oversampling meanwhile; it re-prepares only
         // the nodes it already holds.
-        if (const auto factor = currentFactor(); factor != preparedFactor)
+        if (const auto factor = currentFactor(); factor != prepared.factor)
             raw->prepareNode (sampleRate * factor, blockSize * factor);
         effects.add (node.release());
     }

@@ -242,8 +242,10 @@ private:
     void waitUntilQuiet() const;
     void processFrom (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached);
     /** Prepares the node at the highest factor (sizing its storage) and then at the current
-        one; what it was prepared for. */
+        one; what it was prepared for. Takes the set-up lock. */
     EffectBase::PreparedFor prepareNodeForAllFactors (EffectBase& node);
+    /** As prepareNodeForAllFactors, for a caller that holds the set-up lock. */
+    EffectBase::PreparedFor prepareForSetUp (EffectBase& node);
     int currentFactor() const noexcept;
     void delayForBypass (const juce::AudioBuffer<float>& host, bool readDelayed) noexcept;
     bool reaches (const EffectBase& from, const EffectBase& to) const;
@@ -254,6 +256,9 @@ private:
     static constexpr int maxRunsPerBlock = 16;
     void listenTo (EffectBase& node, bool shouldListen);
 
+    // The host's set-up: written by a prepare on the host's thread, read where the message
+    // thread prepares a node; both under setUpLock (the audio thread never runs beside a prepare).
+    std::mutex setUpLock;
     double sampleRate = 48000.0;
     int blockSize = 512;
     ChainIOStage stage;

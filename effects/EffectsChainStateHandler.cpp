@@ -137,9 +137,16 @@ void EffectsChain::StateHandler::connect (juce::UndoManager& um, EffectBase& sou
 bool EffectsChain::StateHandler::restore (juce::UndoManager* undoManagerToUse, const juce::XmlElement& element,
                                           const cmn::VersionNumber& version, bool keepTransaction)
 {
-    // A preset load of what already plays (a preset just saved, say) leaves the sound alone.
-    if (keepTransaction && alreadyPlays (element))
+    // A load of what already plays (a preset just saved, say, or a host's state after the
+    // preset it names) leaves the sound alone; a whole state still sets the fixed nodes.
+    if (alreadyPlays (element))
+    {
+        if (! keepTransaction)
+            for (auto* child : element.getChildWithTagNameIterator ("effect"))
+                if (const auto uid = child->getStringAttribute ("uid"); uid == InputProcessor::uid || uid == OutputProcessor::uid)
+                    restoreNode (*child, uid == InputProcessor::uid ? static_cast<EffectBase&> (chain.inputNode) : chain.outputNode, true, version);
         return true;
+    }
 
     // Without an undo manager the edits are made on a scratch one and forgotten with it.
     juce::UndoManager scratch;

@@ -3,6 +3,7 @@
 #include "support/MessagePump.h"
 #include "support/XInput.h"
 #include "host/LoadedPlugin.h"
+#include "host/PedalGraph.h"
 #include "host/HostState.h"
 #include "host/PedalLed.h"
 #include "host/ShownView.h"
@@ -27,7 +28,9 @@
 // pointer and keys; the host prepares while no block plays, as DAWs do.
 namespace
 {
-const juce::String driveUid ("B3611F91-7CE6-484D-A065-B1A6A030CDF4"), clipperUid ("B7EDE606-ED59-4076-AC78-7E1CFE0A36B8");
+using kztest::clipperUid;
+using kztest::driveIn;
+using kztest::driveUid;
 
 /** The host's set-up: a rate and the most samples per block. */
 struct HostSetUp
@@ -35,14 +38,6 @@ struct HostSetUp
     double rate;
     int block;
 };
-
-juce::XmlElement* driveIn (juce::XmlElement& chain)
-{
-    for (auto* effect : chain.getChildWithTagNameIterator ("effect"))
-        if (effect->getStringAttribute ("uid") == driveUid)
-            return effect;
-    return nullptr;
-}
 
 /** "Fuzz Wall": the drive's four stages at full sustain and some smoothing. "Clipper": the
     fuzz clipper in the drive's place. */
@@ -62,23 +57,7 @@ bool writeUserPresets()
                     p->setAttribute ("value", 0.6);
             }
     });
-    const auto clipper = kztest::writeUserPreset ("Clipper", [] (juce::XmlElement& chain)
-    {
-        if (auto* drive = driveIn (chain))
-        {
-            drive->setAttribute ("uid", clipperUid);
-            auto* parameters = drive->getChildByName ("Parameters");
-            parameters->deleteAllChildElements();
-            for (auto [id, value] : { std::pair ("on_off", 1.0), std::pair ("sustain", 0.8), std::pair ("harmonics", 0.65),
-                                      std::pair ("smoothing", 0.5), std::pair ("clip1", 0.3), std::pair ("clip2", -0.2),
-                                      std::pair ("level", 0.65), std::pair ("high_q", 1.0) })
-            {
-                auto* p = parameters->createNewChildElement ("PARAM");
-                p->setAttribute ("id", id);
-                p->setAttribute ("value", value);
-            }
-        }
-    });
+    const auto clipper = kztest::writeUserPreset ("Clipper", kztest::putClipperForDrive);
     return fuzzWall && clipper;
 }
 

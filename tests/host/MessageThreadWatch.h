@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kztest
+{
+/** Watches how the machine runs the message thread, where a change waits for the fade and then
+    swaps its nodes: a thread beside it sleeps a fifth of a millisecond at a time, as the wait
+    does, and records how late each wake-up came and how long the message thread has waited so
+    far for a core (the kernel's schedstat). A machine that keeps either waiting holds the sound
+    out longer, whatever the change does. Made on the message thread. */
+class MessageThreadWatch
+{
+public:
+    MessageThreadWatch()
+        : samples ((size_t) 1'500'000), // five minutes' worth, as the player's recording
+          schedstat (::open (("/proc/self/task/" + std::to_string ((long) ::syscall (SYS_gettid)) + "/schedstat").c_str(), O_RDONLY))
+    {
+        thread = std::thread ([this]
+        {
+            const auto step = std::chrono::microseconds (200);
+            for (size_t i = 0; ! stop.load() && i < samples.size(); ++i)
+            {
+                const auto due = std::chrono::steady_clock::now() + step;
+                std::this_thread::sleep_until (due);
+                const auto now = std::chrono::steady_clock::now();
+                samples[i] = { now, (float) std::chrono::duration<double, std::milli> (now - due).count(), messageThreadWaitedNs() };
+                recorded.store (i + 1);
+            }
+        });
+    }
+
+    ~MessageThreadWatch()
+    {
+        stop.store (true);
+        thread.join();
+        if (schedstat >= 0)
+            ::close (schedstat);
+    }
+
+    /** The latest wake-up between the two times, in milliseconds. */
+    float latestWakeUpMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
+    {
+        float latest = 0.0f;
+        for (size_t i = 0, n = recorded.load(); i < n; ++i)
+            if (samples[i].time >= from && samples[i].time <= to)
+                latest = juce::jmax (latest, samples[i].lateMs);
+        return latest;
+    }
+
+    /** How long the message thread waited for a core between the two times, in milliseconds
+        (0 where the kernel does not tell). */
+    double messageThreadWaitedMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
+    {
+        std::optional<long long> first, last;
+        for (size_t i = 0, n = recorded.load(); i < n; ++i)
+            if (samples[i].time >= from && samples[i].time <= to && samples[i].waitedNs >= 0)
+            {
+                first = first.value_or (samples[i].waitedNs);
+                last = samples[i].waitedNs;
+            }
+        return first.has_value() ? (double) (*last - *first) / 1.0e6 : 0.0;
+    }
+
+private:
+    struct Sample
+    {
+        std::chrono::steady_clock::time_point time;
+        float lateMs = 0.0f;
+        long long waitedNs = -1;
+    };
+
+    long long messageThreadWaitedNs() const
+    {
+        // "time on a core, time waiting for one, slices", in nanoseconds.
+        char text[128] = {};
+        if (schedstat < 0 || ::pread (schedstat, text, sizeof (text) - 1, 0) <= 0)
+            return -1;
+        long long ran = 0, waited = -1;
+        return std::sscanf (text, "%lld %lld", &ran, &waited) == 2 ? waited : -1;
+    }
+
+    std::vector<Sample> samples;
+    const int schedstat;
+    std::atomic<size_t> recorded { 0 };
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+} // namespace kztest

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/MessagePump.h"
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace kztest
+{
+/** A host's audio thread: a block every block length, with a -12 dBFS 500 Hz tone on the input
+    (never exactly zero). It records the output, five minutes of it (a sanitized run of one block
+    size takes minutes), and how late each of its cycles started. */
+class RealTimePlayer
+{
+public:
+    static constexpr int period = 96; // the tone's period in samples
+
+    RealTimePlayer (juce::AudioPluginInstance& p, int samplesPerBlock)
+        : plugin (p), blockSize (samplesPerBlock), output ((size_t) (48000 * 300)), lateness (output.size() / (size_t) samplesPerBlock + 1),
+          start (std::chrono::steady_clock::now())
+    {
+        thread = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            const auto length = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (blockSize / 48000.0));
+            size_t position = 0, block = 0;
+            for (auto next = start;  ! stop.load() && position + (size_t) blockSize <= output.size(); next += length, ++block)
+            {
+                std::this_thread::sleep_until (next);
+                lateness[block] = (float) std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - next).count();
+                for (int i = 0; i < blockSize; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, 0.2512f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * ((double) ((position + (size_t) i) % period) + 0.5) / period));
+                plugin.processBlock (buffer, midi);
+                std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize, output.begin() + (std::ptrdiff_t) position);
+                position += (size_t) blockSize;
+                recorded.store (position);
+            }
+        });
+    }
+
+    ~RealTimePlayer()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    /** Samples recorded so far. */
+    size_t position() const { return recorded.load(); }
+
+    /** Waits until the host has played this long more; false when its blocks stopped. */
+    bool playFor (double seconds)
+    {
+        const kztest::Awaited played ([this, target = position() + (size_t) (seconds * 48000.0)] { return position() >= target; });
+        return played.runMessageLoopUntilTrue();
+    }
+
+    size_t longestSilence (size_t from, size_t to) const
+    {
+        size_t longest = 0, run = 0;
+        for (auto i = from; i < to; ++i)
+        {
+            run = output[i] == 0.0f ? run + 1 : 0;
+            longest = juce::jmax (longest, run);
+        }
+        return longest;
+    }
+
+    /** Where the longest run of exact zeros ends (one past its last sample). */
+    size_t endOfLongestSilence (size_t from, size_t to) const
+    {
+        size_t longest = 0, run = 0, end = from;
+        for (auto i = from; i < to; ++i)
+        {
+            run = output[i] == 0.0f ? run + 1 : 0;
+            if (run > longest)
+            {
+                longest = run;
+                end = i + 1;
+            }
+        }
+        return end;
+    }
+
+    float peak (size_t from, size_t to) const
+    {
+        float level = 0.0f;
+        for (auto i = from; i < to; ++i)
+            level = juce::jmax (level, std::abs (output[i]));
+        return level;
+    }
+
+    /** The largest change from one period of the tone to the next: a fade moves it a little, a
+        click or a cut by about the level. */
+    float largestPeriodChange (size_t from, size_t to) const
+    {
+        float largest = 0.0f;
+        for (auto i = juce::jmax (from, (size_t) period); i < to; ++i)
+            largest = juce::jmax (largest, std::abs (output[i] - output[i - period]));
+        return largest;
+    }
+
+    /** When the cycle that plays this sample was due. */
+    std::chrono::steady_clock::time_point dueTime (size_t sample) const
+    {
+        const auto block = sample / (size_t) blockSize;
+        return start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> ((double) (block * (size_t) blockSize) / 48000.0));
+    }
+
+    /** The most a cycle that played these samples started behind its time, in milliseconds. */
+    float latestCycleMs (size_t from, size_t to) const
+    {
+        float latest = 0.0f;
+        for (auto block = from / (size_t) blockSize; block * (size_t) blockSize < to; ++block)
+            latest = juce::jmax (latest, lateness[block]);
+        return latest;
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    const int blockSize;
+    std::vector<float> output, lateness;
+    const std::chrono::steady_clock::time_point start;
+    std::atomic<size_t> recorded { 0 };
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+} // namespace kztest

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/MessagePump.h"
+#include "support/SanitizedRuntime.h"
+#include "host/HostState.h"
+#include "host/LoadedPlugin.h"
+#include "host/PedalGraph.h"
+#include "host/MessageThreadWatch.h"
+#include "host/RealTimePlayer.h"
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+
+// A host loads a state of its own (a preset from its own browser) on its message thread while
+// its audio thread keeps playing at real-time pace: the pedal fades the old sound out and the
+// new one in with at most 64 silent samples between them, at every block size, as a preset step
+// from the editor does. The new nodes are built before the fade; only their swap falls between
+// two blocks.
+namespace
+{
+const juce::String toneUid ("FAD8DF73-921A-405F-94F7-495C48440AA5");
+using kztest::clipperUid;
+using kztest::driveUid;
+
+/** Each effect element of the chain with this uid. */
+void forEachEffect (juce::XmlElement& chain, const juce::String& uid, const std::function<void (juce::XmlElement&)>& change)
+{
+    for (auto* effect : chain.getChildWithTagNameIterator ("effect"))
+        if (effect->getStringAttribute ("uid") == uid)
+            change (*effect);
+}
+
+void setNodeValue (juce::XmlElement& effect, const juce::String& id, double value)
+{
+    if (auto* parameters = effect.getChildByName ("Parameters"))
+        for (auto* p : parameters->getChildWithTagNameIterator ("PARAM"))
+            if (p->getStringAttribute ("id") == id)
+                p->setAttribute ("value", value);
+}
+
+/** The value of a node's parameter in a chain state; -1 when the chain has no such node. */
+double nodeValue (juce::XmlElement& chain, const juce::String& uid, const juce::String& id)
+{
+    double value = -1.0;
+    forEachEffect (chain, uid, [&] (juce::XmlElement& effect)
+    {
+        if (auto* parameters = effect.getChildByName ("Parameters"))
+            if (auto* p = parameters->getChildByAttribute ("id", id))
+                value = p->getDoubleAttribute ("value");
+    });
+    return value;
+}
+
+/** The graph of the preset the document names. */
+juce::XmlElement* presetChainIn (juce::XmlElement& document)
+{
+    auto* presetState = document.getChildByName ("Preset_State");
+    auto* preset = presetState != nullptr ? presetState->getChildByName ("Preset") : nullptr;
+    return preset != nullptr ? preset->getChildByName ("effect_chain") : nullptr;
+}
+} // namespace
+
+TEST (Vst3HostStateLoad, AHostsStateLoadWhileItPlaysIsSilentForAtMost64Samples)
+{
+    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
+
+    for (auto blockSize : { 32, 64, 1024, 2048 })
+    {
+        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
+        auto plugin = kztest::loadPlugin (48000.0, blockSize);
+        ASSERT_NE (plugin, nullptr);
+
+        // The instance's own state with the default preset, and two the host kept earlier: one
+        // with the preset changed in Tone and Sustain, one saved on a preset with another graph.
+        std::unique_ptr<juce::XmlElement> playing;
+        kztest::runMessageLoopUntilReady ([&]
+        {
+            playing = kztest::readDocument (*plugin);
+            return playing != nullptr && playing->getChildByName ("Preset_State") != nullptr;
+        });
+        ASSERT_NE (playing, nullptr);
+        ASSERT_NE (presetChainIn (*playing), nullptr);
+
+        juce::XmlElement toneAndSustain (*playing);
+        toneAndSustain.getChildByName ("Preset_State")->setAttribute ("preset_dirty", 1);
+        auto* chain = toneAndSustain.getChildByName ("effect_chain");
+        forEachEffect (*chain, toneUid, [] (juce::XmlElement& e) { setNodeValue (e, "tone", 0.9); });
+        forEachEffect (*chain, driveUid, [] (juce::XmlElement& e) { setNodeValue (e, "sustain", 1.0); });
+
+        juce::XmlElement otherGraph (*playing);
+        kztest::putClipperForDrive (*otherGraph.getChildByName ("effect_chain"));
+        kztest::putClipperForDrive (*presetChainIn (otherGraph));
+
+        struct Load
+        {
+            const char* what;
+            juce::MemoryBlock state;
+            std::function<bool (juce::XmlElement& chain)> landed;
+        };
+        const Load loads[] = {
+            { "a state changed in Tone and Sustain", kztest::hostStateOf (toneAndSustain),
+              [] (juce::XmlElement& c) { return std::abs (nodeValue (c, toneUid, "tone") - 0.9) < 1.0e-3 && std::abs (nodeValue (c, driveUid, "sustain") - 1.0) < 1.0e-3; } },
+            { "a state with the clipper for the drive", kztest::hostStateOf (otherGraph),
+              [] (juce::XmlElement& c) { return nodeValue (c, driveUid, "sustain") < 0.0 && std::abs (nodeValue (c, clipperUid, "sustain") - 0.8) < 1.0e-3; } },
+            { "the state it started with", kztest::hostStateOf (*playing),
+              [original = nodeValue (*playing->getChildByName ("effect_chain"), toneUid, "tone")] (juce::XmlElement& c)
+              { return nodeValue (c, clipperUid, "sustain") < 0.0 && std::abs (nodeValue (c, toneUid, "tone") - original) < 1.0e-3; } },
+        };
+
+        plugin->prepareToPlay (48000.0, blockSize);
+        {
+            const kztest::MessageThreadWatch messageThread;
+            kztest::RealTimePlayer player (*plugin, blockSize);
+            ASSERT_TRUE (player.playFor (1.0));
+
+            for (const auto& load : loads)
+            {
+                ASSERT_TRUE (player.playFor (0.3));
+                const auto from = player.position();
+                const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
+                // On the host's message thread, the one the plug-in's editor would run on.
+                plugin->setStateInformation (load.state.getData(), (int) load.state.getSize());
+                ASSERT_TRUE (player.playFor (0.3));
+                const auto to = player.position();
+
+                const auto loaded = kztest::readDocument (*plugin);
+                ASSERT_NE (loaded, nullptr);
+                EXPECT_TRUE (load.landed (*loaded->getChildByName ("effect_chain"))) << load.what << " was not loaded";
+
+                const auto silence = player.longestSilence (from, to);
+                const auto click = player.largestPeriodChange (from, to) / level;
+                const auto gapEnd = player.endOfLongestSilence (from, to);
+                const auto gapStart = gapEnd - silence;
+                const auto latest = silence == 0 ? player.latestCycleMs (from, to)
+                                                 : player.latestCycleMs (juce::jmax (from, gapStart - (size_t) (0.02 * 48000.0)), gapEnd + 1);
+                const auto gapFrom = player.dueTime (gapStart >= (size_t) blockSize ? gapStart - (size_t) blockSize : 0);
+                const auto gapTo = player.dueTime (gapEnd + (size_t) blockSize);
+                const auto latestWakeUp = messageThread.latestWakeUpMs (gapFrom, gapTo);
+                const auto messageThreadWaited = messageThread.messageThreadWaitedMs (gapFrom, gapTo);
+                std::cout << blockSize << " samples, " << load.what << ": longest silence " << silence << " samples, period change "
+                          << click << " of the level, the host's cycles around it up to " << latest << " ms late, in the gap a waiting thread woke up to "
+                          << latestWakeUp << " ms late and the message thread waited " << messageThreadWaited << " ms for a core" << std::endl;
+                ASSERT_GT (level, 0.05f) << load.what << ": the note plays before the load";
+                EXPECT_GT (player.peak (to - (size_t) (0.1 * 48000.0), to), 0.05f) << load.what << ": the note plays after the load";
+
+                // A cycle held back longer than the wait for the fade looks like a host that
+                // holds its blocks across the call, and the change is then made at once.
+                if (latest >= juce::jmin (3.0, 1000.0 * blockSize / 48000.0))
+                {
+                    std::cout << "The machine held the host's cycles back: the load is not held to its bounds" << std::endl;
+                    continue;
+                }
+                EXPECT_LT (click, 0.5f) << load.what << " clicks";
+                if (silence > 64u && (latestWakeUp >= 0.5f || messageThreadWaited >= 0.5))
+                {
+                    std::cout << "The machine held the message thread back: the silence is not held to its bound" << std::endl;
+                    continue;
+                }
+               #if ! KZ_SANITIZED_RUNTIME
+                EXPECT_LE (silence, 64u) << load.what << " was silent for " << silence << " samples";
+               #endif
+            }
+        }
+        plugin->releaseResources();
+    }
+}
