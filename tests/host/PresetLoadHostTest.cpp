@@ -2,6 +2,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/MessagePump.h"
 #include "support/XInput.h"
+#include "host/AudioThreadRules.h"
 #include "host/LoadedPlugin.h"
 #include "host/HostState.h"
 #include "host/PedalLed.h"
@@ -909,14 +910,16 @@ private:
 
 /** A host's audio thread: a block every block length, with a -12 dBFS 500 Hz tone on the input
     (never exactly zero). It records the output, five minutes of it (a sanitized run of one block
-    size takes minutes), and how late each of its cycles started. */
+    size takes minutes), and how late each of its cycles started. Watched, it also records what
+    the audio thread did inside every process call, from its first (see AudioThreadWatch). */
 class RealTimePlayer
 {
 public:
     static constexpr int period = 96; // the tone's period in samples
+    enum class Watch { no, everyProcessCall };
 
-    RealTimePlayer (juce::AudioPluginInstance& p, int samplesPerBlock)
-        : plugin (p), blockSize (samplesPerBlock), output ((size_t) (48000 * 300)), lateness (output.size() / (size_t) samplesPerBlock + 1),
+    RealTimePlayer (juce::AudioPluginInstance& p, int samplesPerBlock, Watch w = Watch::no)
+        : plugin (p), blockSize (samplesPerBlock), watch (w), output ((size_t) (48000 * 300)), lateness (output.size() / (size_t) samplesPerBlock + 1),
           start (std::chrono::steady_clock::now())
     {
         thread = std::thread ([this]
@@ -932,7 +935,18 @@ public:
                 for (int i = 0; i < blockSize; ++i)
                     for (int ch = 0; ch < 2; ++ch)
                         buffer.setSample (ch, i, 0.2512f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * ((double) ((position + (size_t) i) % period) + 0.5) / period));
-                plugin.processBlock (buffer, midi);
+                if (watch == Watch::everyProcessCall)
+                {
+                    const kztest::AudioThreadWatch watched (kztest::AudioThreadWatch::Sites::record);
+                    plugin.processBlock (buffer, midi);
+                    // Read before the record grows: its own allocations are not the process call's.
+                    const auto allocations = watched.allocations(), frees = watched.frees(), locks = watched.locks(), writes = watched.writes();
+                    record.add (allocations, frees, locks, writes, watched);
+                }
+                else
+                {
+                    plugin.processBlock (buffer, midi);
+                }
                 std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize, output.begin() + (std::ptrdiff_t) position);
                 position += (size_t) blockSize;
                 recorded.store (position);
@@ -940,10 +954,21 @@ public:
         });
     }
 
-    ~RealTimePlayer()
+    ~RealTimePlayer() { stopPlaying(); }
+
+    /** Ends the host's blocks; what was watched in them can then be read. */
+    void stopPlaying()
     {
         stop.store (true);
-        thread.join();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    /** What the audio thread did in the process calls watched; read once the blocks stopped. */
+    const kztest::PhaseRecord& watched() const
+    {
+        jassert (! thread.joinable());
+        return record;
     }
 
     /** Samples recorded so far. */
@@ -1020,6 +1045,8 @@ public:
 private:
     juce::AudioPluginInstance& plugin;
     const int blockSize;
+    const Watch watch;
+    kztest::PhaseRecord record;
     std::vector<float> output, lateness;
     const std::chrono::steady_clock::time_point start;
     std::atomic<size_t> recorded { 0 };
@@ -1062,6 +1089,20 @@ bool writeFuzzWallPreset()
                     }
     });
 }
+/** Steps to the next preset with the preset selector's arrow key, as a player does. */
+void stepToTheNextPreset (const kztest::ShownView& shown, kztest::XInput& input)
+{
+    // The keys go to the selector once it shows that it has them: a click on the face gives the
+    // window the keys, Tab hands them on to the selector.
+    if (! shown.ringShows())
+    {
+        input.click (shown.onScreen ({ 253 + 185, 61 + 195 }));
+        ASSERT_TRUE (shown.settle());
+        input.pressKey (XK_Tab);
+    }
+    ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return shown.ringShows(); })) << "the preset selector never took the keys";
+    input.pressKey (XK_Right);
+}
 } // namespace
 
 // A player steps through the presets with the preset selector's arrow keys and switches between
@@ -1073,8 +1114,12 @@ bool writeFuzzWallPreset()
 // unchanged preset, and a save as a new preset (which then becomes current), change nothing heard;
 // both leave the preset unmarked. Nothing clicks. The silence is held to its bound where the
 // machine ran the host's cycles and the message thread on time: one that holds the threads back
-// makes every change wait for them.
-TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost64Samples)
+// makes every change wait for them. The median silence of the changes that change the sound is
+// held to the bound whatever the machine does: a busy one excuses single rows, never most of them.
+// One test per block size, so that they can run side by side.
+class Vst3HostPresetLoadLive : public ::testing::TestWithParam<int> {};
+
+TEST_P (Vst3HostPresetLoadLive, APresetStepOrAnABSwitchIsSilentForAtMost64Samples)
 {
     kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
     kztest::TemporaryHome home;
@@ -1082,9 +1127,10 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
     kztest::XInput input;
     ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
 
-    for (auto blockSize : { 32, 64, 256, 2048 })
+    const auto blockSize = GetParam();
     {
         SCOPED_TRACE (juce::String (blockSize) + " samples a block");
+        std::vector<size_t> silences; // of the changes that change the sound, excused or not
         const auto savedName = "kept " + juce::String (blockSize);
         auto plugin = kztest::loadPlugin (48000.0, blockSize);
         ASSERT_NE (plugin, nullptr);
@@ -1101,19 +1147,7 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
             RealTimePlayer player (*plugin, blockSize);
             ASSERT_TRUE (player.playFor (1.0));
 
-            const auto stepWithTheArrowKey = [&]
-            {
-                // The keys go to the selector once it shows that it has them: a click on the
-                // face gives the window the keys, Tab hands them on to the selector.
-                if (! shown.ringShows())
-                {
-                    input.click (shown.onScreen ({ 253 + 185, 61 + 195 }));
-                    ASSERT_TRUE (shown.settle());
-                    input.pressKey (XK_Tab);
-                }
-                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return shown.ringShows(); })) << "the preset selector never took the keys";
-                input.pressKey (XK_Right);
-            };
+            const auto stepWithTheArrowKey = [&] { stepToTheNextPreset (shown, input); };
             // The preset menu opens from the selector; its first item is the toolbar of the
             // preset actions: reset, then save (a user preset's only), then save as.
             const juce::Point<int> presetSelector (450, 16), toolbarGapInMenu (371, 58), resetInMenu (351, 58),
@@ -1210,6 +1244,7 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
                     continue;
                 }
 
+                silences.push_back (silence);
                 // A cycle held back longer than a change waits for the fade looks like a host
                 // that holds its blocks across the change, which is then made at once.
                 if (latest >= juce::jmin (3.0, 1000.0 * blockSize / 48000.0))
@@ -1233,9 +1268,122 @@ TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost6
         }
         plugin->releaseResources();
 
-        // The next block size steps between the same two presets.
+        // Nodes built inside the silence hold every change out for 97 samples and more, on a busy
+        // machine as on an idle one; the machine's own delays stretch a few changes only.
+        std::sort (silences.begin(), silences.end());
+        ASSERT_FALSE (silences.empty());
+        const auto median = silences[silences.size() / 2];
+        std::cout << blockSize << " samples: the median silence of " << silences.size() << " changes is " << median << " samples" << std::endl;
+       #if ! KZ_SANITIZED_RUNTIME
+        EXPECT_LE (median, 64u) << "the changes are silent for a median of " << median << " samples";
+       #endif
+
         const auto saved = cmn::getUserPresetsFolder().findChildFiles (juce::File::findFiles, true, savedName + ".zembrik_preset");
         ASSERT_EQ (saved.size(), 1) << "the save wrote no file";
         ASSERT_TRUE (saved.getFirst().deleteFile());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, Vst3HostPresetLoadLive, ::testing::Values (32, 64, 256, 2048),
+                          [] (const ::testing::TestParamInfo<int>& info) { return std::to_string (info.param) + "Samples"; });
+
+// The audio thread through preset changes made every way while a host plays at real-time pace
+// with the editor open: steps with the arrow key, A/B switches, and the host's own state loads
+// on its message thread. Each change holds the sound out for a while, so the blocks run the
+// chain's quiet branch, its fades and the first blocks after a swap. In every process call, from
+// the player's first on its new thread, the audio thread takes none but the framework's own
+// locks (AudioThreadRules.h), posts no message and neither allocates nor frees.
+TEST (Vst3HostPresetLoad, ThroughStepsABSwitchesAndTheHostsStateLoadsTheAudioThreadLocksPostsAndAllocatesNothingOfItsOwn)
+{
+    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
+    kztest::TemporaryHome home;
+    ASSERT_TRUE (writeFuzzWallPreset());
+    kztest::XInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
+
+    for (auto blockSize : { 64, 2048 })
+    {
+        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
+        auto plugin = kztest::loadPlugin (48000.0, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, blockSize);
+        {
+            kztest::HostWindow host (*plugin);
+            ASSERT_NE (host.editor, nullptr);
+            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
+                << "the face is on the screen with its LED lit";
+            const kztest::ShownView shown (host, input);
+            ASSERT_EQ (currentPresetName (*plugin), "Default");
+
+            // The test host sizes its own buffers in its first process call ever: made once, on
+            // a thread of its own, so that the player's thread is still new to the plug-in.
+            std::thread ([&]
+            {
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                juce::MidiBuffer midi;
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+            }).join();
+            RealTimePlayer player (*plugin, blockSize, RealTimePlayer::Watch::everyProcessCall);
+            ASSERT_TRUE (player.playFor (0.5));
+
+            // The host keeps the instance's states as its own presets, and loads them back.
+            std::map<juce::String, juce::MemoryBlock> hostPresets;
+            const auto keepAsTheHostsPreset = [&] { plugin->getStateInformation (hostPresets[currentPresetName (*plugin)]); };
+            const auto theHostLoads = [&] (const char* name)
+            {
+                return [&, name]
+                {
+                    const auto& state = hostPresets[name];
+                    plugin->setStateInformation (state.getData(), (int) state.getSize());
+                };
+            };
+            const auto step = [&] { stepToTheNextPreset (shown, input); };
+
+            struct Change
+            {
+                const char* what;
+                std::function<void()> make;
+                juce::String presetAfter;
+                bool changesTheSound;
+            };
+            const Change changes[] = {
+                { "a step to the next preset", step, "Fuzz Wall", true },
+                { "the host's load of its preset \"Default\"", theHostLoads ("Default"), "Default", true },
+                { "the host's load of its preset \"Fuzz Wall\"", theHostLoads ("Fuzz Wall"), "Fuzz Wall", true },
+                { "the first switch to B, a copy of A", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Fuzz Wall", false },
+                { "a step on B", step, "Default", true },
+                { "a switch to A", [&] { input.click (shown.onScreen ({ 171, 16 })); }, "Fuzz Wall", true },
+                { "a switch to B", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Default", true },
+                { "the host's load of its preset \"Fuzz Wall\" on B", theHostLoads ("Fuzz Wall"), "Fuzz Wall", true },
+            };
+
+            keepAsTheHostsPreset();
+            for (const auto& change : changes)
+            {
+                const auto from = player.position();
+                change.make();
+                ASSERT_FALSE (HasFatalFailure()) << change.what;
+                ASSERT_TRUE (shown.settle());
+                ASSERT_TRUE (player.playFor (0.3));
+                ASSERT_EQ (currentPresetName (*plugin), change.presetAfter) << change.what;
+                if (hostPresets.count (change.presetAfter) == 0)
+                    keepAsTheHostsPreset();
+                // The sound went out: the blocks ran through the change's quiet part.
+                if (change.changesTheSound)
+                    EXPECT_GE (player.longestSilence (from, player.position()), 1u) << change.what << " never took the sound out";
+            }
+
+            player.stopPlaying();
+            const auto& record = player.watched();
+            SCOPED_TRACE (kztest::describe (record));
+            EXPECT_EQ (kztest::listed (kztest::breachesOf (record, {})), juce::String());
+            if (kztest::AudioThreadWatch::watchesLocksAndWrites())
+            {
+                EXPECT_EQ (kztest::countTakenBy (record, "juce::JuceVST3Component::"), (std::size_t) record.calls)
+                    << "the hook does not see the wrapper's callback lock inside the plug-in";
+            }
+        }
+        plugin->releaseResources();
     }
 }
