@@ -1103,6 +1103,51 @@ void stepToTheNextPreset (const kztest::ShownView& shown, kztest::XInput& input)
     ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return shown.ringShows(); })) << "the preset selector never took the keys";
     input.pressKey (XK_Right);
 }
+/** What a player at the editor starts from: the presets "Default" and "Fuzz Wall", the X
+    server's input, and an instance at a block size with its editor open, its face on the screen
+    and "Default" current. */
+class Vst3HostPresetChange : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (writeFuzzWallPreset());
+        ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
+    }
+
+    void TearDown() override { close(); }
+
+    /** Loads and prepares an instance at this block size and opens its editor. */
+    void open (int blockSize)
+    {
+        openPlugin = kztest::loadPlugin (48000.0, blockSize);
+        ASSERT_NE (openPlugin, nullptr);
+        openPlugin->prepareToPlay (48000.0, blockSize);
+        openHost = std::make_unique<kztest::HostWindow> (*openPlugin);
+        ASSERT_NE (openHost->editor, nullptr);
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([this] { return kztest::ledBrightness (openHost->window) > 400; }))
+            << "the face is on the screen with its LED lit";
+        openView = std::make_unique<kztest::ShownView> (*openHost, input);
+        ASSERT_EQ (currentPresetName (*openPlugin), "Default");
+    }
+
+    /** Closes the editor and releases the instance. */
+    void close()
+    {
+        openView.reset();
+        openHost.reset();
+        if (openPlugin != nullptr)
+            openPlugin->releaseResources();
+        openPlugin.reset();
+    }
+
+    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
+    kztest::TemporaryHome home;
+    kztest::XInput input;
+    std::unique_ptr<juce::AudioPluginInstance> openPlugin;
+    std::unique_ptr<kztest::HostWindow> openHost;
+    std::unique_ptr<kztest::ShownView> openView;
+};
 } // namespace
 
 // A player steps through the presets with the preset selector's arrow keys and switches between
@@ -1117,31 +1162,21 @@ void stepToTheNextPreset (const kztest::ShownView& shown, kztest::XInput& input)
 // makes every change wait for them. The median silence of the changes that change the sound is
 // held to the bound whatever the machine does: a busy one excuses single rows, never most of them.
 // One test per block size, so that they can run side by side.
-class Vst3HostPresetLoadLive : public ::testing::TestWithParam<int> {};
+class Vst3HostPresetLoadLive : public Vst3HostPresetChange, public ::testing::WithParamInterface<int> {};
 
 TEST_P (Vst3HostPresetLoadLive, APresetStepOrAnABSwitchIsSilentForAtMost64Samples)
 {
-    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
-    kztest::TemporaryHome home;
-    ASSERT_TRUE (writeFuzzWallPreset());
-    kztest::XInput input;
-    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
 
     const auto blockSize = GetParam();
     {
         SCOPED_TRACE (juce::String (blockSize) + " samples a block");
         std::vector<size_t> silences; // of the changes that change the sound, excused or not
         const auto savedName = "kept " + juce::String (blockSize);
-        auto plugin = kztest::loadPlugin (48000.0, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (48000.0, blockSize);
+        open (blockSize);
+        ASSERT_FALSE (HasFatalFailure());
+        auto& plugin = openPlugin;
+        const auto& shown = *openView;
         {
-            kztest::HostWindow host (*plugin);
-            ASSERT_NE (host.editor, nullptr);
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
-                << "the face is on the screen with its LED lit";
-            const kztest::ShownView shown (host, input);
-            ASSERT_EQ (currentPresetName (*plugin), "Default");
 
             const MessageThreadWatch messageThread;
             RealTimePlayer player (*plugin, blockSize);
@@ -1266,7 +1301,7 @@ TEST_P (Vst3HostPresetLoadLive, APresetStepOrAnABSwitchIsSilentForAtMost64Sample
                #endif
             }
         }
-        plugin->releaseResources();
+        close();
 
         // Nodes built inside the silence hold every change out for 97 samples and more, on a busy
         // machine as on an idle one; the machine's own delays stretch a few changes only.
@@ -1285,7 +1320,7 @@ TEST_P (Vst3HostPresetLoadLive, APresetStepOrAnABSwitchIsSilentForAtMost64Sample
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, Vst3HostPresetLoadLive, ::testing::Values (32, 64, 256, 2048),
-                          [] (const ::testing::TestParamInfo<int>& info) { return std::to_string (info.param) + "Samples"; });
+                          [] (const ::testing::TestParamInfo<int>& size) { return std::to_string (size.param) + "Samples"; });
 
 // The audio thread through preset changes made every way while a host plays at real-time pace
 // with the editor open: steps with the arrow key, A/B switches, and the host's own state loads
@@ -1293,27 +1328,17 @@ INSTANTIATE_TEST_SUITE_P (BlockSizes, Vst3HostPresetLoadLive, ::testing::Values 
 // chain's quiet branch, its fades and the first blocks after a swap. In every process call, from
 // the player's first on its new thread, the audio thread takes none but the framework's own
 // locks (AudioThreadRules.h), posts no message and neither allocates nor frees.
-TEST (Vst3HostPresetLoad, ThroughStepsABSwitchesAndTheHostsStateLoadsTheAudioThreadLocksPostsAndAllocatesNothingOfItsOwn)
+TEST_F (Vst3HostPresetChange, ThroughStepsABSwitchesAndTheHostsStateLoadsTheAudioThreadLocksPostsAndAllocatesNothingOfItsOwn)
 {
-    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
-    kztest::TemporaryHome home;
-    ASSERT_TRUE (writeFuzzWallPreset());
-    kztest::XInput input;
-    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
 
     for (auto blockSize : { 64, 2048 })
     {
         SCOPED_TRACE (juce::String (blockSize) + " samples a block");
-        auto plugin = kztest::loadPlugin (48000.0, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (48000.0, blockSize);
+        open (blockSize);
+        ASSERT_FALSE (HasFatalFailure());
+        auto& plugin = openPlugin;
+        const auto& shown = *openView;
         {
-            kztest::HostWindow host (*plugin);
-            ASSERT_NE (host.editor, nullptr);
-            ASSERT_TRUE (kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
-                << "the face is on the screen with its LED lit";
-            const kztest::ShownView shown (host, input);
-            ASSERT_EQ (currentPresetName (*plugin), "Default");
 
             // The test host sizes its own buffers in its first process call ever: made once, on
             // a thread of its own, so that the player's thread is still new to the plug-in.
@@ -1371,7 +1396,9 @@ TEST (Vst3HostPresetLoad, ThroughStepsABSwitchesAndTheHostsStateLoadsTheAudioThr
                     keepAsTheHostsPreset();
                 // The sound went out: the blocks ran through the change's quiet part.
                 if (change.changesTheSound)
+                {
                     EXPECT_GE (player.longestSilence (from, player.position()), 1u) << change.what << " never took the sound out";
+                }
             }
 
             player.stopPlaying();
@@ -1384,6 +1411,6 @@ TEST (Vst3HostPresetLoad, ThroughStepsABSwitchesAndTheHostsStateLoadsTheAudioThr
                     << "the hook does not see the wrapper's callback lock inside the plug-in";
             }
         }
-        plugin->releaseResources();
+        close();
     }
 }
