@@ -1344,13 +1344,14 @@ INSTANTIATE_TEST_SUITE_P (BlockSizes, Vst3HostPresetLoadLive, ::testing::Values 
 // The audio thread through preset changes made every way while a host plays at real-time pace
 // with the editor open: steps with the arrow key, A/B switches, and the host's own state loads
 // on its message thread. Each change holds the sound out for a while, so the blocks run the
-// chain's quiet branch, its fades and the first blocks after a swap. In every process call, from
+// chain's fades and the first blocks after a swap; a block that starts before the swap runs its
+// quiet branch, which the smallest blocks meet most often. In every process call, from
 // the player's first on its new thread, the audio thread takes none but the framework's own
 // locks (AudioThreadRules.h), posts no message and neither allocates nor frees.
 TEST_F (Vst3HostPresetChange, ThroughStepsABSwitchesAndTheHostsStateLoadsTheAudioThreadLocksPostsAndAllocatesNothingOfItsOwn)
 {
 
-    for (auto blockSize : { 64, 2048 })
+    for (auto blockSize : { 32, 64, 2048 })
     {
         SCOPED_TRACE (juce::String (blockSize) + " samples a block");
         open (blockSize);
