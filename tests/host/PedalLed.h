@@ -10,10 +10,9 @@ namespace kztest
     -1 while the window shows nothing yet. */
 inline int ledBrightness (juce::Component& window)
 {
-    const auto shown = grabWindow (window);
-    if (! shown.isValid())
+    const auto c = grabWindowPixel (window, { 253 + 288 + 15, 32 + 29 + 248 + 15 });
+    if (c.isTransparent())
         return -1;
-    const auto c = shown.getPixelAt (253 + 288 + 15, 32 + 29 + 248 + 15);
     return c.getRed() + c.getGreen() + c.getBlue();
 }
 } // namespace kztest

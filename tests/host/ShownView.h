@@ -45,7 +45,7 @@ struct ShownView
 
     /** The colour the window shows at a place of its picture (the view sits inside the window's
         border: places of the view go through inWindow first). */
-    juce::Colour shownAt (juce::Point<int> p) const { return grabWindow (host.window).getPixelAt (p.x, p.y); }
+    juce::Colour shownAt (juce::Point<int> p) const { return grabWindowPixel (host.window, p); }
 
     /** Whether the preset selector wears its accent ring (it holds the keys): its left edge,
         half-way down, in the ring's colour. */

@@ -35,4 +35,9 @@ inline bool writePicture (const juce::Image& image, const juce::String& fileName
     a screenshot of the real window. A null image without a window or a display, or while the
     window is not on the screen yet. */
 juce::Image grabWindow (juce::Component& component);
+
+/** What the X server shows at one place of a component's window (as grabWindow shows it there):
+    reads that pixel only, for tests that watch a spot. Transparent where grabWindow gives a null
+    image or the place lies outside the window. */
+juce::Colour grabWindowPixel (juce::Component& component, juce::Point<int> place);
 } // namespace kztest

@@ -162,13 +162,16 @@ TEST (ProcessorDeletionThreads, WorkLeftForTheMessageThreadNeverOutlivesWhatItUs
 
     const Case cases[] = {
         // The stage's report runs once the reporter is gone: the graph's work must end first.
+        // Guards the processor's cancelPendingWork at the start of its destructors.
         { "a latency report pending after a factor switch", [] (ZembrikProcessor& p, DeletionWindow& window, HeldDrive::Probe&, std::atomic<bool>& holding)
           {
               holdMessageThreadUntil ([&window] { return window.inWindow.load(); }, holding);
               ASSERT_TRUE (switchFactor (p));
           } },
         // The refresh keeps the drive's rests on the message thread while the host deletes:
-        // the deletion must wait for it before the nodes go.
+        // the deletion must wait for it before the nodes go. Guards the cancel's wait for an
+        // update already running on another thread (FlaggedAsyncUpdater's endDeliveries); any of
+        // the processor, the chain and the rest keeper may be the one that cancels.
         { "a rest refresh under way", [] (ZembrikProcessor& p, DeletionWindow&, HeldDrive::Probe& probe, std::atomic<bool>& holding)
           {
               // The node joins on the message thread, as an edit does; its rests are kept there.
