@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -48,13 +49,14 @@ public:
             ::close (schedstat);
     }
 
-    /** The latest wake-up between the two times, in milliseconds. */
+    /** The latest wake-up between the two times, in milliseconds. A wake-up counts for the time
+        since the one before it: a watch kept waiting across the whole span wakes after it. */
     float latestWakeUpMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
     {
         float latest = 0.0f;
-        for (size_t i = 0, n = recorded.load(); i < n; ++i)
-            if (samples[i].time >= from && samples[i].time <= to)
-                latest = juce::jmax (latest, samples[i].lateMs);
+        const auto [first, last] = samplesCovering (from, to);
+        for (auto i = first; i < last; ++i)
+            latest = juce::jmax (latest, samples[i].lateMs);
         return latest;
     }
 
@@ -63,8 +65,9 @@ public:
     double messageThreadWaitedMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
     {
         std::optional<long long> first, last;
-        for (size_t i = 0, n = recorded.load(); i < n; ++i)
-            if (samples[i].time >= from && samples[i].time <= to && samples[i].waitedNs >= 0)
+        const auto [begin, end] = samplesCovering (from, to);
+        for (auto i = begin > 0 ? begin - 1 : begin; i < end; ++i)
+            if (samples[i].waitedNs >= 0)
             {
                 first = first.value_or (samples[i].waitedNs);
                 last = samples[i].waitedNs;
@@ -79,6 +82,23 @@ private:
         float lateMs = 0.0f;
         long long waitedNs = -1;
     };
+
+    /** The samples whose time since the one before overlaps the span: [first, last). */
+    std::pair<size_t, size_t> samplesCovering (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
+    {
+        size_t first = 0, last = 0;
+        bool found = false;
+        for (size_t i = 0, n = recorded.load(); i < n; ++i)
+        {
+            const auto before = i > 0 ? samples[i - 1].time : samples[i].time;
+            if (samples[i].time < from || before > to)
+                continue;
+            first = found ? first : i;
+            last = i + 1;
+            found = true;
+        }
+        return { first, last };
+    }
 
     long long messageThreadWaitedNs() const
     {

@@ -7,6 +7,7 @@
 #include "host/RealTimePlayer.h"
 #include "host/HostState.h"
 #include "host/PedalLed.h"
+#include "host/QuietSwap.h"
 #include "host/ShownView.h"
 #include "host/UserPresets.h"
 #include "core/Preset.h"
@@ -28,8 +29,10 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -865,64 +868,6 @@ bool writeFuzzWallPreset()
     });
 }
 
-/** The bundle in a host window with its face on the screen, "Default" current, and a note
-    playing through it at real-time pace while the message thread is watched: where a test of
-    changes made while the sound plays starts. */
-struct PlayingPedal
-{
-    PlayingPedal (juce::AudioPluginInstance& p, kztest::XInput& input) : plugin (p), host (p), shown (host, input) {}
-
-    /** Waits for the face's LED, then plays a second; a failure says what never came. */
-    testing::AssertionResult start (int blockSize)
-    {
-        if (host.editor == nullptr)
-            return testing::AssertionFailure() << "the host window holds no editor";
-        if (! kztest::runMessageLoopUntil ([&] { return kztest::ledBrightness (host.window) > 400; }))
-            return testing::AssertionFailure() << "the face never showed on the screen with its LED lit";
-        if (currentPresetName (plugin) != "Default")
-            return testing::AssertionFailure() << "the preset is " << currentPresetName (plugin);
-        messageThread.emplace();
-        player.emplace (plugin, blockSize);
-        if (! player->playFor (1.0))
-            return testing::AssertionFailure() << "the host's blocks stopped";
-        return testing::AssertionSuccess();
-    }
-
-    juce::AudioPluginInstance& plugin;
-    kztest::HostWindow host;
-    const kztest::ShownView shown;
-    std::optional<MessageThreadWatch> messageThread;
-    std::optional<RealTimePlayer> player;
-};
-
-/** Runs the body at each live block size, 32 to 2048 samples, on a freshly loaded bundle prepared
-    for it and playing in a host window (PlayingPedal), in a home where "Fuzz Wall" stands beside
-    "Default"; the instance is released after the body. */
-void atEachLiveBlockSize (const std::function<void (int blockSize, juce::AudioPluginInstance&, PlayingPedal&)>& body)
-{
-    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
-    kztest::TemporaryHome home;
-    ASSERT_TRUE (writeFuzzWallPreset());
-    kztest::XInput input;
-    ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
-
-    for (auto blockSize : { 32, 64, 256, 2048 })
-    {
-        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
-        auto plugin = kztest::loadPlugin (48000.0, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (48000.0, blockSize);
-        {
-            PlayingPedal pedal (*plugin, input);
-            ASSERT_TRUE (pedal.start (blockSize));
-            body (blockSize, *plugin, pedal);
-        }
-        plugin->releaseResources();
-        if (testing::Test::HasFatalFailure())
-            return;
-    }
-}
-
 /** Steps to the next preset with the arrow key. The keys go to the preset selector once it shows
     that it has them: a click on the face gives the window the keys, Tab hands them on to the
     selector. False when it never takes them. */
@@ -941,57 +886,73 @@ bool stepWithTheArrowKeyIn (const kztest::ShownView& shown, kztest::XInput& inpu
     return true;
 }
 
-/** Judges what a change made between two positions of the player's output, against the note's
-    level before it: one that changes the sound fades it out and back in without a click, with at
-    most 64 exact zeros between; one that does not leaves it untouched. The silence is held to its
-    bound only where the machine ran the host's cycles and the message thread (where the change
-    waits for the fade and swaps) on time. */
-void expectAQuietSwap (const RealTimePlayer& player, const MessageThreadWatch& messageThread, int blockSize,
-                       size_t from, size_t to, float level, const char* what, bool changesTheSound)
+/** What a player at the editor starts from: the presets "Default" and "Fuzz Wall", the X
+    server's input, and an instance at a block size with its editor open, its face on the screen
+    and "Default" current. */
+class Vst3HostPresetChange : public ::testing::Test
 {
-    const auto silence = player.longestSilence (from, to);
-    const auto click = player.largestPeriodChange (from, to) / level;
-    // The cycles around the gap: the sound faded out over 10 ms before it.
-    const auto gapEnd = player.endOfLongestSilence (from, to);
-    const auto aroundGap = juce::jmax (from, gapEnd - silence - (size_t) (0.02 * 48000.0));
-    const auto latest = silence == 0 ? player.latestCycleMs (from, to) : player.latestCycleMs (aroundGap, gapEnd + 1);
-    // The wait for the quiet and the swap span the gap, from the block that ended the fade.
-    const auto gapStart = gapEnd - silence;
-    const auto gapFrom = player.dueTime (gapStart >= (size_t) blockSize ? gapStart - (size_t) blockSize : 0);
-    const auto gapTo = player.dueTime (gapEnd + (size_t) blockSize);
-    const auto latestWakeUp = messageThread.latestWakeUpMs (gapFrom, gapTo);
-    const auto messageThreadWaited = messageThread.messageThreadWaitedMs (gapFrom, gapTo);
-    std::cout << blockSize << " samples, " << what << ": longest silence " << silence << " samples, period change "
-              << click << " of the level, the host's cycles around it up to " << latest << " ms late, in the gap a waiting thread woke up to "
-              << latestWakeUp << " ms late and the message thread waited " << messageThreadWaited << " ms for a core" << std::endl;
-    ASSERT_GT (level, 0.05f) << what << ": the note plays before the change";
-    if (! changesTheSound)
+protected:
+    void SetUp() override
     {
-        EXPECT_EQ (silence, 0u) << what << " faded the sound out for nothing";
-        EXPECT_LT (click, 0.05f) << what << " changed the sound";
-        return;
+        ASSERT_TRUE (writeFuzzWallPreset());
+        ASSERT_TRUE (input.isAvailable()) << "needs an X server with the XTEST extension";
     }
 
-    // A cycle held back longer than a change waits for the fade looks like a host
-    // that holds its blocks across the change, which is then made at once.
-    if (latest >= juce::jmin (3.0, 1000.0 * blockSize / 48000.0))
+    void TearDown() override { close(); }
+
+    /** Loads and prepares an instance at this block size and opens its editor. */
+    void open (int blockSize)
     {
-        std::cout << "The machine held the host's cycles back: the change is not held to its bounds" << std::endl;
-        return;
+        openPlugin = kztest::loadPlugin (48000.0, blockSize);
+        ASSERT_NE (openPlugin, nullptr);
+        openPlugin->prepareToPlay (48000.0, blockSize);
+        openHost = std::make_unique<kztest::HostWindow> (*openPlugin);
+        ASSERT_NE (openHost->editor, nullptr);
+        ASSERT_TRUE (kztest::runMessageLoopUntil ([this] { return kztest::ledBrightness (openHost->window) > 400; }))
+            << "the face is on the screen with its LED lit";
+        openView = std::make_unique<kztest::ShownView> (*openHost, input);
+        ASSERT_EQ (currentPresetName (*openPlugin), "Default");
     }
-    EXPECT_LT (click, 0.5f) << what << " clicks";
-    EXPECT_GE (silence, 1u) << what << " changed the sound without fading it out";
-    // The swap waits on the message thread for the fade to end: a machine that wakes
-    // a waiting thread late holds the sound out longer, whatever the change does.
-    if (silence > 64u && (latestWakeUp >= 0.5f || messageThreadWaited >= 0.5))
+
+    /** Closes the editor and releases the instance. */
+    void close()
     {
-        std::cout << "The machine held the message thread back: the silence is not held to its bound" << std::endl;
-        return;
+        player.reset();
+        messageThread.reset();
+        openView.reset();
+        openHost.reset();
+        if (openPlugin != nullptr)
+            openPlugin->releaseResources();
+        openPlugin.reset();
     }
-   #if ! KZ_SANITIZED_RUNTIME
-    EXPECT_LE (silence, 64u) << what << " was silent for " << silence << " samples";
-   #endif
-}
+
+    kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
+    kztest::TemporaryHome home;
+    kztest::XInput input;
+    std::unique_ptr<juce::AudioPluginInstance> openPlugin;
+    std::unique_ptr<kztest::HostWindow> openHost;
+    std::unique_ptr<kztest::ShownView> openView;
+    std::optional<MessageThreadWatch> messageThread;
+    std::optional<RealTimePlayer> player;
+};
+
+/** The editor open at one live block size, 32 to 2048 samples, with a note playing through the
+    instance at real-time pace while the message thread is watched: where a test of changes made
+    while the sound plays starts. One test per block size, so that they can run side by side. */
+class Vst3HostPresetLoadLive : public Vst3HostPresetChange, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        Vst3HostPresetChange::SetUp();
+        ASSERT_FALSE (HasFatalFailure());
+        open (GetParam());
+        ASSERT_FALSE (HasFatalFailure());
+        messageThread.emplace();
+        player.emplace (*openPlugin, GetParam());
+        ASSERT_TRUE (player->playFor (1.0)) << "the host's blocks stopped";
+    }
+};
 } // namespace
 
 // A player steps through the presets with the preset selector's arrow keys and switches between
@@ -1003,121 +964,198 @@ void expectAQuietSwap (const RealTimePlayer& player, const MessageThreadWatch& m
 // unchanged preset, and a save as a new preset (which then becomes current), change nothing heard;
 // both leave the preset unmarked. Nothing clicks. The silence is held to its bound where the
 // machine ran the host's cycles and the message thread on time: one that holds the threads back
-// makes every change wait for them.
-TEST (Vst3HostPresetLoad, APresetStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost64Samples)
+// makes every change wait for them. The median silence of the changes that change the sound is
+// held to the bound whatever the machine does: a busy one excuses single rows, never most of them.
+TEST_P (Vst3HostPresetLoadLive, APresetStepOrAnABSwitchIsSilentForAtMost64Samples)
 {
-    atEachLiveBlockSize ([] (int blockSize, juce::AudioPluginInstance& plugin, PlayingPedal& pedal)
+    const auto blockSize = GetParam();
+    const auto savedName = "kept " + juce::String (blockSize);
+    auto& plugin = *openPlugin;
+    const auto& shown = *openView;
+
+    const auto stepWithTheArrowKey = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
+    // The preset menu opens from the selector; its first item is the toolbar of the
+    // preset actions: reset, then save (a user preset's only), then save as.
+    const juce::Point<int> presetSelector (450, 16), toolbarGapInMenu (371, 58), resetInMenu (351, 58),
+        saveAsInMenuOfAUserPreset (435, 58), nameFieldEdge (237, 215);
+    const auto clickInPresetMenu = [&] (juce::Point<int> item)
     {
-        const auto savedName = "kept " + juce::String (blockSize);
+        const auto menuShows = [&] { return kztest::ShownView::near (shown.shownAt (toolbarGapInMenu), kztest::ShownView::themeColour (ThemeColourId::toolbarBackground)); };
+        input.click (shown.onScreen (presetSelector));
+        ASSERT_TRUE (kztest::runMessageLoopUntil (menuShows)) << "the preset menu never opened";
+        shown.clickMenuItem (item);
+    };
+    const auto resetFromThePresetMenu = [&] { clickInPresetMenu (resetInMenu); };
+    // The save dialog opens with the keys in its Name field, its proposed name selected:
+    // what is typed replaces it.
+    const auto saveAsFromThePresetMenu = [&]
+    {
+        const auto nameHasTheKeys = [&] { return kztest::ShownView::near (shown.shownAt (nameFieldEdge), kztest::ShownView::themeColour (ThemeColourId::textEditorCaret)); };
+        clickInPresetMenu (saveAsInMenuOfAUserPreset);
+        ASSERT_TRUE (kztest::runMessageLoopUntil (nameHasTheKeys)) << "the save dialog never opened";
+        shown.type (savedName.toRawUTF8());
+        const kztest::Awaited closed ([&] { return ! nameHasTheKeys(); });
+        input.pressKey (XK_Return);
+        ASSERT_TRUE (closed.runMessageLoopUntilTrue()) << "Return left the save dialog open";
+    };
+    // As a host moves it: the value reaches the pedal through the host's next blocks.
+    auto* tone = kztest::findParameter (plugin, "Tone");
+    ASSERT_NE (tone, nullptr);
+    const auto theHostMovesTheToneKnob = [&]
+    {
+        tone->setValueNotifyingHost (tone->getValue() < 0.5f ? 0.9f : 0.1f);
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return presetMarkedChanged (plugin); })) << "the pedal never took the host's tone";
+        ASSERT_TRUE (player->playFor (0.5));
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        juce::String presetAfter;
+        bool changesTheSound;
+        std::function<void()> before = {}; // done and played out before the change is heard
+    };
+    const Change changes[] = {
+        { "a step to the next preset", stepWithTheArrowKey, "Fuzz Wall", true },
+        { "a step back round to the first", stepWithTheArrowKey, "Default", true },
+        { "the first switch to B, a copy of A", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Default", false },
+        { "a step on B", stepWithTheArrowKey, "Fuzz Wall", true },
+        { "a switch to A", [&] { input.click (shown.onScreen ({ 171, 16 })); }, "Default", true },
+        { "a switch to B", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Fuzz Wall", true },
+        { "a reset of the unchanged preset", resetFromThePresetMenu, "Fuzz Wall", false },
+        { "a reset after the host moved a knob", resetFromThePresetMenu, "Fuzz Wall", true, theHostMovesTheToneKnob },
+        { "a save as a new preset after the host moved a knob", saveAsFromThePresetMenu, savedName, false, theHostMovesTheToneKnob },
+    };
+
+    std::vector<size_t> silences; // of the changes that change the sound, excused or not
+    for (const auto& change : changes)
+    {
+        if (change.before)
         {
-            auto& input = pedal.shown.input;
-            const auto& shown = pedal.shown;
-            const auto& messageThread = *pedal.messageThread;
-            auto& player = *pedal.player;
-
-            const auto stepWithTheArrowKey = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
-            // The preset menu opens from the selector; its first item is the toolbar of the
-            // preset actions: reset, then save (a user preset's only), then save as.
-            const juce::Point<int> presetSelector (450, 16), toolbarGapInMenu (371, 58), resetInMenu (351, 58),
-                saveAsInMenuOfAUserPreset (435, 58), nameFieldEdge (237, 215);
-            const auto clickInPresetMenu = [&] (juce::Point<int> item)
-            {
-                const auto menuShows = [&] { return kztest::ShownView::near (shown.shownAt (toolbarGapInMenu), kztest::ShownView::themeColour (ThemeColourId::toolbarBackground)); };
-                input.click (shown.onScreen (presetSelector));
-                ASSERT_TRUE (kztest::runMessageLoopUntil (menuShows)) << "the preset menu never opened";
-                shown.clickMenuItem (item);
-            };
-            const auto resetFromThePresetMenu = [&] { clickInPresetMenu (resetInMenu); };
-            // The save dialog opens with the keys in its Name field, its proposed name selected:
-            // what is typed replaces it.
-            const auto saveAsFromThePresetMenu = [&]
-            {
-                const auto nameHasTheKeys = [&] { return kztest::ShownView::near (shown.shownAt (nameFieldEdge), kztest::ShownView::themeColour (ThemeColourId::textEditorCaret)); };
-                clickInPresetMenu (saveAsInMenuOfAUserPreset);
-                ASSERT_TRUE (kztest::runMessageLoopUntil (nameHasTheKeys)) << "the save dialog never opened";
-                shown.type (savedName.toRawUTF8());
-                const kztest::Awaited closed ([&] { return ! nameHasTheKeys(); });
-                input.pressKey (XK_Return);
-                ASSERT_TRUE (closed.runMessageLoopUntilTrue()) << "Return left the save dialog open";
-            };
-            // As a host moves it: the value reaches the pedal through the host's next blocks.
-            auto* tone = kztest::findParameter (plugin, "Tone");
-            ASSERT_NE (tone, nullptr);
-            const auto theHostMovesTheToneKnob = [&]
-            {
-                tone->setValueNotifyingHost (tone->getValue() < 0.5f ? 0.9f : 0.1f);
-                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return presetMarkedChanged (plugin); })) << "the pedal never took the host's tone";
-                ASSERT_TRUE (player.playFor (0.5));
-            };
-            struct Change
-            {
-                const char* what;
-                std::function<void()> make;
-                juce::String presetAfter;
-                bool changesTheSound;
-                std::function<void()> before = {}; // done and played out before the change is heard
-            };
-            const Change changes[] = {
-                { "a step to the next preset", stepWithTheArrowKey, "Fuzz Wall", true },
-                { "a step back round to the first", stepWithTheArrowKey, "Default", true },
-                { "the first switch to B, a copy of A", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Default", false },
-                { "a step on B", stepWithTheArrowKey, "Fuzz Wall", true },
-                { "a switch to A", [&] { input.click (shown.onScreen ({ 171, 16 })); }, "Default", true },
-                { "a switch to B", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Fuzz Wall", true },
-                { "a reset of the unchanged preset", resetFromThePresetMenu, "Fuzz Wall", false },
-                { "a reset after the host moved a knob", resetFromThePresetMenu, "Fuzz Wall", true, theHostMovesTheToneKnob },
-                { "a save as a new preset after the host moved a knob", saveAsFromThePresetMenu, savedName, false, theHostMovesTheToneKnob },
-            };
-
-            for (const auto& change : changes)
-            {
-                if (change.before)
-                {
-                    change.before();
-                    ASSERT_FALSE (HasFatalFailure());
-                }
-                const auto from = player.position();
-                const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
-                change.make();
-                ASSERT_TRUE (shown.settle());
-                ASSERT_TRUE (player.playFor (0.3));
-                const auto to = player.position();
-                // The host's call for the state holds its blocks back: made once they are counted.
-                ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
-                if (change.before)
-                {
-                    EXPECT_FALSE (presetMarkedChanged (plugin)) << change.what << " left the preset marked as changed";
-                }
-
-                expectAQuietSwap (player, messageThread, blockSize, from, to, level, change.what, change.changesTheSound);
-                ASSERT_FALSE (HasFatalFailure());
-            }
+            change.before();
+            ASSERT_FALSE (HasFatalFailure());
+        }
+        const auto from = player->position();
+        const auto level = player->peak (from - (size_t) (0.1 * 48000.0), from);
+        change.make();
+        ASSERT_TRUE (shown.settle());
+        ASSERT_TRUE (player->playFor (0.3));
+        const auto to = player->position();
+        // The host's call for the state holds its blocks back: made once they are counted.
+        ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
+        if (change.before)
+        {
+            EXPECT_FALSE (presetMarkedChanged (plugin)) << change.what << " left the preset marked as changed";
         }
 
-        // The next block size steps between the same two presets.
-        const auto saved = cmn::getUserPresetsFolder().findChildFiles (juce::File::findFiles, true, savedName + ".zembrik_preset");
-        ASSERT_EQ (saved.size(), 1) << "the save wrote no file";
-        ASSERT_TRUE (saved.getFirst().deleteFile());
-    });
+        kztest::expectAQuietSwap (*player, *messageThread, blockSize, from, to, level, change.what, change.changesTheSound);
+        ASSERT_FALSE (HasFatalFailure());
+        if (change.changesTheSound)
+            silences.push_back (player->longestSilence (from, to));
+    }
+    close();
+    kztest::expectAMedianSilenceOfAtMost64Samples (silences, blockSize);
+
+    const auto saved = cmn::getUserPresetsFolder().findChildFiles (juce::File::findFiles, true, savedName + ".zembrik_preset");
+    ASSERT_EQ (saved.size(), 1) << "the save wrote no file";
 }
 
 // A player undoes and redoes a preset step and an A/B switch with the toolbar's buttons while a
 // note plays through the host at 32 to 2048 samples a block. The nodes that come back, which the
 // undo history keeps without their storage, get it back and are prepared before the fade starts,
 // so only their swap falls between two blocks, as for the step or the switch itself: at most 64
-// silent samples, and no click.
-TEST (Vst3HostPresetLoad, AnUndoOrRedoOfAStepOrAnABSwitchAtLiveBuffersIsSilentForAtMost64Samples)
+// silent samples, and no click; the median of the changes, excused or not, too.
+TEST_P (Vst3HostPresetLoadLive, AnUndoOrRedoOfAStepOrAnABSwitchIsSilentForAtMost64Samples)
 {
-    atEachLiveBlockSize ([] (int blockSize, juce::AudioPluginInstance& plugin, PlayingPedal& pedal)
-    {
-        auto& input = pedal.shown.input;
-        const auto& shown = pedal.shown;
-        const auto& messageThread = *pedal.messageThread;
-        auto& player = *pedal.player;
+    const auto blockSize = GetParam();
+    auto& plugin = *openPlugin;
+    const auto& shown = *openView;
 
-        const auto press = [&] (juce::Point<int> button) { return [&, button] { input.click (shown.onScreen (button)); }; };
+    const auto press = [&] (juce::Point<int> button) { return [&, button] { input.click (shown.onScreen (button)); }; };
+    const auto step = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
+    const juce::Point<int> undo (79, 16), redo (125, 16), a (171, 16), b (217, 16);
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        juce::String presetAfter;
+        bool changesTheSound;
+    };
+    const Change changes[] = {
+        { "a step to the next preset", step, "Fuzz Wall", true },
+        { "Undo of the step", press (undo), "Default", true },
+        { "Redo of the step", press (redo), "Fuzz Wall", true },
+        { "the first switch to B, a copy of A", press (b), "Fuzz Wall", false },
+        { "a step on B", step, "Default", true },
+        { "a switch to A", press (a), "Fuzz Wall", true },
+        { "Undo of the switch", press (undo), "Default", true },
+        { "Redo of the switch", press (redo), "Fuzz Wall", true },
+        { "Undo of the switch again", press (undo), "Default", true },
+        { "Undo of the step on B", press (undo), "Fuzz Wall", true },
+    };
+
+    std::vector<size_t> silences;
+    for (const auto& change : changes)
+    {
+        const auto from = player->position();
+        const auto level = player->peak (from - (size_t) (0.1 * 48000.0), from);
+        change.make();
+        ASSERT_TRUE (shown.settle());
+        ASSERT_TRUE (player->playFor (0.3));
+        ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
+        kztest::expectAQuietSwap (*player, *messageThread, blockSize, from, player->position(), level, change.what, change.changesTheSound);
+        ASSERT_FALSE (HasFatalFailure());
+        if (change.changesTheSound)
+            silences.push_back (player->longestSilence (from, player->position()));
+    }
+    kztest::expectAMedianSilenceOfAtMost64Samples (silences, blockSize);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, Vst3HostPresetLoadLive, ::testing::Values (32, 64, 256, 2048),
+                          [] (const ::testing::TestParamInfo<int>& size) { return std::to_string (size.param) + "Samples"; });
+
+// The audio thread through preset changes made every way while a host plays at real-time pace
+// with the editor open: steps with the arrow key, A/B switches, and the host's own state loads
+// on its message thread. Each change holds the sound out for a while, so the blocks run the
+// chain's fades and the first blocks after a swap; a block that starts before the swap runs its
+// quiet branch, which the smallest blocks meet most often. In every process call, from
+// the player's first on its new thread, the audio thread takes none but the framework's own
+// locks (AudioThreadRules.h), posts no message and neither allocates nor frees.
+TEST_F (Vst3HostPresetChange, ThroughStepsABSwitchesAndTheHostsStateLoadsTheAudioThreadLocksPostsAndAllocatesNothingOfItsOwn)
+{
+    for (auto blockSize : { 32, 64, 2048 })
+    {
+        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
+        open (blockSize);
+        ASSERT_FALSE (HasFatalFailure());
+        auto& plugin = *openPlugin;
+        const auto& shown = *openView;
+
+        // The test host sizes its own buffers in its first process call ever: made once, on
+        // a thread of its own, so that the player's thread is still new to the plug-in.
+        std::thread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+        }).join();
+        player.emplace (plugin, blockSize, RealTimePlayer::Watch::everyProcessCall);
+        ASSERT_TRUE (player->playFor (0.5));
+
+        // The host keeps the instance's states as its own presets, and loads them back.
+        std::map<juce::String, juce::MemoryBlock> hostPresets;
+        const auto keepAsTheHostsPreset = [&] { plugin.getStateInformation (hostPresets[currentPresetName (plugin)]); };
+        const auto theHostLoads = [&] (const char* name)
+        {
+            return [&, name]
+            {
+                const auto& state = hostPresets[name];
+                plugin.setStateInformation (state.getData(), (int) state.getSize());
+            };
+        };
         const auto step = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
-        const juce::Point<int> undo (79, 16), redo (125, 16), a (171, 16), b (217, 16);
+
         struct Change
         {
             const char* what;
@@ -1127,37 +1165,43 @@ TEST (Vst3HostPresetLoad, AnUndoOrRedoOfAStepOrAnABSwitchAtLiveBuffersIsSilentFo
         };
         const Change changes[] = {
             { "a step to the next preset", step, "Fuzz Wall", true },
-            { "Undo of the step", press (undo), "Default", true },
-            { "Redo of the step", press (redo), "Fuzz Wall", true },
-            { "the first switch to B, a copy of A", press (b), "Fuzz Wall", false },
+            { "the host's load of its preset \"Default\"", theHostLoads ("Default"), "Default", true },
+            { "the host's load of its preset \"Fuzz Wall\"", theHostLoads ("Fuzz Wall"), "Fuzz Wall", true },
+            { "the first switch to B, a copy of A", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Fuzz Wall", false },
             { "a step on B", step, "Default", true },
-            { "a switch to A", press (a), "Fuzz Wall", true },
-            { "Undo of the switch", press (undo), "Default", true },
-            { "Redo of the switch", press (redo), "Fuzz Wall", true },
-            { "Undo of the switch again", press (undo), "Default", true },
-            { "Undo of the step on B", press (undo), "Fuzz Wall", true },
+            { "a switch to A", [&] { input.click (shown.onScreen ({ 171, 16 })); }, "Fuzz Wall", true },
+            { "a switch to B", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Default", true },
+            { "the host's load of its preset \"Fuzz Wall\" on B", theHostLoads ("Fuzz Wall"), "Fuzz Wall", true },
         };
 
-        std::vector<size_t> silences;
+        keepAsTheHostsPreset();
+        int changesHeardFading = 0;
         for (const auto& change : changes)
         {
-            const auto from = player.position();
-            const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
+            const auto from = player->position();
             change.make();
+            ASSERT_FALSE (HasFatalFailure()) << change.what;
             ASSERT_TRUE (shown.settle());
-            ASSERT_TRUE (player.playFor (0.3));
+            ASSERT_TRUE (player->playFor (0.3));
             ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
-            expectAQuietSwap (player, messageThread, blockSize, from, player.position(), level, change.what, change.changesTheSound);
-            ASSERT_FALSE (HasFatalFailure());
-            if (change.changesTheSound)
-                silences.push_back (player.longestSilence (from, player.position()));
+            if (hostPresets.count (change.presetAfter) == 0)
+                keepAsTheHostsPreset();
+            // The sound went out: the blocks ran through the change's quiet part (a machine
+            // that holds a cycle back has the change made at once, by design).
+            if (change.changesTheSound && player->longestSilence (from, player->position()) > 0)
+                ++changesHeardFading;
         }
+        EXPECT_GT (changesHeardFading, 0) << "no change took the sound out: the blocks never ran through a change's quiet part";
 
-        // A busy machine holds a few changes back, and those are excused above; a change that
-        // readies its nodes inside the silence holds out every one.
-        std::nth_element (silences.begin(), silences.begin() + (std::ptrdiff_t) silences.size() / 2, silences.end());
-       #if ! KZ_SANITIZED_RUNTIME
-        EXPECT_LE (silences[silences.size() / 2], 64u) << "the median of the longest silences";
-       #endif
-    });
+        player->stopPlaying();
+        const auto& record = player->watched();
+        SCOPED_TRACE (kztest::describe (record));
+        EXPECT_EQ (kztest::listed (kztest::breachesOf (record, {})), juce::String());
+        if (kztest::AudioThreadWatch::watchesLocksAndWrites())
+        {
+            EXPECT_EQ (kztest::countTakenBy (record, "juce::JuceVST3Component::"), (std::size_t) record.calls)
+                << "the hook does not see the wrapper's callback lock inside the plug-in";
+        }
+        close();
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/MessagePump.h"
+#include "host/AudioThreadRules.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,14 +14,16 @@ namespace kztest
 {
 /** A host's audio thread: a block every block length, with a -12 dBFS 500 Hz tone on the input
     (never exactly zero). It records the output, five minutes of it (a sanitized run of one block
-    size takes minutes), and how late each of its cycles started. */
+    size takes minutes), and how late each of its cycles started. Watched, it also records what
+    the audio thread did inside every process call, from its first (see AudioThreadWatch). */
 class RealTimePlayer
 {
 public:
     static constexpr int period = 96; // the tone's period in samples
+    enum class Watch { no, everyProcessCall };
 
-    RealTimePlayer (juce::AudioPluginInstance& p, int samplesPerBlock)
-        : plugin (p), blockSize (samplesPerBlock), output ((size_t) (48000 * 300)), lateness (output.size() / (size_t) samplesPerBlock + 1),
+    RealTimePlayer (juce::AudioPluginInstance& p, int samplesPerBlock, Watch w = Watch::no)
+        : plugin (p), blockSize (samplesPerBlock), watch (w), output ((size_t) (48000 * 300)), lateness (output.size() / (size_t) samplesPerBlock + 1),
           start (std::chrono::steady_clock::now())
     {
         thread = std::thread ([this]
@@ -36,7 +39,18 @@ public:
                 for (int i = 0; i < blockSize; ++i)
                     for (int ch = 0; ch < 2; ++ch)
                         buffer.setSample (ch, i, 0.2512f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * ((double) ((position + (size_t) i) % period) + 0.5) / period));
-                plugin.processBlock (buffer, midi);
+                if (watch == Watch::everyProcessCall)
+                {
+                    const AudioThreadWatch watched (AudioThreadWatch::Sites::record);
+                    plugin.processBlock (buffer, midi);
+                    // Read before the record grows: its own allocations are not the process call's.
+                    const auto allocations = watched.allocations(), frees = watched.frees(), locks = watched.locks(), writes = watched.writes();
+                    record.add (allocations, frees, locks, writes, watched);
+                }
+                else
+                {
+                    plugin.processBlock (buffer, midi);
+                }
                 std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize, output.begin() + (std::ptrdiff_t) position);
                 position += (size_t) blockSize;
                 recorded.store (position);
@@ -44,10 +58,21 @@ public:
         });
     }
 
-    ~RealTimePlayer()
+    ~RealTimePlayer() { stopPlaying(); }
+
+    /** Ends the host's blocks; what was watched in them can then be read. */
+    void stopPlaying()
     {
         stop.store (true);
-        thread.join();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    /** What the audio thread did in the process calls watched; read once the blocks stopped. */
+    const PhaseRecord& watched() const
+    {
+        jassert (! thread.joinable());
+        return record;
     }
 
     /** Samples recorded so far. */
@@ -124,6 +149,8 @@ public:
 private:
     juce::AudioPluginInstance& plugin;
     const int blockSize;
+    const Watch watch;
+    PhaseRecord record;
     std::vector<float> output, lateness;
     const std::chrono::steady_clock::time_point start;
     std::atomic<size_t> recorded { 0 };

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/MessagePump.h"
-#include "support/SanitizedRuntime.h"
 #include "host/HostState.h"
 #include "host/LoadedPlugin.h"
 #include "host/PedalGraph.h"
-#include "host/MessageThreadWatch.h"
-#include "host/RealTimePlayer.h"
+#include "host/QuietSwap.h"
 
 #include <cmath>
 #include <functional>
-#include <iostream>
 
 // A host loads a state of its own (a preset from its own browser) on its message thread while
 // its audio thread keeps playing at real-time pace: the pedal fades the old sound out and the
@@ -128,38 +125,9 @@ TEST (Vst3HostStateLoad, AHostsStateLoadWhileItPlaysIsSilentForAtMost64Samples)
                 ASSERT_NE (loaded, nullptr);
                 EXPECT_TRUE (load.landed (*loaded->getChildByName ("effect_chain"))) << load.what << " was not loaded";
 
-                const auto silence = player.longestSilence (from, to);
-                const auto click = player.largestPeriodChange (from, to) / level;
-                const auto gapEnd = player.endOfLongestSilence (from, to);
-                const auto gapStart = gapEnd - silence;
-                const auto latest = silence == 0 ? player.latestCycleMs (from, to)
-                                                 : player.latestCycleMs (juce::jmax (from, gapStart - (size_t) (0.02 * 48000.0)), gapEnd + 1);
-                const auto gapFrom = player.dueTime (gapStart >= (size_t) blockSize ? gapStart - (size_t) blockSize : 0);
-                const auto gapTo = player.dueTime (gapEnd + (size_t) blockSize);
-                const auto latestWakeUp = messageThread.latestWakeUpMs (gapFrom, gapTo);
-                const auto messageThreadWaited = messageThread.messageThreadWaitedMs (gapFrom, gapTo);
-                std::cout << blockSize << " samples, " << load.what << ": longest silence " << silence << " samples, period change "
-                          << click << " of the level, the host's cycles around it up to " << latest << " ms late, in the gap a waiting thread woke up to "
-                          << latestWakeUp << " ms late and the message thread waited " << messageThreadWaited << " ms for a core" << std::endl;
-                ASSERT_GT (level, 0.05f) << load.what << ": the note plays before the load";
                 EXPECT_GT (player.peak (to - (size_t) (0.1 * 48000.0), to), 0.05f) << load.what << ": the note plays after the load";
-
-                // A cycle held back longer than the wait for the fade looks like a host that
-                // holds its blocks across the call, and the change is then made at once.
-                if (latest >= juce::jmin (3.0, 1000.0 * blockSize / 48000.0))
-                {
-                    std::cout << "The machine held the host's cycles back: the load is not held to its bounds" << std::endl;
-                    continue;
-                }
-                EXPECT_LT (click, 0.5f) << load.what << " clicks";
-                if (silence > 64u && (latestWakeUp >= 0.5f || messageThreadWaited >= 0.5))
-                {
-                    std::cout << "The machine held the message thread back: the silence is not held to its bound" << std::endl;
-                    continue;
-                }
-               #if ! KZ_SANITIZED_RUNTIME
-                EXPECT_LE (silence, 64u) << load.what << " was silent for " << silence << " samples";
-               #endif
+                kztest::expectAQuietSwap (player, messageThread, blockSize, from, to, level, load.what, true);
+                ASSERT_FALSE (HasFatalFailure());
             }
         }
         plugin->releaseResources();
