@@ -926,6 +926,16 @@ protected:
         openPlugin.reset();
     }
 
+    /** A change a player makes at the editor or through the host, and the preset current after it. */
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        juce::String presetAfter;
+        bool changesTheSound;
+        std::function<void()> before = {}; // done and played out before the change; the change leaves the preset unmarked
+    };
+
     kztest::RestartFromAnotherThreadFilter filter; // the loaded factor's latency reaches the host
     kztest::TemporaryHome home;
     kztest::XInput input;
@@ -951,6 +961,39 @@ protected:
         messageThread.emplace();
         player.emplace (*openPlugin, GetParam());
         ASSERT_TRUE (player->playFor (1.0)) << "the host's blocks stopped";
+    }
+
+    /** Makes the changes one after another, each judged as a quiet swap, and holds the median
+        silence of those that change the sound to its bound. */
+    void expectEachSwapQuiet (const std::vector<Change>& changes)
+    {
+        std::vector<size_t> silences; // of the changes that change the sound, excused or not
+        for (const auto& change : changes)
+        {
+            if (change.before)
+            {
+                change.before();
+                ASSERT_FALSE (HasFatalFailure());
+            }
+            const auto from = player->position();
+            const auto level = player->peak (from - (size_t) (0.1 * 48000.0), from);
+            change.make();
+            ASSERT_TRUE (openView->settle());
+            ASSERT_TRUE (player->playFor (0.3));
+            const auto to = player->position();
+            // The host's call for the state holds its blocks back: made once they are counted.
+            ASSERT_EQ (currentPresetName (*openPlugin), change.presetAfter) << change.what;
+            if (change.before)
+            {
+                EXPECT_FALSE (presetMarkedChanged (*openPlugin)) << change.what << " left the preset marked as changed";
+            }
+
+            kztest::expectAQuietSwap (*player, *messageThread, GetParam(), from, to, level, change.what, change.changesTheSound);
+            ASSERT_FALSE (HasFatalFailure());
+            if (change.changesTheSound)
+                silences.push_back (player->longestSilence (from, to));
+        }
+        kztest::expectAMedianSilenceOfAtMost64Samples (silences, GetParam());
     }
 };
 } // namespace
@@ -1007,15 +1050,7 @@ TEST_P (Vst3HostPresetLoadLive, APresetStepOrAnABSwitchIsSilentForAtMost64Sample
         ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return presetMarkedChanged (plugin); })) << "the pedal never took the host's tone";
         ASSERT_TRUE (player->playFor (0.5));
     };
-    struct Change
-    {
-        const char* what;
-        std::function<void()> make;
-        juce::String presetAfter;
-        bool changesTheSound;
-        std::function<void()> before = {}; // done and played out before the change is heard
-    };
-    const Change changes[] = {
+    expectEachSwapQuiet ({
         { "a step to the next preset", stepWithTheArrowKey, "Fuzz Wall", true },
         { "a step back round to the first", stepWithTheArrowKey, "Default", true },
         { "the first switch to B, a copy of A", [&] { input.click (shown.onScreen ({ 217, 16 })); }, "Default", false },
@@ -1025,36 +1060,8 @@ TEST_P (Vst3HostPresetLoadLive, APresetStepOrAnABSwitchIsSilentForAtMost64Sample
         { "a reset of the unchanged preset", resetFromThePresetMenu, "Fuzz Wall", false },
         { "a reset after the host moved a knob", resetFromThePresetMenu, "Fuzz Wall", true, theHostMovesTheToneKnob },
         { "a save as a new preset after the host moved a knob", saveAsFromThePresetMenu, savedName, false, theHostMovesTheToneKnob },
-    };
-
-    std::vector<size_t> silences; // of the changes that change the sound, excused or not
-    for (const auto& change : changes)
-    {
-        if (change.before)
-        {
-            change.before();
-            ASSERT_FALSE (HasFatalFailure());
-        }
-        const auto from = player->position();
-        const auto level = player->peak (from - (size_t) (0.1 * 48000.0), from);
-        change.make();
-        ASSERT_TRUE (shown.settle());
-        ASSERT_TRUE (player->playFor (0.3));
-        const auto to = player->position();
-        // The host's call for the state holds its blocks back: made once they are counted.
-        ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
-        if (change.before)
-        {
-            EXPECT_FALSE (presetMarkedChanged (plugin)) << change.what << " left the preset marked as changed";
-        }
-
-        kztest::expectAQuietSwap (*player, *messageThread, blockSize, from, to, level, change.what, change.changesTheSound);
-        ASSERT_FALSE (HasFatalFailure());
-        if (change.changesTheSound)
-            silences.push_back (player->longestSilence (from, to));
-    }
-    close();
-    kztest::expectAMedianSilenceOfAtMost64Samples (silences, blockSize);
+    });
+    ASSERT_FALSE (HasFatalFailure());
 
     const auto saved = cmn::getUserPresetsFolder().findChildFiles (juce::File::findFiles, true, savedName + ".zembrik_preset");
     ASSERT_EQ (saved.size(), 1) << "the save wrote no file";
@@ -1067,21 +1074,12 @@ TEST_P (Vst3HostPresetLoadLive, APresetStepOrAnABSwitchIsSilentForAtMost64Sample
 // silent samples, and no click; the median of the changes, excused or not, too.
 TEST_P (Vst3HostPresetLoadLive, AnUndoOrRedoOfAStepOrAnABSwitchIsSilentForAtMost64Samples)
 {
-    const auto blockSize = GetParam();
-    auto& plugin = *openPlugin;
     const auto& shown = *openView;
 
     const auto press = [&] (juce::Point<int> button) { return [&, button] { input.click (shown.onScreen (button)); }; };
     const auto step = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
     const juce::Point<int> undo (79, 16), redo (125, 16), a (171, 16), b (217, 16);
-    struct Change
-    {
-        const char* what;
-        std::function<void()> make;
-        juce::String presetAfter;
-        bool changesTheSound;
-    };
-    const Change changes[] = {
+    expectEachSwapQuiet ({
         { "a step to the next preset", step, "Fuzz Wall", true },
         { "Undo of the step", press (undo), "Default", true },
         { "Redo of the step", press (redo), "Fuzz Wall", true },
@@ -1092,23 +1090,7 @@ TEST_P (Vst3HostPresetLoadLive, AnUndoOrRedoOfAStepOrAnABSwitchIsSilentForAtMost
         { "Redo of the switch", press (redo), "Fuzz Wall", true },
         { "Undo of the switch again", press (undo), "Default", true },
         { "Undo of the step on B", press (undo), "Fuzz Wall", true },
-    };
-
-    std::vector<size_t> silences;
-    for (const auto& change : changes)
-    {
-        const auto from = player->position();
-        const auto level = player->peak (from - (size_t) (0.1 * 48000.0), from);
-        change.make();
-        ASSERT_TRUE (shown.settle());
-        ASSERT_TRUE (player->playFor (0.3));
-        ASSERT_EQ (currentPresetName (plugin), change.presetAfter) << change.what;
-        kztest::expectAQuietSwap (*player, *messageThread, blockSize, from, player->position(), level, change.what, change.changesTheSound);
-        ASSERT_FALSE (HasFatalFailure());
-        if (change.changesTheSound)
-            silences.push_back (player->longestSilence (from, player->position()));
-    }
-    kztest::expectAMedianSilenceOfAtMost64Samples (silences, blockSize);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, Vst3HostPresetLoadLive, ::testing::Values (32, 64, 256, 2048),
@@ -1156,13 +1138,6 @@ TEST_F (Vst3HostPresetChange, ThroughStepsABSwitchesAndTheHostsStateLoadsTheAudi
         };
         const auto step = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
 
-        struct Change
-        {
-            const char* what;
-            std::function<void()> make;
-            juce::String presetAfter;
-            bool changesTheSound;
-        };
         const Change changes[] = {
             { "a step to the next preset", step, "Fuzz Wall", true },
             { "the host's load of its preset \"Default\"", theHostLoads ("Default"), "Default", true },
