@@ -20,6 +20,7 @@ class RealTimePlayer
 {
 public:
     static constexpr int period = 96; // the tone's period in samples
+    /** Whether each process call is watched for what the audio thread did in it. */
     enum class Watch { no, everyProcessCall };
 
     RealTimePlayer (juce::AudioPluginInstance& p, int samplesPerBlock, Watch w = Watch::no)
