@@ -14,7 +14,8 @@
 #include <malloc.h>
 
 #if KZ_SANITIZED_RUNTIME
- #include <sanitizer/allocator_interface.h>
+// Every sanitizer's allocator counts its live bytes; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace
