@@ -41,6 +41,9 @@ size_t liveHeapBytes()
 TEST (UndoHistoryMemory, NodesTheUndoHistoryHoldsKeepNoProcessingStorage)
 {
     constexpr size_t boundPerChange = 100 * 1024;
+    // The bound is a change's: under a sanitizer's slower heap a hundred changes past the ten
+    // show it as well as a thousand.
+    constexpr int lastChange = KZ_SANITIZED_RUNTIME ? 110 : 1000;
     struct Road
     {
         const char* what;
@@ -87,7 +90,7 @@ TEST (UndoHistoryMemory, NodesTheUndoHistoryHoldsKeepNoProcessingStorage)
         const auto grownSince = [&] { const auto now = liveHeapBytes(); return now > afterTen ? now - afterTen : 0; };
         size_t grown = 0;
         int made = 10;
-        while (made < 1000 && grown <= boundPerChange * (size_t) (made - 10))
+        while (made < lastChange && grown <= boundPerChange * (size_t) (made - 10))
         {
             changeAndSettle();
             if (++made % 50 == 0)
