@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/StateBlob.h"
+#include "support/MessagePump.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace kztest
@@ -18,6 +19,19 @@ inline std::unique_ptr<juce::XmlElement> readDocument (juce::AudioPluginInstance
     juce::MemoryBlock component;
     component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
     return juce::parseXML (kvb::readStateText (component.getData(), component.getSize()));
+}
+
+/** The state document once it names its preset: a new instance names it once its preset manager
+    has loaded the default, on the message thread. Null when it never did. */
+inline std::unique_ptr<juce::XmlElement> readDocumentWithItsPreset (juce::AudioPluginInstance& plugin)
+{
+    std::unique_ptr<juce::XmlElement> document;
+    runMessageLoopUntilReady ([&]
+    {
+        document = readDocument (plugin);
+        return document != nullptr && document->getChildByName ("Preset_State") != nullptr;
+    });
+    return document != nullptr && document->getChildByName ("Preset_State") != nullptr ? std::move (document) : nullptr;
 }
 
 /** What the host keeps for an instance whose state is the document. */

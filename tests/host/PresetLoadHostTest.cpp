@@ -740,12 +740,7 @@ TEST (Vst3HostPresetLoad, AHostHoldingItsBlocksAcrossTheLoadIsNotKeptWaitingForT
     ASSERT_NE (plugin, nullptr);
 
     // The instance's own state with the default preset in place, and another Out Gain.
-    std::unique_ptr<juce::XmlElement> document;
-    kztest::runMessageLoopUntilReady ([&]
-    {
-        document = kztest::readDocument (*plugin);
-        return document != nullptr && document->getChildByName ("Preset_State") != nullptr;
-    });
+    auto document = kztest::readDocumentWithItsPreset (*plugin);
     ASSERT_NE (document, nullptr);
     auto* outLevel = document->getChildByName ("Parameters")->getChildByAttribute ("id", "out_level");
     ASSERT_NE (outLevel, nullptr);

@@ -70,12 +70,7 @@ TEST (Vst3HostStateLoad, AHostsStateLoadWhileItPlaysIsSilentForAtMost64Samples)
 
         // The instance's own state with the default preset, and two the host kept earlier: one
         // with the preset changed in Tone and Sustain, one saved on a preset with another graph.
-        std::unique_ptr<juce::XmlElement> playing;
-        kztest::runMessageLoopUntilReady ([&]
-        {
-            playing = kztest::readDocument (*plugin);
-            return playing != nullptr && playing->getChildByName ("Preset_State") != nullptr;
-        });
+        const auto playing = kztest::readDocumentWithItsPreset (*plugin);
         ASSERT_NE (playing, nullptr);
         ASSERT_NE (presetChainIn (*playing), nullptr);
 
