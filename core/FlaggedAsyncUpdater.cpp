@@ -1,5 +1,6 @@
 #include "core/FlaggedAsyncUpdater.h"
 #include "platform/SharedInstanceHolder.h"
+#include <unistd.h>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -7,12 +8,15 @@
 
 namespace
 {
-// The message thread as the shared poll last saw it (it can change in a plug-in).
-std::atomic<juce::Thread::ThreadID> knownMessageThread { nullptr };
+// The message thread as the shared poll last saw it (it can change in a plug-in), by the kernel's
+// id: the thread library gives an ended thread's id to the next thread it makes at once, so a
+// new audio thread could pass for a message thread that ended (the framework's own, once a
+// host's run loop took over); the kernel hands an id out again only after millions of others.
+std::atomic<pid_t> knownMessageThread { 0 };
 
 void noteMessageThread() noexcept
 {
-    knownMessageThread.store (juce::Thread::getCurrentThreadId());
+    knownMessageThread.store (gettid());
 }
 } // namespace
 
@@ -194,7 +198,7 @@ FlaggedAsyncUpdater::FlaggedAsyncUpdater() : delivery (new Delivery (*this))
 
 bool FlaggedAsyncUpdater::isMessageThread() noexcept
 {
-    return juce::Thread::getCurrentThreadId() == knownMessageThread.load();
+    return gettid() == knownMessageThread.load();
 }
 
 FlaggedAsyncUpdater::~FlaggedAsyncUpdater()

@@ -236,3 +236,34 @@ TEST (FlaggedAsyncUpdaterThreads, ACancelNeverWaitsForItselfOrForAMessageThreadT
     EXPECT_TRUE (hostDone.runMessageLoopUntilTrue());
     host.join();
 }
+
+// In a plug-in the message thread can end (the framework's own one, once a host's run loop takes
+// over) and the system then hands its id to the next thread it makes, an audio thread say. That
+// thread is no message thread: a flag it raised would post a message, which locks and allocates.
+TEST (FlaggedAsyncUpdaterThreads, AThreadGivenTheIdOfAMessageThreadThatEndedIsNoMessageThread)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+    juce::Thread::ThreadID endedId = nullptr;
+    std::thread ([&]
+    {
+        messageManager->setCurrentThreadAsMessageThread();
+        const CountingUpdater madeOnThisMessageThread;
+        endedId = juce::Thread::getCurrentThreadId();
+    }).join();
+    messageManager->setCurrentThreadAsMessageThread();
+
+    // The C library keeps an ended thread's stack for the next one, and its id with it.
+    bool reused = false, takenForMessageThread = false;
+    for (int attempt = 0; attempt < 50 && ! reused; ++attempt)
+        std::thread ([&]
+        {
+            reused = juce::Thread::getCurrentThreadId() == endedId;
+            takenForMessageThread = FlaggedAsyncUpdater::isMessageThread();
+        }).join();
+    ASSERT_TRUE (reused) << "no thread was given the ended thread's id: the case cannot be made here";
+    EXPECT_FALSE (takenForMessageThread);
+
+    // The thread that is the message thread now is known as one once an updater is made on it.
+    const CountingUpdater madeHere;
+    EXPECT_TRUE (FlaggedAsyncUpdater::isMessageThread());
+}
