@@ -5,11 +5,13 @@
 //   kz_x_control key <keysym name>     presses and releases a key (e.g. Escape)
 //   kz_x_control place <window id> <x> <y>
 //                                      asks the window manager for the window's top-left corner there
-//   kz_x_control size <window id> <w> <h>
+//   kz_x_control size <window id> <w> <h> [<kept w>x<kept h>]
 //                                      asks the window manager for the window's size alone, as its tiling
 //                                      or a resize shortcut does (xdotool windowsize), and returns once
 //                                      the request is settled: the manager kept the window's size, or
-//                                      the window took the size it had back (fails after 20 s otherwise)
+//                                      the window took the size it had back (fails after 20 s otherwise);
+//                                      the size the window keeps is given where a relayout may be
+//                                      passing through another when the request is made
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -39,10 +41,19 @@ bool readSize (Display* display, Window window, int& width, int& height)
 // Asks for the size and waits for the window manager's answer, a configure notification of the
 // window (the manager sends one even when it changes nothing). Another size there means that the
 // manager granted it: then waits until the window has its own size again.
-bool requestSize (Display* display, Window window, int width, int height)
+bool requestSize (Display* display, Window window, int width, int height, const char* kept)
 {
     int ownWidth = 0, ownHeight = 0;
-    if (width <= 0 || height <= 0 || ! readSize (display, window, ownWidth, ownHeight))
+    if (kept != nullptr)
+    {
+        if (std::sscanf (kept, "%dx%d", &ownWidth, &ownHeight) != 2 || ownWidth <= 0 || ownHeight <= 0)
+            return false;
+    }
+    else if (! readSize (display, window, ownWidth, ownHeight))
+    {
+        return false;
+    }
+    if (width <= 0 || height <= 0)
         return false;
 
     XSelectInput (display, window, StructureNotifyMask);
@@ -73,7 +84,7 @@ int main (int argc, char** argv)
     if (argc < 3)
     {
         std::fprintf (stderr, "usage: kz_x_control iconify <window id> | click <x> <y> | move <x> <y> | key <keysym>"
-                             " | place <window id> <x> <y> | size <window id> <w> <h>\n");
+                             " | place <window id> <x> <y> | size <window id> <w> <h> [<kept w>x<kept h>]\n");
         return 2;
     }
 
@@ -114,9 +125,10 @@ int main (int argc, char** argv)
     {
         XMoveWindow (display, (Window) std::strtoul (argv[2], nullptr, 0), std::atoi (argv[3]), std::atoi (argv[4]));
     }
-    else if (std::strcmp (argv[1], "size") == 0 && argc == 5)
+    else if (std::strcmp (argv[1], "size") == 0 && (argc == 5 || argc == 6))
     {
-        ok = requestSize (display, (Window) std::strtoul (argv[2], nullptr, 0), std::atoi (argv[3]), std::atoi (argv[4]));
+        ok = requestSize (display, (Window) std::strtoul (argv[2], nullptr, 0), std::atoi (argv[3]), std::atoi (argv[4]),
+                          argc == 6 ? argv[5] : nullptr);
     }
     else
     {

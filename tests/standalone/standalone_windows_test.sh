@@ -470,13 +470,17 @@ at_bottom_right()
 }
 for _ in $(seq 600); do at_bottom_right && break; sleep 0.05; done
 at_bottom_right || fail "at 150 % the window is $got, not $want at the screen's bottom right"
-# The new size is the one the window keeps.
-"$control" size "$window" 1200 800 || fail "a size of 1200x800 asked at 150 % was not settled"
-after="$(geometry "$window")"
-# Within the same 2 pixels: the editor's relayout at 150 % may still settle the place after the
-# size was read above.
-read -r aw ah ax ay <<<"$(tr 'x+' '  ' <<<"$after")"
-[ "$aw" = "$ww" ] && [ "$ah" = "$wh" ] && [ "$(( ax - wx ))" -le 2 ] && [ "$(( wx - ax ))" -le 2 ] \
-    && [ "$(( ay - wy ))" -le 2 ] && [ "$(( wy - ay ))" -le 2 ] \
-    || fail "after a size of 1200x800 was asked at 150 %, the window is $after (it was $got)"
+# The new size is the one the window keeps. The editor's relayout at 150 % passes through a size
+# a pixel larger, which the window may show while the request is made or when it is settled, and
+# may move the window by the same 2 pixels to keep it on the screen.
+"$control" size "$window" 1200 800 "$want" || fail "a size of 1200x800 asked at 150 % was not settled"
+kept_after_size_request()
+{
+    after="$(geometry "$window")"
+    read -r aw ah ax ay <<<"$(tr 'x+' '  ' <<<"$after")"
+    [ "$aw" = "$ww" ] && [ "$ah" = "$wh" ] && [ "$(( ax - wx ))" -le 2 ] && [ "$(( wx - ax ))" -le 2 ] \
+        && [ "$(( ay - wy ))" -le 2 ] && [ "$(( wy - ay ))" -le 2 ]
+}
+for _ in $(seq 600); do kept_after_size_request && break; sleep 0.05; done
+kept_after_size_request || fail "after a size of 1200x800 was asked at 150 %, the window is $after (it was $got)"
 stop_app
