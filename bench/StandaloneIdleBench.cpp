@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <juce_core/juce_core.h>
+#include "support/BuildFolder.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -119,7 +120,7 @@ static void BM_StandaloneIdleCpu (benchmark::State& state)
         waitpid (wait.pid, &status, 0);
         wait.pid = -1;
 
-        Child program ({ KZ_STANDALONE_PATH }, work.getChildFile ("program.log"));
+        Child program ({ kztest::inBuild (KZ_STANDALONE_IN_BUILD).getFullPathName().toStdString() }, work.getChildFile ("program.log"));
         for (int i = 0; i < 1000 && ! programHasWindow (config); ++i)
             juce::Thread::sleep (10);
         juce::Thread::sleep (3000); // settled: window shown, first paints and timers going

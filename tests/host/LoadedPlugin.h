@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "support/BuildFolder.h"
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -103,10 +104,11 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate 
     RestartFromAnotherThreadFilter::install();
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, KZ_VST3_BUNDLE_PATH);
+    const auto bundle = kztest::inBuild (KZ_VST3_BUNDLE_IN_BUILD).getFullPathName();
+    format.findAllTypesForFile (types, bundle);
     if (types.size() != 1)
     {
-        std::cerr << "Found " << types.size() << " plug-in types in " << KZ_VST3_BUNDLE_PATH << std::endl;
+        std::cerr << "Found " << types.size() << " plug-in types in " << bundle << std::endl;
         return nullptr;
     }
     juce::String error;

@@ -279,7 +279,8 @@ class RawInstance
 public:
     explicit RawInstance (Vst::IComponentHandler& handler)
     {
-        library = dlopen (KZ_VST3_BUNDLE_PATH "/Contents/x86_64-linux/Korvane-Zembrik.so", RTLD_NOW | RTLD_LOCAL);
+        const auto binary = kztest::inBuild (KZ_VST3_BUNDLE_IN_BUILD).getChildFile ("Contents/x86_64-linux/Korvane-Zembrik.so");
+        library = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
             return;
         using Entry = bool (*) (void*);

@@ -134,7 +134,7 @@ struct Recording
     /** Written for listening: build/listening/<name>.wav. */
     void write (const juce::String& name) const
     {
-        const auto folder = juce::File (KZ_LISTENING_FOLDER);
+        const auto folder = kztest::inBuild (KZ_LISTENING_IN_BUILD);
         folder.createDirectory();
         const auto file = folder.getChildFile (name.removeCharacters (" ") + ".wav");
         file.deleteFile();

@@ -81,7 +81,7 @@ TEST (Vst3Host, DescribesTheProduct)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, KZ_VST3_BUNDLE_PATH);
+    format.findAllTypesForFile (types, kztest::inBuild (KZ_VST3_BUNDLE_IN_BUILD).getFullPathName());
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (types[0]->name, "Korvane-Zembrik");
     EXPECT_FALSE (types[0]->isInstrument);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "support/BuildFolder.h"
 
 namespace kztest
 {
@@ -18,8 +19,8 @@ inline juce::Image paintToImage (juce::Component& component, float scale = 1.0f)
 /** Writes an image as a PNG file of that name under the build's pictures folder; true when written. */
 inline bool writePicture (const juce::Image& image, const juce::String& fileName)
 {
-#ifdef KZ_PICTURES_DIR
-    const juce::File folder (KZ_PICTURES_DIR);
+#ifdef KZ_PICTURES_IN_BUILD
+    const auto folder = inBuild (KZ_PICTURES_IN_BUILD);
     folder.createDirectory();
     const auto file = folder.getChildFile (fileName);
     file.deleteFile();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/SettingsFile.h"
+#include "support/BuildFolder.h"
 #include "tests/unit/look/ControlSheet.h"
 #include "tests/unit/settings/SettingsTestSupport.h"
 #include "ui/look/LookWithCurrentTheme.h"
@@ -11,7 +12,7 @@ TEST (ControlSheet, PaintsEveryThemeIntoPictures)
 {
     kztest::TempConfigFolder config;
     auto settings = cmn::SettingsFile::getInstance();
-    const juce::File folder (KZ_PICTURES_DIR);
+    const auto folder = kztest::inBuild (KZ_PICTURES_IN_BUILD);
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_FALSE (kztest::getSheetTiles().empty());
 
