@@ -157,7 +157,9 @@ bool Preset::writeToFile (const juce::File& target)
     if (element == nullptr || target == juce::File() || target.isDirectory())
         return false;
 
-    if (! target.getParentDirectory().createDirectory().wasOk())
+    // Another instance may make the folder at the same moment: what counts is that it stands.
+    const auto folder = target.getParentDirectory();
+    if (! folder.createDirectory().wasOk() && ! folder.isDirectory())
         return false;
 
     element->removeAttribute ("preset_file");

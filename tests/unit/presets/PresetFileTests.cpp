@@ -3,7 +3,9 @@
 #include "core/StateBlob.h"
 #include "core/UserPresetsFolder.h"
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 namespace
 {
@@ -224,4 +226,31 @@ TEST (PresetFile, SafePathComponents)
     ASSERT_TRUE (home.root.getChildFile (".config/user-dirs.dirs").create().wasOk());
     ASSERT_TRUE (home.root.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"));
     EXPECT_TRUE (cmn::getUserPresetsFolder().isAChildOf (translated));
+}
+
+// Two instances (or two programs) save into a category folder that neither finds yet: whichever
+// makes the folder first, both saves succeed. The folder made by the other one between a look and
+// the making once failed a save ("Unable to save preset").
+TEST (PresetFile, TwoWritesIntoAFolderBeingMadeBothSucceed)
+{
+    FolderGuard dir;
+    int failed = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto category = dir.folder.getChildFile ("Leads " + juce::String (round));
+        std::atomic<int> ready { 0 };
+        bool ok[2] = { false, false };
+        const auto save = [&] (int side)
+        {
+            auto preset = makePreset ("Side " + juce::String (side));
+            ++ready;
+            while (ready.load() < 2) {}
+            ok[side] = preset.writeToFile (category.getChildFile ("Side " + juce::String (side) + ".zembrik_preset"));
+        };
+        std::thread other (save, 1);
+        save (0);
+        other.join();
+        failed += (ok[0] ? 0 : 1) + (ok[1] ? 0 : 1);
+    }
+    EXPECT_EQ (failed, 0) << "saves into a folder the other save was making failed";
 }
