@@ -65,10 +65,12 @@ start_jackd()   # $1: sample rate; sets jackd_pid
     jackd --no-realtime -d dummy -r "$1" -p 512 -C 2 -P 2 >"$work/jackd$1.log" 2>&1 &
     jackd_pid=$!
     pids+=("$jackd_pid")
-    # jack_wait can fail while the server is still starting: it asks again until it answers.
-    local deadline=$((SECONDS + 20))
+    # jack_wait can fail while the server is still starting: it asks again until it answers. A
+    # server started again after one was killed once gave no answer within 20 s on 2 busy cores.
+    local deadline=$((SECONDS + 60))
     until jack_wait -w -t 5 >/dev/null 2>&1; do
-        { kill -0 "$jackd_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; } || fail "the JACK server did not start at $1 Hz"
+        kill -0 "$jackd_pid" 2>/dev/null || fail "the JACK server ended while it started at $1 Hz"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the JACK server did not answer within 60 s of its start at $1 Hz"
         sleep 0.2
     done
 }
