@@ -509,7 +509,9 @@ bool SettingsFile::saveSettings()
     }
     const auto text = withCrLfLineEnds (xmlText);
 
-    if (settingsFile.getParentDirectory().createDirectory().failed())
+    // Another program or instance may make the folder at the same moment: what counts is that it stands.
+    const auto folder = settingsFile.getParentDirectory();
+    if (folder.createDirectory().failed() && ! folder.isDirectory())
         return fail ("its folder could not be created");
 
     juce::TemporaryFile temp (settingsFile, juce::TemporaryFile::useHiddenFile);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "app/settings/AppDataFileOptions.h"
@@ -200,6 +201,35 @@ TEST_F (SettingsFileTest, FailedSaveIsLogged)
     EXPECT_TRUE (log.contains ("Failed to save the settings file " + settingsPath.getFullPathName()));
     EXPECT_FALSE (settings->saveSettings());
     EXPECT_EQ (settings->getString ("default_font"), "Inter"); // the tree works all the same
+}
+
+// Two programs on a fresh machine (the standalone and a DAW) save the shared settings while the
+// maker's folder is not there yet: whichever makes it first, both saves succeed. The folder made
+// by the other one between a look and the making once failed a save, and lost its change.
+TEST_F (SettingsFileTest, TwoSavesIntoAFolderBeingMadeBothSucceed)
+{
+    auto first = load();
+    auto second = load();
+    int failed = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        ASSERT_TRUE (config.getMakerFolder().deleteRecursively());
+        std::atomic<int> ready { 0 };
+        bool ok[2] = { false, false };
+        const auto save = [&] (int side)
+        {
+            auto& settings = side == 0 ? *first : *second;
+            ++ready;
+            while (ready.load() < 2) {}
+            ok[side] = settings.saveSettings();
+        };
+        std::thread other (save, 1);
+        save (0);
+        other.join();
+        failed += (ok[0] ? 0 : 1) + (ok[1] ? 0 : 1);
+    }
+    EXPECT_EQ (failed, 0) << "saves into a folder the other save was making failed";
+    EXPECT_TRUE (fileOnDiskIsValid());
 }
 
 TEST_F (SettingsFileTest, DefaultsFillMissingAndEmptyValuesButKeepStoredOnes)
