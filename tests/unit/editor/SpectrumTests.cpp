@@ -214,9 +214,7 @@ TEST (SpectrumOnScreen, DisplayWithASignal)
     juce::Random random (3);
     juce::AudioBuffer<float> block (1, 512);
     double phase = 0.0;
-    const auto shown = [&] { return readback->pixelAt (x, zeroY) != background && curveTop (110.0f) < curveTop (15000.0f) - 50; };
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
-    for (int blocks = 0; (blocks < 130 || ! shown()) && juce::Time::getMillisecondCounter() < end; ++blocks)
+    const auto feedABlock = [&]
     {
         for (int i = 0; i < block.getNumSamples(); ++i, phase += juce::MathConstants<double>::twoPi * 110.0 / 44100.0)
         {
@@ -228,7 +226,16 @@ TEST (SpectrumOnScreen, DisplayWithASignal)
         analyser->pushBuffer (block, 0, 1);
         measurer->measure (block, block.getNumSamples());
         kztest::runMessageLoopFor (11);
-    }
+    };
+    // The history needs its 130 blocks whatever they cost: under a sanitizer on busy cores a
+    // block's turn of the message loop can take a tenth of a second. Only the wait for the
+    // drawing after them is bounded.
+    for (int blocks = 0; blocks < 130; ++blocks)
+        feedABlock();
+    const auto shown = [&] { return readback->pixelAt (x, zeroY) != background && curveTop (110.0f) < curveTop (15000.0f) - 50; };
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kztest::waitTimeoutMs;
+    while (! shown() && juce::Time::getMillisecondCounter() < end)
+        feedABlock();
 
     // The 0 dB line is drawn where the grid puts it, once from the top.
     EXPECT_NE (readback->pixelAt (x, zeroY), background);
