@@ -13,10 +13,12 @@
 // its audio thread keeps playing at real-time pace: the pedal fades the old sound out and the
 // new one in with at most 64 silent samples between them, at every block size, as a preset step
 // from the editor does. The new nodes are built before the fade; only their swap falls between
-// two blocks.
+// two blocks. A longer graph takes longer to build: built inside the silence, it holds the sound
+// out for hundreds of samples.
 namespace
 {
 const juce::String toneUid ("FAD8DF73-921A-405F-94F7-495C48440AA5");
+const juce::String inputUid ("33B2FF10-84EF-4858-93A2-84F33E90DE3C"), outputUid ("647C342B-348E-4BD1-830C-424DE2A9F6E3");
 using kztest::clipperUid;
 using kztest::driveUid;
 
@@ -47,6 +49,39 @@ double nodeValue (juce::XmlElement& chain, const juce::String& uid, const juce::
                 value = p->getDoubleAttribute ("value");
     });
     return value;
+}
+
+/** Puts copies of the chain's drive, each with its own instance number, in series after it: a
+    longer graph, whose nodes take longer to build and prepare. */
+void putDrivesAfterTheDrive (juce::XmlElement& chain, int count)
+{
+    auto* drive = kztest::driveIn (chain);
+    if (drive == nullptr)
+        return;
+    // Connections name the target's index among the effects, the input and output nodes apart.
+    int effects = 0;
+    for (auto* effect : chain.getChildWithTagNameIterator ("effect"))
+        if (const auto uid = effect->getStringAttribute ("uid"); uid != inputUid && uid != outputUid)
+            ++effects;
+
+    auto* port = drive->getChildByName ("port_0");
+    const auto next = port->getIntAttribute ("connection_0");
+    for (int i = 0; i < count; ++i)
+    {
+        auto* copy = chain.createNewChildElement ("effect");
+        *copy = *drive;
+        copy->setAttribute ("inst", i + 1);
+        copy->getChildByName ("port_0")->setAttribute ("connection_0", i + 1 < count ? effects + i + 1 : next);
+    }
+    port->setAttribute ("connection_0", effects);
+}
+
+/** The number of effect elements of the chain with this uid. */
+int countOf (juce::XmlElement& chain, const juce::String& uid)
+{
+    int count = 0;
+    forEachEffect (chain, uid, [&count] (juce::XmlElement&) { ++count; });
+    return count;
 }
 
 /** The graph of the preset the document names. */
@@ -84,6 +119,10 @@ TEST (Vst3HostStateLoad, AHostsStateLoadWhileItPlaysIsSilentForAtMost64Samples)
         kztest::putClipperForDrive (*otherGraph.getChildByName ("effect_chain"));
         kztest::putClipperForDrive (*presetChainIn (otherGraph));
 
+        juce::XmlElement longerGraph (*playing);
+        longerGraph.getChildByName ("Preset_State")->setAttribute ("preset_dirty", 1);
+        putDrivesAfterTheDrive (*longerGraph.getChildByName ("effect_chain"), 8);
+
         struct Load
         {
             const char* what;
@@ -95,6 +134,8 @@ TEST (Vst3HostStateLoad, AHostsStateLoadWhileItPlaysIsSilentForAtMost64Samples)
               [] (juce::XmlElement& c) { return std::abs (nodeValue (c, toneUid, "tone") - 0.9) < 1.0e-3 && std::abs (nodeValue (c, driveUid, "sustain") - 1.0) < 1.0e-3; } },
             { "a state with the clipper for the drive", kztest::hostStateOf (otherGraph),
               [] (juce::XmlElement& c) { return nodeValue (c, driveUid, "sustain") < 0.0 && std::abs (nodeValue (c, clipperUid, "sustain") - 0.8) < 1.0e-3; } },
+            { "a state with eight more drives after the drive", kztest::hostStateOf (longerGraph),
+              [] (juce::XmlElement& c) { return countOf (c, driveUid) == 9; } },
             { "the state it started with", kztest::hostStateOf (*playing),
               [original = nodeValue (*playing->getChildByName ("effect_chain"), toneUid, "tone")] (juce::XmlElement& c)
               { return nodeValue (c, clipperUid, "sustain") < 0.0 && std::abs (nodeValue (c, toneUid, "tone") - original) < 1.0e-3; } },
