@@ -1,5 +1,6 @@
 #include "core/Preset.h"
 #include "core/StateBlob.h"
+#include "platform/AppFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -157,9 +158,7 @@ bool Preset::writeToFile (const juce::File& target)
     if (element == nullptr || target == juce::File() || target.isDirectory())
         return false;
 
-    // Another instance may make the folder at the same moment: what counts is that it stands.
-    const auto folder = target.getParentDirectory();
-    if (! folder.createDirectory().wasOk() && ! folder.isDirectory())
+    if (! kvb::AppFolders::makeFolder (target.getParentDirectory()))
         return false;
 
     element->removeAttribute ("preset_file");

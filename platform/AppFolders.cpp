@@ -45,4 +45,11 @@ juce::File getUserDownloadsFolder()
     }
     return home.getChildFile ("Downloads");
 }
+
+bool makeFolder (const juce::File& folder)
+{
+    // The framework looks before it makes: a folder made by someone else in between fails the
+    // making, though it stands.
+    return folder.createDirectory().wasOk() || folder.isDirectory();
+}
 } // namespace kvb::AppFolders

@@ -20,6 +20,10 @@ juce::File getUserDocumentsFolder();
     else ~/Downloads. Not created by this call. */
 juce::File getUserDownloadsFolder();
 
+/** Makes the folder and any missing parents. True when it stands afterwards, also when another
+    program or instance made it at the same moment. */
+bool makeFolder (const juce::File& folder);
+
 /** The maker's folder name. */
 inline constexpr const char* makerFolderName = "Korvane";
 } // namespace kvb::AppFolders

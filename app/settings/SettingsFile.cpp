@@ -1,6 +1,7 @@
 #include "app/settings/SettingsFile.h"
 #include "app/settings/AppDataFileOptions.h"
 #include "core/XmlValueTree.h"
+#include "platform/AppFolders.h"
 #include "platform/SharedInstanceHolder.h"
 #include "ui/look/BuiltInThemes.h"
 #include "ui/look/ColourTable.h"
@@ -509,9 +510,7 @@ bool SettingsFile::saveSettings()
     }
     const auto text = withCrLfLineEnds (xmlText);
 
-    // Another program or instance may make the folder at the same moment: what counts is that it stands.
-    const auto folder = settingsFile.getParentDirectory();
-    if (folder.createDirectory().failed() && ! folder.isDirectory())
+    if (! kvb::AppFolders::makeFolder (settingsFile.getParentDirectory()))
         return fail ("its folder could not be created");
 
     juce::TemporaryFile temp (settingsFile, juce::TemporaryFile::useHiddenFile);
