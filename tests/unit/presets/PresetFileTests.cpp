@@ -2,10 +2,9 @@
 #include "core/Preset.h"
 #include "core/StateBlob.h"
 #include "core/UserPresetsFolder.h"
+#include "tests/support/AtOnce.h"
 
-#include <atomic>
 #include <regex>
-#include <thread>
 
 namespace
 {
@@ -238,18 +237,12 @@ TEST (PresetFile, TwoWritesIntoAFolderBeingMadeBothSucceed)
     for (int round = 0; round < 300; ++round)
     {
         const auto category = dir.folder.getChildFile ("Leads " + juce::String (round));
-        std::atomic<int> ready { 0 };
+        kvb::Preset presets[] = { makePreset ("Side 0"), makePreset ("Side 1") };
         bool ok[2] = { false, false };
-        const auto save = [&] (int side)
+        kztest::runBothAtOnce ([&] (int side)
         {
-            auto preset = makePreset ("Side " + juce::String (side));
-            ++ready;
-            while (ready.load() < 2) {}
-            ok[side] = preset.writeToFile (category.getChildFile ("Side " + juce::String (side) + ".zembrik_preset"));
-        };
-        std::thread other (save, 1);
-        save (0);
-        other.join();
+            ok[side] = presets[side].writeToFile (category.getChildFile ("Side " + juce::String (side) + ".zembrik_preset"));
+        });
         failed += (ok[0] ? 0 : 1) + (ok[1] ? 0 : 1);
     }
     EXPECT_EQ (failed, 0) << "saves into a folder the other save was making failed";

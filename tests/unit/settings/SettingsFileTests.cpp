@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 #include "app/settings/AppDataFileOptions.h"
 #include "app/settings/SettingsFile.h"
+#include "tests/support/AtOnce.h"
 #include "tests/support/MessagePump.h"
 #include "tests/unit/settings/SettingsTestSupport.h"
 #include "ui/look/BuiltInThemes.h"
@@ -214,18 +214,8 @@ TEST_F (SettingsFileTest, TwoSavesIntoAFolderBeingMadeBothSucceed)
     for (int round = 0; round < 300; ++round)
     {
         ASSERT_TRUE (config.getMakerFolder().deleteRecursively());
-        std::atomic<int> ready { 0 };
         bool ok[2] = { false, false };
-        const auto save = [&] (int side)
-        {
-            auto& settings = side == 0 ? *first : *second;
-            ++ready;
-            while (ready.load() < 2) {}
-            ok[side] = settings.saveSettings();
-        };
-        std::thread other (save, 1);
-        save (0);
-        other.join();
+        kztest::runBothAtOnce ([&] (int side) { ok[side] = (side == 0 ? *first : *second).saveSettings(); });
         failed += (ok[0] ? 0 : 1) + (ok[1] ? 0 : 1);
     }
     EXPECT_EQ (failed, 0) << "saves into a folder the other save was making failed";
