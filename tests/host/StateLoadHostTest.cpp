@@ -5,6 +5,8 @@
 #include "host/LoadedPlugin.h"
 #include "host/PedalGraph.h"
 #include "host/QuietSwap.h"
+#include "effects/InputProcessor.h"
+#include "effects/OutputProcessor.h"
 
 #include <cmath>
 #include <functional>
@@ -18,7 +20,6 @@
 namespace
 {
 const juce::String toneUid ("FAD8DF73-921A-405F-94F7-495C48440AA5");
-const juce::String inputUid ("33B2FF10-84EF-4858-93A2-84F33E90DE3C"), outputUid ("647C342B-348E-4BD1-830C-424DE2A9F6E3");
 using kztest::clipperUid;
 using kztest::driveUid;
 
@@ -61,7 +62,7 @@ void putDrivesAfterTheDrive (juce::XmlElement& chain, int count)
     // Connections name the target's index among the effects, the input and output nodes apart.
     int effects = 0;
     for (auto* effect : chain.getChildWithTagNameIterator ("effect"))
-        if (const auto uid = effect->getStringAttribute ("uid"); uid != inputUid && uid != outputUid)
+        if (const auto uid = effect->getStringAttribute ("uid"); uid != zbd::InputProcessor::uid && uid != zbd::OutputProcessor::uid)
             ++effects;
 
     auto* port = drive->getChildByName ("port_0");
