@@ -14,9 +14,9 @@ void runBothAtOnce (Action&& action)
     const auto side = [&] (int which)
     {
         ++ready;
-        // Yields, so a side that waits on a busy core leaves it to the other.
-        while (ready.load() < 2)
-            std::this_thread::yield();
+        // Spins rather than yields, so that both sides are running when they go: a busy core
+        // takes the spinning side off at the end of its time slice all the same.
+        while (ready.load() < 2) {}
         action (which);
     };
     std::thread other (side, 1);
