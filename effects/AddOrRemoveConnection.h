@@ -9,7 +9,8 @@ class EffectsChain;
 
 /** Adds or removes one connection as an undoable action of 1 unit. A connection the graph
     refuses (a cycle, a missing port) makes perform() return false, so it is not recorded.
-    The dirty flag follows the preset as for node edits. */
+    The dirty flag follows the preset as for node edits. Its nodes are found by their node
+    ids, so a node the undo history rebuilt in the meantime is the one connected. */
 class AddOrRemoveConnection : public juce::UndoableAction
 {
 public:
@@ -19,13 +20,16 @@ public:
     bool undo() override;
     int getSizeInUnits() override { return 1; }
 
+    /** The connection as last made or broken (as given before that). */
     const ConnectionInfo& getConnection() const noexcept { return connection; }
 
 private:
     bool apply (bool add, bool presetDirtyAfterwards);
 
     EffectsChain& chain;
-    const ConnectionInfo connection;
+    ConnectionInfo connection;
+    // Nodes outside any graph have none: those are named by their address.
+    const juce::uint32 sourceId, targetId;
     const bool remove;
     const bool presetWasDirty;
 

@@ -160,6 +160,10 @@ public:
     int getForwardingSlotIndex() const noexcept { return forwardingSlotIndex; }
     void setForwardingSlotIndex (int index) noexcept { forwardingSlotIndex = index; }
 
+    /** The node's identity in its graph's recorded edits: given when it first joins a graph and
+        kept by the node the undo history rebuilds in its place; 0 before. */
+    juce::uint32 getNodeId() const noexcept { return nodeId; }
+
     /** Number among the graph's nodes of the same UID; -1 outside a graph. */
     int getInstanceNumber() const noexcept { return instanceNumber; }
     void setInstanceNumber (int n) noexcept { instanceNumber = n; }
@@ -187,6 +191,7 @@ protected:
 
 private:
     friend class EffectsChain;
+    friend class StowedNode;
 
     juce::MidiBuffer* midiBuffer = nullptr;
     std::atomic<double>* tempo = nullptr;
@@ -202,6 +207,7 @@ private:
     PortTypes inputTypes, outputTypes;
     int forwardingSlotIndex = -1;
     int instanceNumber = -1;
+    juce::uint32 nodeId = 0;
     // What the graph prepared the node for before a restore took it in (built ahead of the
     // restore); cleared when it is taken in, so taking it in again prepares it.
     struct PreparedFor

@@ -6,6 +6,7 @@
 #include "effects/Gate.h"
 #include "effects/MuffClipper.h"
 #include "effects/TubeScreamer.h"
+#include <typeinfo>
 
 namespace zbd
 {
@@ -16,6 +17,7 @@ namespace
     {
         EffectDescriptor d;
         d.factory = [] (juce::UndoManager* undoManager) -> std::unique_ptr<EffectBase> { return std::make_unique<Node> (undoManager); };
+        d.makes = [] (const EffectBase& node) { return typeid (node) == typeid (Node); };
         d.category = category;
         return { Node::uid, std::move (d) };
     }

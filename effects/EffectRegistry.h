@@ -14,6 +14,8 @@ struct EffectDescriptor
 {
     /** Creates a node whose parameter tree reports to the given undo manager. */
     std::function<std::unique_ptr<EffectBase> (juce::UndoManager*)> factory;
+    /** True for a node of exactly the type the factory makes (a type derived from it is not). */
+    std::function<bool (const EffectBase&)> makes;
     int category = 0;
     juce::String displayName;
     int reservedA = 1, reservedB = 1;

@@ -1,6 +1,8 @@
 #include "effects/EffectsChain.h"
 #include "effects/AddOrRemoveConnection.h"
 #include "effects/EffectsChainStateHandler.h"
+#include "effects/StowedNode.h"
+#include "effects/EffectRegistry.h"
 #include "core/ForwardingParametersManager.h"
 #include "core/PresetManager.h"
 #include <functional>
@@ -28,6 +30,8 @@ EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& mainTree,
     effects.ensureStorageAllocated (100);
     inputNode.tempo = &tempo;
     outputNode.tempo = &tempo;
+    inputNode.nodeId = 1;
+    outputNode.nodeId = 2;
 }
 
 EffectsChain::~EffectsChain()
@@ -47,6 +51,34 @@ void EffectsChain::cancelPendingWork()
 bool EffectsChain::contains (const EffectBase* node) const noexcept
 {
     return node == &inputNode || node == &outputNode || effects.contains (node);
+}
+
+EffectBase* EffectsChain::findNode (juce::uint32 id) const noexcept
+{
+    if (id == 0)
+        return nullptr;
+    if (id == inputNode.nodeId)
+        return const_cast<InputProcessor*> (&inputNode);
+    if (id == outputNode.nodeId)
+        return const_cast<OutputProcessor*> (&outputNode);
+    for (auto* node : effects)
+        if (node->nodeId == id)
+            return node;
+    return nullptr;
+}
+
+std::unique_ptr<StowedNode> EffectsChain::stow (std::unique_ptr<EffectBase>& node)
+{
+    auto* type = node != nullptr ? EffectRegistry::getInstance().find (node->getUid()) : nullptr;
+    if (type == nullptr || ! type->makes || ! type->makes (*node))
+        return nullptr;
+    return std::make_unique<StowedNode> (std::move (node), stowedStates);
+}
+
+std::unique_ptr<EffectBase> EffectsChain::rebuild (const StowedNode& stowed)
+{
+    noteNodeReadied();
+    return stowed.rebuild (getNodeUndoManager());
 }
 
 //==============================================================================
@@ -466,6 +498,9 @@ void EffectsChain::addEffect (std::unique_ptr<EffectBase> node)
 {
     if (node == nullptr)
         return;
+
+    if (node->nodeId == 0)
+        node->nodeId = ++lastNodeId;
 
     if (node->instanceNumber < 0)
     {

@@ -14,6 +14,7 @@
 #include "effects/OutputProcessor.h"
 #include "effects/RestKeeper.h"
 #include "effects/SwitchFade.h"
+#include "core/SharedStatePool.h"
 #include "platform/Signal.h"
 #include "platform/SpinLock.h"
 
@@ -25,6 +26,8 @@ class ForwardingParametersManager;
 
 namespace zbd
 {
+class StowedNode;
+
 /** The processor's audio path: effect nodes between the fixed input and output nodes,
     wrapped by the input/output stage. It owns the nodes, serialises structural changes
     against the audio thread with a try-lock (a block that finds it held passes through
@@ -155,6 +158,23 @@ public:
     /** True when the connection could be added without breaking the graph. */
     bool canConnect (const ConnectionInfo& connection) const;
 
+    /** The graph's node (fixed or effect) with this node id, or null. */
+    EffectBase* findNode (juce::uint32 nodeId) const noexcept;
+
+    //==============================================================================
+    /** Keeps of a node the undo history holds out of the graph only what rebuilds it, its state
+        shared with equal ones kept before, and takes the node. A node the registry does not
+        build exactly as it is stays in the slot, and null is returned. Message thread. */
+    std::unique_ptr<StowedNode> stow (std::unique_ptr<EffectBase>& node);
+    /** A new, unprepared node as stow() found it, its tree reporting to the nodes' undo manager. */
+    std::unique_ptr<EffectBase> rebuild (const StowedNode& stowed);
+
+    /** Runs the work once the change under way (QuietChange) is over, the sound back and its
+        signals out; at once when none is under way. Message thread or under its lock. */
+    void afterChange (std::function<void()> work) { announce (std::move (work)); }
+    /** True while any ScopedQuiet holds the sound out. */
+    bool isQuietHeld() const noexcept { return quietRequests.load() > 0; }
+
     //==============================================================================
     /** The chain state, "effect_chain"; the preset form leaves out the forwarding slots. */
     std::unique_ptr<juce::XmlElement> createStateXml (bool presetForm) override;
@@ -265,6 +285,8 @@ private:
     juce::OwnedArray<EffectBase> effects;
     kvb::SpinLock graphLock;
     juce::UndoManager* undoManager = nullptr;
+    // The last node id given; the fixed nodes hold the first two. Message thread.
+    juce::uint32 lastNodeId = 2;
     InputProcessor inputNode;
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> bypassCopy, bypassAtOldLatency;
@@ -286,6 +308,8 @@ private:
     std::atomic<int> readiedWhileSilent { 0 };
     juce::MidiBuffer oversampledMidi, emptyMidi;
     std::atomic<double> tempo { 0.0 };
+    // The states of the nodes the undo history keeps stowed.
+    kvb::SharedStatePool stowedStates;
 
     // A switch of oversampler, or a change while a ScopedQuiet lives, fades the output out
     // first and back in afterwards. Generations count the quiet spells; the audio thread

@@ -17,11 +17,12 @@ EffectsChain::QuietChange::QuietChange (EffectsChain& chainToChange, const juce:
 EffectsChain::QuietChange::QuietChange (EffectsChain& chainToChange, const juce::Array<const juce::UndoableAction*>& edits)
     : chain (chainToChange)
 {
-    // The undo history keeps the nodes it holds without their storage: each gets it back here,
-    // while the old sound plays on. An undo or redo of the edits puts every one of them back.
+    // The undo history keeps the nodes it holds stowed: each is rebuilt and prepared here, while
+    // the old sound plays on. An undo or redo of the edits puts every one of them back. The
+    // undo manager hands its edits out as const; these are about to change anyway.
     for (auto* edit : edits)
         if (auto* held = dynamic_cast<const AddOrRemoveEffect*> (edit))
-            if (auto* node = held->getNodeHeld(); node != nullptr && node->preparedAhead.factor <= 0)
+            if (auto* node = const_cast<AddOrRemoveEffect*> (held)->readyHeldNode(); node != nullptr && node->preparedAhead.factor <= 0)
                 node->preparedAhead = chain.prepareNodeForAllFactors (*node);
 
     holdTheSound();

@@ -2,6 +2,7 @@
 
 #include "core/PresetManager.h"
 #include "core/ProductPresetManager.h"
+#include "effects/EffectsChain.h"
 #include "support/MouseEvents.h"
 #include "ui/controls/MainToolbarButton.h"
 #include "ui/controls/ParamRotaryKnob.h"
@@ -312,4 +313,86 @@ TEST_F (EditorFixture, TheBarShowsTheUnsavedChangesOfTheSideItSwitchesTo)
         EXPECT_NEAR (volume->getValue(), value, 1.0e-4f) << s.what;
     }
     EXPECT_GT (std::abs (turned - saved), 0.05f) << "the drag turned VOLUME";
+}
+
+// A knob turned just before a preset step or an A/B switch: the undo history keeps the nodes the
+// change took out only as what rebuilds them. Undo from the toolbar brings them back rebuilt,
+// and the next undo takes the knob back on them: VOLUME and the whole graph state are as they
+// were before the turn. Redo turns it again on the same nodes and makes the change again.
+TEST_F (EditorFixture, AKnobTurnedBeforeAChangeUndoesOnTheNodesItsUndoBringsBack)
+{
+    auto& manager = dynamic_cast<zbd::PresetManager&> (*processor->getPresetManager());
+    ASSERT_TRUE (manager.saveUserPreset ("Lead", "", nullptr));
+    const auto lead = manager.getCurrentPreset();
+    processor->prepareToPlay (48000.0, 256);
+
+    Face face (openEditor());
+    auto* toolbar = face.editor.getToolbar();
+    auto& bar = dynamic_cast<kvb::PresetsComp&> (*toolbar->getPresetBar());
+    auto* volume = processor->getForwardingManager()->findForwardingParameter ("volumeParam");
+    ASSERT_TRUE (volume != nullptr && face.knob ("volumeParam") != nullptr && bar.getNextButton() != nullptr);
+    auto& undo = processor->getUndoManager();
+
+    struct Road
+    {
+        const char* what;
+        std::function<void()> setUp, change;
+    };
+    const Road roads[] = {
+        { "a preset step", [] {}, [&] { clickThroughPeer (face.editor, *bar.getNextButton()); } },
+        { "an A/B switch",
+          [&] { clickThroughPeer (face.editor, toolbar->getBButton()); },
+          [&] { clickThroughPeer (face.editor, toolbar->getAButton()); } },
+    };
+    const auto graphState = [&] { return processor->getEffectsChain().createStateXml (true)->toString(); };
+    const auto click = [&] (juce::Button& button)
+    {
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return button.isEnabled(); }));
+        clickThroughPeer (face.editor, button);
+    };
+
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE (road.what);
+        manager.loadPreset (lead, nullptr);
+        road.setUp();
+        undo.clearUndoHistory();
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return ! toolbar->getUndoButton().isEnabled(); }));
+
+        const auto before = volume->getValue();
+        const auto stateBefore = graphState();
+        const auto& effects = processor->getEffectsChain().getEffects();
+        const juce::Array<zbd::EffectBase*> nodesBefore (effects.begin(), effects.size());
+        dragUpThroughPeer (face.editor, face.knob ("volumeParam")->getSlider(), 40.0f);
+        const auto turned = volume->getValue();
+        ASSERT_GT (turned, before + 0.05f) << "the drag turned VOLUME";
+        const auto stateTurned = graphState();
+
+        road.change(); // the preset bar's and the A/B buttons' clicks act at once
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return graphState() != stateTurned; })) << "the change changed the graph";
+        for (auto* node : nodesBefore)
+            EXPECT_FALSE (processor->getEffectsChain().getEffects().contains (node)) << "the change took every node out";
+
+        struct Step
+        {
+            const char* what;
+            juce::Button& button;
+            float volume;
+            const juce::String& state;
+        };
+        const Step steps[] = {
+            { "undo of the change", toolbar->getUndoButton(), turned, stateTurned },
+            { "undo of the turn", toolbar->getUndoButton(), before, stateBefore },
+            { "redo of the turn", toolbar->getRedoButton(), turned, stateTurned },
+        };
+        for (const auto& s : steps)
+        {
+            click (s.button);
+            EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return std::abs (volume->getValue() - s.volume) < 1.0e-4f && graphState() == s.state; }))
+                << s.what << ": VOLUME " << volume->getValue() << ", wanted " << s.volume;
+        }
+        click (toolbar->getRedoButton());
+        EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return graphState() != stateTurned; })) << "the redone change";
+        EXPECT_FALSE (undo.canRedo());
+    }
 }

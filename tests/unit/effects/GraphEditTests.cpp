@@ -247,3 +247,67 @@ TEST (GraphEdits, EditCallbacksAreUndoableTransactions)
     EXPECT_TRUE (chain.getEffects().contains (a));
     EXPECT_EQ (b->getConnections (0).getLast().target, a);
 }
+
+// A node taken out by a recorded removal is kept stowed, as what rebuilds it; undoing the removal
+// puts a rebuilt node in its place. The edits recorded around it reach the rebuilt node: its
+// connections come back to it, and an undo step of a value in its parameter tree (as the
+// framework's parameter tree records one when it writes a changed value back with an undo
+// manager) takes the rebuilt node's value back too, and redoes it.
+TEST (GraphEdits, TheEditsAroundAStowedNodeReachTheNodeRebuiltInItsPlace)
+{
+    EditFixture f;
+    auto state = singleNodeState();
+    auto* stored = state->getChildElement (0)->getChildByName ("Parameters")->createNewChildElement ("PARAM");
+    stored->setAttribute ("id", zbd::TubeScreamer::gainId);
+    stored->setAttribute ("value", 0.5);
+    ASSERT_TRUE (f.chain.restoreState (&f.main.undo, *state, {}, false));
+    ASSERT_EQ (f.chain.getEffects().size(), 1);
+    auto* node = f.chain.getEffects().getFirst();
+    const auto gainOf = [&f]
+    {
+        auto* n = f.chain.getEffects().getFirst();
+        return n != nullptr ? n->getParameters().getRawParameterValue (zbd::TubeScreamer::gainId)->load() : -1.0f;
+    };
+    const auto before = gainOf();
+
+    f.main.undo.beginNewTransaction();
+    // As the parameter tree writes a changed value back with its undo manager.
+    node->getParameters().state.getChildWithProperty ("id", zbd::TubeScreamer::gainId).setProperty ("value", 0.9f, &f.main.undo);
+    ASSERT_EQ (f.main.undo.getNumActionsInCurrentTransaction(), 1) << "the tree's write is an undo step";
+    const auto turned = gainOf();
+    ASSERT_NE (turned, before);
+
+    f.main.undo.beginNewTransaction();
+    auto* removal = new AddOrRemoveEffect (f.chain, node);
+    ASSERT_TRUE (f.perform (removal));
+    ASSERT_TRUE (removal->isStowed()) << "the node is kept as what rebuilds it";
+    EXPECT_TRUE (f.chain.getInputNode().getConnections (0).isEmpty());
+
+    struct Step
+    {
+        const char* what;
+        bool undo;
+        bool inGraph;
+        float gain;
+    };
+    const Step steps[] = {
+        { "undo of the removal", true, true, turned },
+        { "undo of the value", true, true, before },
+        { "redo of the value", false, true, turned },
+        { "redo of the removal", false, false, -1.0f },
+        { "undo of the removal again", true, true, turned },
+    };
+    for (const auto& s : steps)
+    {
+        ASSERT_TRUE (s.undo ? f.main.undo.undo() : f.main.undo.redo()) << s.what;
+        ASSERT_EQ (f.chain.getEffects().size(), s.inGraph ? 1 : 0) << s.what;
+        EXPECT_EQ (gainOf(), s.gain) << s.what;
+        if (! s.inGraph)
+            continue;
+        auto* back = f.chain.getEffects().getFirst();
+        ASSERT_EQ (f.chain.getInputNode().getConnections (0).size(), 1) << s.what;
+        EXPECT_EQ (f.chain.getInputNode().getConnections (0)[0].target, back) << s.what;
+        ASSERT_EQ (back->getConnections (0).size(), 1) << s.what;
+        EXPECT_EQ (back->getConnections (0)[0].target, &f.chain.getOutputNode()) << s.what;
+    }
+}
