@@ -51,8 +51,10 @@ public:
             {
                 innerUndoManager = std::make_unique<juce::UndoManager> (30000, 30);
                 manager.setState (state.get(), innerUndoManager.get());
-                // The load's one transaction: what its undo and redo step back and forth.
+                // The load's one transaction: what its undo and redo step back and forth. They
+                // hold the load from now on, so its copy of the state goes.
                 innerUndoManager->getActionsInCurrentTransaction (edits);
+                state.reset();
             }
             else
             {
@@ -141,13 +143,13 @@ public:
             return;
         active.dirty = manager.isDirty();
 
-        sourceCopy = std::make_shared<Preset> (*active.snapshot);
+        sourceCopy = manager.keepCopy (*active.snapshot);
         if (other.snapshot == nullptr)
         {
             other.snapshot = std::make_unique<Preset> (active.snapshot->clone());
             other.dirty = active.dirty;
         }
-        targetCopy = std::make_shared<Preset> (*other.snapshot);
+        targetCopy = manager.keepCopy (*other.snapshot);
         targetDirty = other.dirty;
     }
 
@@ -461,6 +463,18 @@ void PresetManager::selectAdjacentPreset (bool next)
         return;
 
     loadPreset (getPresetAt (i), nullptr);
+}
+
+PresetManager::PresetPtr PresetManager::keepCopy (const Preset& preset)
+{
+    Preset copy (preset);
+    for (auto& kept : recentCopies)
+        if (auto held = kept.lock(); held != nullptr && held->uid == copy.uid && held->file == copy.file && *held == copy)
+            return held;
+
+    auto made = std::make_shared<const Preset> (std::move (copy));
+    recentCopies[nextCopySlot++ % recentCopies.size()] = made;
+    return made;
 }
 
 std::unique_ptr<Preset> PresetManager::snapshotCurrentState()

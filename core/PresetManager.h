@@ -3,6 +3,7 @@
 #include "core/Preset.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -188,6 +189,10 @@ protected:
     juce::AudioProcessor& processor;
 
 private:
+    /** A copy of the preset for the undo history to keep: one it keeps already when that is
+        equal (the same side of the A/B comparison, unchanged, switched to again). */
+    PresetPtr keepCopy (const Preset& preset);
+
     void performDirectlyOrUndoable (std::unique_ptr<juce::UndoableAction> action, bool undoable, juce::UndoManager* um);
 
     /** One side of the A/B comparison: its state when it was left, and whether that state
@@ -217,6 +222,9 @@ private:
     int notificationsHeld = 0;
     PresetPtr defaultPreset;
     juce::String folderLocation;
+    // The last copies keepCopy() made. Message thread.
+    std::array<std::weak_ptr<const Preset>, 4> recentCopies;
+    size_t nextCopySlot = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

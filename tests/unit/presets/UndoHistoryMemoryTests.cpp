@@ -3,6 +3,8 @@
 #include "core/ProductPresetManager.h"
 #include "effects/BigMuffDrive.h"
 #include "effects/EffectsChain.h"
+#include "effects/EffectRegistry.h"
+#include "effects/InputProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "unit/presets/DriveParameter.h"
@@ -32,15 +34,15 @@ size_t liveHeapBytes()
 }
 } // namespace
 
-// Every preset step and A/B switch stays in the undo history with the nodes it took out, but
-// those keep none of their processing storage there (the fuzz nodes' is sized for the host's block
-// at the highest oversampling factor: close to 2 MB a change at 2048 samples). What the history
-// still holds of a change is the nodes themselves (their parameters and trees) and the preset
-// states: 55 to 70 KB. A thousand steps or switches at 2048-sample blocks hold under 100 KB a
-// change more than ten, and Undo still reaches back over all of them.
-TEST (UndoHistoryMemory, NodesTheUndoHistoryHoldsKeepNoProcessingStorage)
+// Every preset step and A/B switch stays in the undo history with the nodes it took out, kept
+// as what rebuilds them (their type and state, shared with equal states kept before), and the
+// preset records the switches keep are shared the same way: a thousand steps or switches at
+// 2048-sample blocks hold a few MB more than ten (about 3 KB a step, 4 KB a switch), where whole
+// nodes held 1.1 to 1.9 MB a change with their processing storage and 56 to 68 KB without it.
+// Undo still reaches back over all of them, and the nodes it brings back are ready to play.
+TEST (UndoHistoryMemory, AThousandStepsOrSwitchesHoldAFewMegabytesMoreThanTen)
 {
-    constexpr size_t boundPerChange = 100 * 1024;
+    constexpr size_t boundPerChange = 5 * 1024; // 5 MB after a thousand
     // The bound is a change's: under a sanitizer's slower heap a hundred changes past the ten
     // show it as well as a thousand.
     constexpr int lastChange = KZ_SANITIZED_RUNTIME ? 110 : 1000;
@@ -114,4 +116,95 @@ TEST (UndoHistoryMemory, NodesTheUndoHistoryHoldsKeepNoProcessingStorage)
         processor.processBlock (block, midi);
         EXPECT_EQ (allocations.count(), 0u) << "allocations in the block after the undo";
     }
+}
+
+namespace
+{
+/** A graph of one node of every type in a row, each parameter away from its default. */
+std::unique_ptr<juce::XmlElement> everyTypeInARow()
+{
+    auto state = std::make_unique<juce::XmlElement> ("effect_chain");
+    const auto& types = zbd::EffectRegistry::getInstance().getDescriptors();
+    int index = 0, turned = 0;
+    for (const auto& type : types)
+    {
+        auto node = zbd::EffectRegistry::getInstance().create (type.first, nullptr);
+        for (auto* parameter : node->getParameters().processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() != zbd::EffectBase::onOffId)
+                ranged->setValueNotifyingHost (0.3f + 0.4f * std::fmod (0.618f * (float) ++turned, 1.0f));
+        node->setPosition ({ 40.0f * (float) index, 12.5f });
+
+        auto* element = state->createNewChildElement ("effect");
+        element->setAttribute ("uid", type.first);
+        element->setAttribute ("inst", 0);
+        element->setAttribute ("name", node->getName());
+        element->addChildElement (node->getStateXml().release());
+        auto* port = element->createNewChildElement ("port_0");
+        port->setAttribute ("connection_0", ++index < (int) types.size() ? index : -1);
+        port->setAttribute ("connection_end_0", 0);
+    }
+    auto* input = state->createNewChildElement ("effect");
+    input->setAttribute ("uid", zbd::InputProcessor::uid);
+    auto* port = input->createNewChildElement ("port_0");
+    port->setAttribute ("connection_0", 0);
+    port->setAttribute ("connection_end_0", 0);
+    return state;
+}
+
+std::vector<float> render (ZembrikProcessor& processor, int blocks)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                block.setSample (ch, i, 0.4f * std::sin ((float) (b * 256 + i) * 0.031f) + 0.1f * std::sin ((float) (b * 256 + i) * 0.17f));
+        processor.processBlock (block, midi);
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + 256);
+    }
+    return out;
+}
+} // namespace
+
+// A node of every type goes into the undo history with a preset load and comes back with its
+// undo: the graph's state is the one it had, and it plays exactly as the same graph loaded afresh
+// in another instance.
+TEST (UndoHistoryMemory, EveryNodeTypeComesBackFromTheUndoHistoryAsItWent)
+{
+    const auto state = everyTypeInARow();
+    const auto preset = std::make_shared<const kvb::Preset> ("Every Type", "User", state.get(), "", juce::File());
+
+    ZembrikProcessor stepped, fresh;
+    for (auto* p : { &stepped, &fresh })
+    {
+        p->prepareToPlay (48000.0, 256);
+        p->getPresetManager()->loadPreset (preset, &p->getUndoManager());
+        ASSERT_TRUE (kztest::dispatchPendingMessages());
+    }
+    auto& chain = stepped.getEffectsChain();
+    ASSERT_EQ (chain.getEffects().size(), (int) zbd::EffectRegistry::getInstance().getDescriptors().size());
+    const auto loaded = chain.createStateXml (true);
+
+    auto* manager = stepped.getPresetManager();
+    manager->loadPreset (manager->getDefaultPreset(), &stepped.getUndoManager());
+    ASSERT_TRUE (kztest::dispatchPendingMessages());
+    ASSERT_FALSE (chain.createStateXml (true)->isEquivalentTo (loaded.get(), false));
+    ASSERT_TRUE (stepped.getUndoManager().undo());
+    ASSERT_TRUE (kztest::dispatchPendingMessages());
+
+    const auto back = chain.createStateXml (true);
+    EXPECT_TRUE (back->isEquivalentTo (loaded.get(), false)) << back->toString() << "\nwanted\n" << loaded->toString();
+
+    // Past the fades of the two loads: the circuits' own sound.
+    const auto heard = render (stepped, 64), wanted = render (fresh, 64);
+    double difference = 0.0, level = 0.0;
+    for (size_t i = 32 * 256; i < heard.size(); ++i)
+    {
+        difference += juce::square ((double) heard[i] - (double) wanted[i]);
+        level += juce::square ((double) wanted[i]);
+    }
+    ASSERT_GT (level, 1.0e-3) << "the row plays something";
+    EXPECT_LT (10.0 * std::log10 ((difference + 1.0e-30) / level), -120.0);
 }
