@@ -70,15 +70,19 @@ TEST (GraphEdits, RestoringOneNodeOverAnEmptyGraphIsOneTransactionOfThreeActions
     EXPECT_EQ (f.units(), 102);
     EXPECT_TRUE (f.presets->isDirty());
 
-    auto* node = f.chain.getEffects().getFirst();
+    const auto nodeId = f.chain.getEffects().getFirst()->getNodeId();
     ASSERT_TRUE (f.main.undo.undo());
     EXPECT_TRUE (f.chain.getEffects().isEmpty());
     EXPECT_TRUE (f.chain.getInputNode().getConnections (0).isEmpty());
     EXPECT_FALSE (f.presets->isDirty()) << "undoing the whole transaction makes the preset clean again";
 
+    // The undo history kept the node stowed: redo puts it back rebuilt, as the same node of the
+    // graph's edits, wired as before.
     ASSERT_TRUE (f.main.undo.redo());
     ASSERT_EQ (f.chain.getEffects().size(), 1);
-    EXPECT_EQ (f.chain.getEffects().getFirst(), node) << "redo puts the same node back";
+    auto* node = f.chain.getEffects().getFirst();
+    EXPECT_EQ (node->getNodeId(), nodeId) << "redo puts the same node back";
+    EXPECT_EQ (node->getUid(), zbd::TubeScreamer::uid);
     EXPECT_EQ (f.chain.getInputNode().getConnections (0).getFirst().target, node);
     EXPECT_EQ (node->getConnections (0).getFirst().target, &f.chain.getOutputNode());
 }
