@@ -30,9 +30,6 @@ public:
     /** The node the action adds or removes, as of its last perform or undo; null while the
         action keeps it stowed. Other actions may rebuild it: the action knows it by its node id. */
     EffectBase* getNode() const noexcept { return node; }
-    /** The node while the action holds it out of the graph as a node (its next perform or undo
-        puts it in), else null. */
-    EffectBase* getNodeHeld() const noexcept { return ownedNode.get(); }
     /** True while the action keeps its node only as what rebuilds it. */
     bool isStowed() const noexcept { return stowed != nullptr; }
 

@@ -101,8 +101,8 @@ public:
     public:
         QuietChange (EffectsChain& chainToChange, const juce::XmlElement* stateToRestore, cmn::VersionNumber version);
         /** For the undo or redo of recorded graph edits (IChainState::beginQuietUndo): the nodes
-            they hold out of the graph, which it puts back, get their storage and are prepared
-            for the set-up now before the sound fades. */
+            they hold out of the graph, which it puts back, are rebuilt from what the undo history
+            stowed and prepared for the set-up now before the sound fades. */
         QuietChange (EffectsChain& chainToChange, const juce::Array<const juce::UndoableAction*>& edits);
         ~QuietChange();
 

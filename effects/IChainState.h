@@ -80,8 +80,8 @@ public:
     }
 
     /** As beginQuietChange, for the undo or redo of these recorded edits of the graph: the nodes
-        they hold out of it, which the undo or redo puts back, are made ready (their storage,
-        their prepare for the set-up now) before the sound fades. By default
+        they hold out of it, which the undo or redo puts back, are made ready (rebuilt, and
+        prepared for the set-up now) before the sound fades. By default
         beginQuietChange (nullptr, {}). */
     virtual std::shared_ptr<void> beginQuietUndo (const juce::Array<const juce::UndoableAction*>& /*edits*/)
     {
