@@ -26,11 +26,12 @@ void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalis
     // value in hears it, however late the message thread comes round; only the parameter's
     // listeners (the node's tree, its editor) wait for that thread.
     target.setValue (normalisedValue);
+    hostValuePending.store (true);
 
     if (isMessageThread())
     {
         cancelPendingUpdate();
-        handleAsyncUpdate();
+        deliverHostValue();
     }
     else
     {
@@ -40,6 +41,14 @@ void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalis
 
 void ForwardingParameter::ForwardingAttachment::handleAsyncUpdate()
 {
+    deliverHostValue();
+}
+
+void ForwardingParameter::ForwardingAttachment::deliverHostValue()
+{
+    if (! hostValuePending.exchange (false))
+        return;
+
     // Tells the value the target holds now: the value a later host write left there is never
     // replaced by an older one.
     const auto wasIgnoring = ignoreCallbacks.exchange (true);
@@ -130,6 +139,9 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, cons
 {
     const SpinLock::ScopedLock sl (lock);
 
+    // The node leaving may be kept for the undo history: its tree holds the host's last value.
+    if (attachment != nullptr)
+        attachment->deliverHostValue();
     attachment.reset();
 
     std::unique_ptr<Binding> next;
@@ -150,6 +162,12 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, cons
         sendValueChangedMessageToListeners (newTarget->getValue());
         attachment = std::make_unique<ForwardingAttachment> (*newTarget, *this);
     }
+}
+
+void ForwardingParameter::deliverPendingHostValue()
+{
+    if (attachment != nullptr)
+        attachment->deliverHostValue();
 }
 
 //==============================================================================
