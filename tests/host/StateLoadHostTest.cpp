@@ -218,8 +218,8 @@ float differenceDb (const std::vector<float>& shape, const std::vector<float>& r
 
 // The host sets Volume, Tone or Sustain on a thread of its own and loads the state it kept before
 // at once or a few milliseconds after the value reached the plug-in (its compare of a plug-in's
-// state, pluginval's "state restoration"): the loaded state is what plays, what the host reads
-// back and what a save holds. The node's parameter takes a host value at once and its tree, which
+// state, pluginval's "state restoration"), while blocks play and without blocks: the loaded state
+// is what plays, what the host reads back and what a save holds. The node's parameter takes a host value at once and its tree, which
 // the load compares with and a save copies, hears of it on the plug-in's message thread only later.
 TEST (Vst3HostStateLoad, AStateLoadRightAfterAHostsValueEndsWithTheLoadedState)
 {
@@ -238,53 +238,70 @@ TEST (Vst3HostStateLoad, AStateLoadRightAfterAHostsValueEndsWithTheLoadedState)
     const auto shapeNow = [&player] { const auto to = player.position(); return player.averagePeriod (to - 4800, to); };
     const auto keptShape = shapeNow();
 
-    for (const auto& control : forwardedControls)
+    // One write and load: the write on a thread of the host's, the load on its message thread.
+    // While blocks play the value reaches the plug-in in the next block; without blocks (as in
+    // pluginval's state restoration) only in the state call, which hands the host's values over first.
+    const auto writeThenLoad = [&] (const Forwarded& control, float keptValue, float hostValue, int delayMs, bool playing)
     {
-        SCOPED_TRACE (control.hostName);
         auto* parameter = kztest::findParameter (*plugin, control.hostName);
-        ASSERT_NE (parameter, nullptr);
-        const auto keptValue = parameter->getValue();
-        const auto hostValue = keptValue > 0.5f ? 0.05f : 0.95f;
-
-        // The host's value alone, heard: what a load that leaves it in place would play.
-        parameter->setValue (hostValue);
-        ASSERT_TRUE (player.playFor (0.3));
-        const auto hostDifference = differenceDb (shapeNow(), keptShape);
-        ASSERT_GT (hostDifference, -20.0f) << "the host's value changes what plays";
-        plugin->setStateInformation (keptState.getData(), (int) keptState.getSize());
-        ASSERT_TRUE (player.playFor (0.3));
-
-        for (const int delayMs : { 0, 2, 10, 50, 0, 2, 10, 50 })
+        std::thread host ([&]
         {
-            SCOPED_TRACE ("load " + juce::String (delayMs) + " ms after the host's value reached the plug-in");
-            ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return std::abs (parameter->getValue() - keptValue) < 1.0e-4f; }));
-
-            std::thread host ([&]
-            {
-                // The value reaches the plug-in in the next block the host hands it.
-                const auto handedAfter = player.position() + 2 * (size_t) blockSize;
-                parameter->setValue (hostValue);
+            const auto handedAfter = player.position() + 2 * (size_t) blockSize;
+            parameter->setValue (hostValue);
+            if (playing)
                 kztest::spinUntil ([&] { return player.position() >= handedAfter; });
-            });
-            host.join();
-            std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
-            plugin->setStateInformation (keptState.getData(), (int) keptState.getSize());
+        });
+        host.join();
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+        plugin->setStateInformation (keptState.getData(), (int) keptState.getSize());
 
-            const auto saved = kztest::readDocument (*plugin);
-            EXPECT_NEAR (valueIn (saved.get(), control), valueIn (kept.get(), control), 1.0e-4) << "a save right after the load";
+        const auto saved = kztest::readDocument (*plugin);
+        EXPECT_NEAR (valueIn (saved.get(), control), valueIn (kept.get(), control), 1.0e-4) << "a save right after the load";
+        if (playing)
+        {
+            EXPECT_TRUE (player.playFor (0.3));
+            EXPECT_LT (differenceDb (shapeNow(), keptShape), -40.0f) << "what plays";
+        }
+        EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return std::abs (parameter->getValue() - keptValue) < 1.0e-4f; }))
+            << "the host reads back " << parameter->getValue() << ", the state holds " << keptValue;
+        const auto savedLater = kztest::readDocument (*plugin);
+        EXPECT_NEAR (valueIn (savedLater.get(), control), valueIn (kept.get(), control), 1.0e-4) << "a save once the plug-in's messages ran";
+    };
 
-            ASSERT_TRUE (player.playFor (0.3));
-            EXPECT_LT (differenceDb (shapeNow(), keptShape), -40.0f) << "what plays (the host's value differs by " << hostDifference << " dB)";
-            EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return std::abs (parameter->getValue() - keptValue) < 1.0e-4f; }))
-                << "the host reads back " << parameter->getValue() << ", the state holds " << keptValue;
-            const auto savedLater = kztest::readDocument (*plugin);
-            EXPECT_NEAR (valueIn (savedLater.get(), control), valueIn (kept.get(), control), 1.0e-4) << "a save once the plug-in's messages ran";
+    for (const bool playing : { true, false })
+    {
+        if (! playing)
+            player.stopPlaying();
+
+        for (const auto& control : forwardedControls)
+        {
+            SCOPED_TRACE (juce::String (control.hostName) + (playing ? ", blocks playing" : ", no blocks"));
+            auto* parameter = kztest::findParameter (*plugin, control.hostName);
+            ASSERT_NE (parameter, nullptr);
+            const auto keptValue = parameter->getValue();
+            const auto hostValue = keptValue > 0.5f ? 0.05f : 0.95f;
+
+            if (playing)
+            {
+                // The host's value alone is heard: a load that left it in place would play it.
+                parameter->setValue (hostValue);
+                ASSERT_TRUE (player.playFor (0.3));
+                ASSERT_GT (differenceDb (shapeNow(), keptShape), -20.0f) << "the host's value changes what plays";
+                plugin->setStateInformation (keptState.getData(), (int) keptState.getSize());
+                ASSERT_TRUE (player.playFor (0.3));
+                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return std::abs (parameter->getValue() - keptValue) < 1.0e-4f; }));
+            }
+
+            for (const int delayMs : { 0, 2, 10, 50, 0, 2, 10, 50 })
+            {
+                SCOPED_TRACE ("load " + juce::String (delayMs) + " ms after the host's value reached the plug-in");
+                writeThenLoad (control, keptValue, hostValue, delayMs, playing);
+                if (HasFailure())
+                    break;
+            }
             if (HasFailure())
                 break;
         }
-        if (HasFailure())
-            break;
     }
-    player.stopPlaying();
     plugin->releaseResources();
 }
