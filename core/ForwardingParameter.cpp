@@ -151,6 +151,7 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, cons
 
     // Once no reader can still see the old binding, its target may go away at any time.
     std::unique_ptr<Binding> old (binding.exchange (next.release()));
+    const auto wasBound = old != nullptr;
     gate.waitForReaders();
     old.reset();
 
@@ -161,6 +162,11 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, cons
     {
         sendValueChangedMessageToListeners (newTarget->getValue());
         attachment = std::make_unique<ForwardingAttachment> (*newTarget, *this);
+    }
+    else if (wasBound)
+    {
+        // As a binding tells its value: a control shown for this parameter shows the unbound one.
+        sendValueChangedMessageToListeners (0.0f);
     }
 }
 
