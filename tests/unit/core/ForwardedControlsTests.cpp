@@ -207,9 +207,10 @@ TEST (ZembrikProcessorForwarding, AttachmentsLookForwardedIdsUpFirst)
 }
 
 // A host writes Sustain on a thread of its own; before the plug-in's message thread has run, a
-// save holds the host's value, and a preset step made then is undone to it. The node's parameter
+// save holds the host's value, a preset step made then is undone to it, and an A/B switch made
+// then comes back to it. The node's parameter
 // takes the value at once, its tree (which a save and the step's undo record copy) only once told.
-TEST (ZembrikProcessorForwarding, ASaveOrAPresetStepRightAfterAHostsValueHoldsIt)
+TEST (ZembrikProcessorForwarding, ASaveAPresetStepOrAnABSwitchRightAfterAHostsValueHoldsIt)
 {
     ZembrikProcessor processor;
     auto& presets = dynamic_cast<zbd::PresetManager&> (*processor.getPresetManager());
@@ -253,5 +254,14 @@ TEST (ZembrikProcessorForwarding, ASaveOrAPresetStepRightAfterAHostsValueHoldsIt
         undo.undo();
         EXPECT_NEAR (sustain->getValue(), hostValue, 1.0e-4f) << "undo of the step";
         EXPECT_NEAR (savedSustain(), hostValue, 1.0e-4f) << "a save after the undo";
+
+        // An A/B switch keeps the side it leaves as it plays: back on A, the host's value is there.
+        const auto secondValue = hostValue > 0.5f ? hostValue - 0.3f : hostValue + 0.3f;
+        std::thread again ([&] { sustain->setValue (secondValue); });
+        again.join();
+        presets.switchABStates();
+        presets.switchABStates();
+        EXPECT_FALSE (presets.isBStateActive());
+        EXPECT_NEAR (sustain->getValue(), secondValue, 1.0e-4f) << "an A/B switch and back";
     }
 }
