@@ -27,9 +27,11 @@ void FlaggedParameterAttachment::sendInitialUpdate()
     handleAsyncUpdate();
 }
 
-void FlaggedParameterAttachment::parameterValueChanged (int, float newValue)
+void FlaggedParameterAttachment::parameterValueChanged (int, float)
 {
-    lastValue.store (newValue);
+    // What the parameter holds rather than what it was told: a parameter may refuse a value (a
+    // forwarded control bound to nothing), and the control then shows what it kept.
+    lastValue.store (parameter.getValue());
 
     if (isMessageThread())
     {

@@ -26,11 +26,12 @@ void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalis
     // value in hears it, however late the message thread comes round; only the parameter's
     // listeners (the node's tree, its editor) wait for that thread.
     target.setValue (normalisedValue);
+    hostValuePending.store (true);
 
     if (isMessageThread())
     {
         cancelPendingUpdate();
-        handleAsyncUpdate();
+        deliverHostValue();
     }
     else
     {
@@ -40,6 +41,14 @@ void ForwardingParameter::ForwardingAttachment::forwardHostValue (float normalis
 
 void ForwardingParameter::ForwardingAttachment::handleAsyncUpdate()
 {
+    deliverHostValue();
+}
+
+void ForwardingParameter::ForwardingAttachment::deliverHostValue()
+{
+    if (! hostValuePending.exchange (false))
+        return;
+
     // Tells the value the target holds now: the value a later host write left there is never
     // replaced by an older one.
     const auto wasIgnoring = ignoreCallbacks.exchange (true);
@@ -130,6 +139,9 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, cons
 {
     const SpinLock::ScopedLock sl (lock);
 
+    // The node leaving may be kept for the undo history: its tree holds the host's last value.
+    if (attachment != nullptr)
+        attachment->deliverHostValue();
     attachment.reset();
 
     std::unique_ptr<Binding> next;
@@ -139,6 +151,7 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, cons
 
     // Once no reader can still see the old binding, its target may go away at any time.
     std::unique_ptr<Binding> old (binding.exchange (next.release()));
+    const auto wasBound = old != nullptr;
     gate.waitForReaders();
     old.reset();
 
@@ -150,6 +163,17 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, cons
         sendValueChangedMessageToListeners (newTarget->getValue());
         attachment = std::make_unique<ForwardingAttachment> (*newTarget, *this);
     }
+    else if (wasBound)
+    {
+        // As a binding tells its value: a control shown for this parameter shows the unbound one.
+        sendValueChangedMessageToListeners (0.0f);
+    }
+}
+
+void ForwardingParameter::deliverPendingHostValue()
+{
+    if (attachment != nullptr)
+        attachment->deliverHostValue();
 }
 
 //==============================================================================

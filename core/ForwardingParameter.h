@@ -30,8 +30,13 @@ public:
         ~ForwardingAttachment() override;
 
         /** Writes a host value to the target at once, on any thread. On the message thread its
-            listeners hear it now; from another thread they hear it later on the message thread. */
+            listeners hear it now; from another thread they hear it later on the message thread,
+            or when deliverHostValue() runs first. */
         void forwardHostValue (float normalisedValue);
+
+        /** Tells the target's listeners now of a host value they have not heard of yet. Message
+            thread or under its lock. */
+        void deliverHostValue();
 
     private:
         void parameterValueChanged (int, float newValue) override;
@@ -40,7 +45,7 @@ public:
 
         juce::RangedAudioParameter& target;
         ForwardingParameter& forwardingParameter;
-        std::atomic<bool> ignoreCallbacks { false };
+        std::atomic<bool> ignoreCallbacks { false }, hostValuePending { false };
 
         JUCE_DECLARE_NON_COPYABLE (ForwardingAttachment)
     };
@@ -57,6 +62,11 @@ public:
 
     /** The bound parameter, or null. Message thread. */
     juce::RangedAudioParameter* getTarget() const noexcept;
+
+    /** Lets the target's listeners (its node's tree) hear now a host value written on another
+        thread that they would hear only later: whoever compares or copies that tree calls it
+        first. Message thread or under its lock. */
+    void deliverPendingHostValue();
 
     //==============================================================================
     float getValue() const override;

@@ -46,6 +46,12 @@ void ForwardingParametersManager::bindRange (int first, int last, const Provider
     sendHostUpdate();
 }
 
+void ForwardingParametersManager::deliverPendingHostValues()
+{
+    for (auto* p : parameters)
+        p->deliverPendingHostValue();
+}
+
 ForwardingParameter* ForwardingParametersManager::findForwardingParameter (const juce::String& id) const
 {
     for (auto* p : parameters)

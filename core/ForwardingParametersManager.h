@@ -25,6 +25,11 @@ public:
     /** Binds the parameters first <= i < last to what the provider gives; one host update. */
     void bindRange (int first, int last, const Provider& provider);
 
+    /** Lets the bound nodes' trees hear now the host values written on other threads that they
+        would hear only later on the message thread; whoever compares or copies those trees
+        calls it first. Message thread or under its lock. */
+    void deliverPendingHostValues();
+
     /** The parameter with exactly this id, or null. */
     ForwardingParameter* findForwardingParameter (const juce::String& id) const;
 

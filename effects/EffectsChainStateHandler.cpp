@@ -11,8 +11,15 @@ namespace zbd
 static constexpr const char* chainTag = "effect_chain";
 
 //==============================================================================
+void EffectsChain::StateHandler::deliverHostValues() const
+{
+    if (auto* forwarding = chain.getForwardingManager())
+        forwarding->deliverPendingHostValues();
+}
+
 std::unique_ptr<juce::XmlElement> EffectsChain::StateHandler::createStateXml (bool presetForm) const
 {
+    deliverHostValues();
     auto root = std::make_unique<juce::XmlElement> (chainTag);
     for (auto* node : chain.effects)
         writeNode (*root, *node, presetForm);
@@ -342,6 +349,8 @@ bool EffectsChain::StateHandler::alreadyPlays (const juce::XmlElement& element)
 {
     if (! element.hasTagName (chainTag))
         return false;
+
+    deliverHostValues();
 
     const juce::XmlElement* input = nullptr;
     const juce::XmlElement* output = nullptr;

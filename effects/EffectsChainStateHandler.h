@@ -37,6 +37,10 @@ private:
     /** Per output port, the stored (target index, target port) pairs in port order. */
     using PortLists = std::vector<std::vector<std::pair<int, int>>>;
 
+    /** Gives the nodes' trees the host values they have not heard of yet: a host's write on its
+        own thread reaches a node's parameter at once and its tree only later on the message
+        thread, and what compares with or copies a tree must see the value that plays. */
+    void deliverHostValues() const;
     void writeNode (juce::XmlElement& parent, EffectBase& node, bool presetForm) const;
     static PortLists restoreNode (const juce::XmlElement& element, EffectBase& node, bool fullState,
                                   const cmn::VersionNumber& version);

@@ -131,6 +131,22 @@ public:
         return largest;
     }
 
+    /** One period of the output, averaged over the whole periods between the samples, starting
+        at the tone's phase 0: the shape of what plays, which a level alone may not tell apart
+        (a fuzz's output keeps its peak while its drive moves). */
+    std::vector<float> averagePeriod (size_t from, size_t to) const
+    {
+        std::vector<float> shape ((size_t) period, 0.0f);
+        const auto first = (from + (size_t) period - 1) / (size_t) period * (size_t) period;
+        size_t periods = 0;
+        for (auto at = first; at + (size_t) period <= to; at += (size_t) period, ++periods)
+            for (size_t i = 0; i < (size_t) period; ++i)
+                shape[i] += output[at + i];
+        for (auto& v : shape)
+            v /= (float) juce::jmax ((size_t) 1, periods);
+        return shape;
+    }
+
     /** When the cycle that plays this sample was due. */
     std::chrono::steady_clock::time_point dueTime (size_t sample) const
     {

@@ -5,11 +5,14 @@
 #include "host/LoadedPlugin.h"
 #include "host/PedalGraph.h"
 #include "host/QuietSwap.h"
+#include "host/RealTimePlayer.h"
 #include "effects/InputProcessor.h"
 #include "effects/OutputProcessor.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 // A host loads a state of its own (a preset from its own browser) on its message thread while
 // its audio thread keeps playing at real-time pace: the pedal fades the old sound out and the
@@ -169,4 +172,136 @@ TEST (Vst3HostStateLoad, AHostsStateLoadWhileItPlaysIsSilentForAtMost64Samples)
         }
         plugin->releaseResources();
     }
+}
+
+namespace
+{
+/** A forwarded control as the host sees it, and the node's parameter it stands for in a state. */
+struct Forwarded
+{
+    const char* hostName;
+    const char* uid;
+    int instance;
+    const char* id;
+};
+
+const Forwarded forwardedControls[] = {
+    { "Volume", "2014CA72-561A-4B6C-8063-1AE49A46906F", 1, "gain" },
+    { "Tone", "FAD8DF73-921A-405F-94F7-495C48440AA5", 0, "tone" },
+    { "Sustain", "B3611F91-7CE6-484D-A065-B1A6A030CDF4", 0, "sustain" },
+};
+
+/** The node's value of a forwarded control in a state document; NaN when it is not there. */
+double valueIn (const juce::XmlElement* document, const Forwarded& control)
+{
+    if (auto* chain = document != nullptr ? document->getChildByName ("effect_chain") : nullptr)
+        for (auto* effect : chain->getChildWithTagNameIterator ("effect"))
+            if (effect->getStringAttribute ("uid") == control.uid && effect->getIntAttribute ("inst", -1) == control.instance)
+                if (auto* parameters = effect->getChildByName ("Parameters"))
+                    if (auto* p = parameters->getChildByAttribute ("id", control.id))
+                        return p->getDoubleAttribute ("value");
+    return std::nan ("");
+}
+
+/** How far one shape of a period is from another, in dB against the other's energy. */
+float differenceDb (const std::vector<float>& shape, const std::vector<float>& reference)
+{
+    double difference = 0.0, energy = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        difference += (double) (shape[i] - reference[i]) * (shape[i] - reference[i]);
+        energy += (double) reference[i] * reference[i];
+    }
+    return (float) (10.0 * std::log10 (juce::jmax (difference, 1.0e-20) / juce::jmax (energy, 1.0e-20)));
+}
+} // namespace
+
+// The host sets Volume, Tone or Sustain on a thread of its own and loads the state it kept before
+// at once or a few milliseconds after the value reached the plug-in (its compare of a plug-in's
+// state, pluginval's "state restoration"), while blocks play and without blocks: the loaded state
+// is what plays, what the host reads back and what a save holds. The node's parameter takes a host value at once and its tree, which
+// the load compares with and a save copies, hears of it on the plug-in's message thread only later.
+TEST (Vst3HostStateLoad, AStateLoadRightAfterAHostsValueEndsWithTheLoadedState)
+{
+    kztest::RestartFromAnotherThreadFilter filter; // the load's values reach the host from a thread of the plug-in's
+    constexpr int blockSize = 256;
+    auto plugin = kztest::loadPlugin (48000.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    const auto kept = kztest::readDocumentWithItsPreset (*plugin);
+    ASSERT_NE (kept, nullptr);
+    const auto keptState = kztest::hostStateOf (*kept);
+
+    plugin->prepareToPlay (48000.0, blockSize);
+    kztest::RealTimePlayer player (*plugin, blockSize);
+    ASSERT_TRUE (player.playFor (1.0));
+    // What plays: the shape of the tone's period over the last 0.1 s, against the kept state's.
+    const auto shapeNow = [&player] { const auto to = player.position(); return player.averagePeriod (to - 4800, to); };
+    const auto keptShape = shapeNow();
+
+    // One write and load: the write on a thread of the host's, the load on its message thread.
+    // While blocks play the value reaches the plug-in in the next block; without blocks (as in
+    // pluginval's state restoration) only in the state call, which hands the host's values over first.
+    const auto writeThenLoad = [&] (const Forwarded& control, float keptValue, float hostValue, int delayMs, bool playing)
+    {
+        auto* parameter = kztest::findParameter (*plugin, control.hostName);
+        std::thread host ([&]
+        {
+            const auto handedAfter = player.position() + 2 * (size_t) blockSize;
+            parameter->setValue (hostValue);
+            if (playing)
+                kztest::spinUntil ([&] { return player.position() >= handedAfter; });
+        });
+        host.join();
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+        plugin->setStateInformation (keptState.getData(), (int) keptState.getSize());
+
+        const auto saved = kztest::readDocument (*plugin);
+        EXPECT_NEAR (valueIn (saved.get(), control), valueIn (kept.get(), control), 1.0e-4) << "a save right after the load";
+        if (playing)
+        {
+            EXPECT_TRUE (player.playFor (0.3));
+            EXPECT_LT (differenceDb (shapeNow(), keptShape), -40.0f) << "what plays";
+        }
+        EXPECT_TRUE (kztest::runMessageLoopUntilReady ([&] { return std::abs (parameter->getValue() - keptValue) < 1.0e-4f; }))
+            << "the host reads back " << parameter->getValue() << ", the state holds " << keptValue;
+        const auto savedLater = kztest::readDocument (*plugin);
+        EXPECT_NEAR (valueIn (savedLater.get(), control), valueIn (kept.get(), control), 1.0e-4) << "a save once the plug-in's messages ran";
+    };
+
+    for (const bool playing : { true, false })
+    {
+        if (! playing)
+            player.stopPlaying();
+
+        for (const auto& control : forwardedControls)
+        {
+            SCOPED_TRACE (juce::String (control.hostName) + (playing ? ", blocks playing" : ", no blocks"));
+            auto* parameter = kztest::findParameter (*plugin, control.hostName);
+            ASSERT_NE (parameter, nullptr);
+            const auto keptValue = parameter->getValue();
+            const auto hostValue = keptValue > 0.5f ? 0.05f : 0.95f;
+
+            if (playing)
+            {
+                // The host's value alone is heard: a load that left it in place would play it.
+                parameter->setValue (hostValue);
+                ASSERT_TRUE (player.playFor (0.3));
+                ASSERT_GT (differenceDb (shapeNow(), keptShape), -20.0f) << "the host's value changes what plays";
+                plugin->setStateInformation (keptState.getData(), (int) keptState.getSize());
+                ASSERT_TRUE (player.playFor (0.3));
+                ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return std::abs (parameter->getValue() - keptValue) < 1.0e-4f; }));
+            }
+
+            for (const int delayMs : { 0, 2, 10, 50, 0, 2, 10, 50 })
+            {
+                SCOPED_TRACE ("load " + juce::String (delayMs) + " ms after the host's value reached the plug-in");
+                writeThenLoad (control, keptValue, hostValue, delayMs, playing);
+                if (HasFailure())
+                    break;
+            }
+            if (HasFailure())
+                break;
+        }
+    }
+    plugin->releaseResources();
 }

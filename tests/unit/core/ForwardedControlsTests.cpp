@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include "core/ZembrikProcessor.h"
+#include "core/ProductPresetManager.h"
+#include "core/StateBlob.h"
+#include "effects/EffectsChain.h"
 #include "support/ChainFixture.h"
 #include "support/TestNodes.h"
 #include "support/AllocationCounter.h"
@@ -201,4 +204,64 @@ TEST (ZembrikProcessorForwarding, AttachmentsLookForwardedIdsUpFirst)
     juce::Slider mainSlider;
     std::unique_ptr<cmn::FlaggedParameterAttachment::SliderAttachment> out (processor.createSliderAttachment ("out_level", mainSlider));
     ASSERT_NE (out, nullptr);
+}
+
+// A host writes Sustain on a thread of its own; before the plug-in's message thread has run, a
+// save holds the host's value, a preset step made then is undone to it, and an A/B switch made
+// then comes back to it. The node's parameter
+// takes the value at once, its tree (which a save and the step's undo record copy) only once told.
+TEST (ZembrikProcessorForwarding, ASaveAPresetStepOrAnABSwitchRightAfterAHostsValueHoldsIt)
+{
+    ZembrikProcessor processor;
+    auto& presets = dynamic_cast<zbd::PresetManager&> (*processor.getPresetManager());
+    ASSERT_TRUE (presets.saveUserPreset ("Lead", "", nullptr));
+    const auto lead = presets.getCurrentPreset();
+    const auto fallback = presets.getDefaultPreset();
+    auto* sustain = processor.getForwardingManager()->findForwardingParameter ("sustainParam");
+    ASSERT_NE (sustain, nullptr);
+    ASSERT_EQ (sustain->getName (100), "Sustain");
+    auto& undo = processor.getUndoManager();
+
+    const auto savedSustain = [&processor]
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto document = juce::parseXML (kvb::readStateText (saved.getData(), saved.getSize()));
+        if (auto* chain = document != nullptr ? document->getChildByName ("effect_chain") : nullptr)
+            for (auto* effect : chain->getChildWithTagNameIterator ("effect"))
+                if (effect->getStringAttribute ("uid") == driveUid)
+                    if (auto* p = effect->getChildByName ("Parameters")->getChildByAttribute ("id", "sustain"))
+                        return (float) p->getDoubleAttribute ("value");
+        return -1.0f;
+    };
+
+    for (const auto hostValue : { 0.2f, 0.9f, 0.35f })
+    {
+        SCOPED_TRACE ("the host sets " + juce::String (hostValue));
+        presets.loadPreset (fallback, nullptr);
+        undo.clearUndoHistory();
+        kztest::runMessageLoopFor (30);
+        const auto presetValue = sustain->getValue();
+        ASSERT_GT (std::abs (presetValue - hostValue), 0.1f);
+
+        std::thread host ([&] { sustain->setValue (hostValue); });
+        host.join();
+        EXPECT_NEAR (savedSustain(), hostValue, 1.0e-4f) << "a save right after";
+
+        presets.loadPreset (lead, nullptr);
+        EXPECT_NEAR (sustain->getValue(), presetValue, 1.0e-4f) << "the step";
+        ASSERT_TRUE (undo.canUndo());
+        undo.undo();
+        EXPECT_NEAR (sustain->getValue(), hostValue, 1.0e-4f) << "undo of the step";
+        EXPECT_NEAR (savedSustain(), hostValue, 1.0e-4f) << "a save after the undo";
+
+        // An A/B switch keeps the side it leaves as it plays: back on A, the host's value is there.
+        const auto secondValue = hostValue > 0.5f ? hostValue - 0.3f : hostValue + 0.3f;
+        std::thread again ([&] { sustain->setValue (secondValue); });
+        again.join();
+        presets.switchABStates();
+        presets.switchABStates();
+        EXPECT_FALSE (presets.isBStateActive());
+        EXPECT_NEAR (sustain->getValue(), secondValue, 1.0e-4f) << "an A/B switch and back";
+    }
 }

@@ -209,9 +209,13 @@ TEST_F (Forwarding, TargetChangesAndGesturesReachTheHost)
     EXPECT_EQ (host.gesturesBegun, 1);
     EXPECT_EQ (host.gesturesEnded, 1);
 
+    // As a binding tells the bound value, an unbinding tells the unbound one, once.
+    p.setTarget (nullptr, {}, true);
+    ASSERT_EQ (host.values.size(), 2u);
+    EXPECT_FLOAT_EQ (host.values[1].second, 0.0f);
     p.setTarget (nullptr, {}, true);
     target->setValueNotifyingHost (0.2f);
-    EXPECT_EQ (host.values.size(), 1u) << "an unbound target no longer reaches the host";
+    EXPECT_EQ (host.values.size(), 2u) << "an unbound target no longer reaches the host";
 }
 
 TEST_F (Forwarding, ModulationGoesToTargetsThatTakeIt)

@@ -3,6 +3,7 @@
 #include "core/PresetManager.h"
 #include "core/ProductPresetManager.h"
 #include "effects/EffectsChain.h"
+#include "host/PedalGraph.h"
 #include "support/MouseEvents.h"
 #include "ui/controls/MainToolbarButton.h"
 #include "ui/controls/ParamRotaryKnob.h"
@@ -395,4 +396,69 @@ TEST_F (EditorFixture, AKnobTurnedBeforeAChangeUndoesOnTheNodesItsUndoBringsBack
         EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return graphState() != stateTurned; })) << "the redone change";
         EXPECT_FALSE (undo.canRedo());
     }
+}
+
+// On a preset whose graph has the fuzz clipper in the drive's place, SUSTAIN is bound to nothing
+// ("Unused", 0): its knob on the face shows that value, not the one the preset before left there;
+// a turn leaves it there and makes no undo step and no "*". Undo and redo of the step show each
+// preset's own value.
+TEST_F (EditorFixture, AnUnboundKnobShowsTheUnboundValueAndATurnChangesNothing)
+{
+    auto& manager = dynamic_cast<zbd::PresetManager&> (*processor->getPresetManager());
+    auto& undo = processor->getUndoManager();
+    const auto fallback = manager.getDefaultPreset();
+    auto clipped = manager.getState();
+    ASSERT_NE (kztest::driveIn (*clipped), nullptr);
+    kztest::putClipperForDrive (*clipped);
+    ASSERT_TRUE (processor->getEffectsChain().restoreState (nullptr, *clipped, {}, false));
+    ASSERT_TRUE (manager.saveUserPreset ("Clipped", "", nullptr));
+    const auto clipper = manager.getCurrentPreset();
+    manager.loadPreset (fallback, nullptr);
+    undo.clearUndoHistory();
+
+    Face face (openEditor());
+    auto* toolbar = face.editor.getToolbar();
+    auto* sustain = processor->getForwardingManager()->findForwardingParameter ("sustainParam");
+    ASSERT_TRUE (sustain != nullptr && face.knob ("sustainParam") != nullptr);
+    auto& knob = face.knob ("sustainParam")->getSlider();
+    ASSERT_EQ (sustain->getName (100), "Sustain");
+    const auto boundValue = (double) sustain->convertFrom0to1 (sustain->getValue());
+    ASSERT_GT (boundValue, 0.1);
+    ASSERT_NEAR (knob.getValue(), boundValue, 1.0e-4);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        const char* preset;
+        const char* name;
+        double shown;
+    };
+    const Step steps[] = {
+        { "the step to the preset without the drive", [&] { manager.loadPreset (clipper, nullptr); }, "Clipped", "Unused", 0.0 },
+        { "a turn of the unbound knob", [&] { dragUpThroughPeer (face.editor, knob, 40.0f); }, "Clipped", "Unused", 0.0 },
+        { "undo", [&] { clickThroughPeer (face.editor, toolbar->getUndoButton()); }, "Default", "Sustain", boundValue },
+        { "redo", [&] { clickThroughPeer (face.editor, toolbar->getRedoButton()); }, "Clipped", "Unused", 0.0 },
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&]
+        {
+            return toolbar->getUndoButton().isEnabled() == undo.canUndo() && toolbar->getRedoButton().isEnabled() == undo.canRedo();
+        }));
+        s.action();
+        kztest::runMessageLoopUntilReady ([&] { return manager.getCurrentPreset()->name == s.preset && std::abs (knob.getValue() - s.shown) < 1.0e-4; });
+        kztest::runMessageLoopFor (50); // what the knob's attachment and the preset bar still had to hear
+        EXPECT_EQ (manager.getCurrentPreset()->name, s.preset);
+        EXPECT_EQ (sustain->getName (100), s.name);
+        EXPECT_NEAR (knob.getValue(), s.shown, 1.0e-4) << "the knob shows what SUSTAIN holds";
+        EXPECT_FALSE (manager.isDirty());
+        EXPECT_EQ (face.presetBarText(), s.preset);
+    }
+
+    // The turn made no step: the one undo left is the preset step's.
+    undo.undo();
+    EXPECT_EQ (manager.getCurrentPreset()->name, "Default");
+    EXPECT_FALSE (undo.canUndo());
 }
