@@ -270,7 +270,10 @@ void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& mi
         if (startAtBlockValues.exchange (false))
         {
             stage.jumpToParameters();
-            restEffects();
+            inputNode.jumpToParameters();
+            outputNode.jumpToParameters();
+            for (auto* node : effects)
+                node->jumpToParameters();
         }
 
         const auto total = host.getNumSamples();
