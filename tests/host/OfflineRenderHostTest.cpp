@@ -84,7 +84,13 @@ const std::vector<Session>& sessions()
         { "Out Gain automated", { { 0.0, "Out Gain", 0.8f } },
           { { 0.05, "Out Gain", 0.5f }, { 0.21, "Out Gain", 0.95f }, { 0.42, "Out Gain", 0.6f }, { 0.61, "Out Gain", 0.9f },
             { 0.83, "Out Gain", 0.7f } } },
+        { "Tone and Sustain automated", { { 0.0, "Tone", 0.5f }, { 0.0, "Sustain", 0.5f } },
+          { { 0.05, "Tone", 0.9f }, { 0.21, "Sustain", 0.15f }, { 0.42, "Tone", 0.1f }, { 0.61, "Sustain", 0.8f },
+            { 0.83, "Tone", 0.6f } } },
         { "Volume set, nothing automated", { { 0.0, "Volume", 0.3f } }, {} },
+        { "Out Gain automated, rendered at 2x oversampling",
+          { { 0.0, "Same settings for rendering", 0.0f }, { 0.0, "Rendering OS Factor", 0.25f }, { 0.0, "Out Gain", 0.8f } },
+          { { 0.05, "Out Gain", 0.5f }, { 0.21, "Out Gain", 0.95f }, { 0.42, "Out Gain", 0.6f } } },
     };
     return list;
 }
@@ -218,6 +224,9 @@ TEST (Vst3HostOfflineRender, ExportsOfOneSessionAreEqualWheneverTheMessageThread
             RenderThread render;
             auto plugin = kztest::loadForForwardedAutomation (blockSize);
             ASSERT_NE (plugin, nullptr);
+            for (const auto* points : { &session.start, &session.automation })
+                for (const auto& p : *points)
+                    ASSERT_NE (kztest::findParameter (*plugin, p.control), nullptr) << p.control;
             kztest::HostWindow window (*plugin);
             ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return window.editor != nullptr && window.editor->getWidth() > 0
                                                                         && window.window.isShowing(); }));
