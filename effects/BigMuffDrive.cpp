@@ -139,6 +139,12 @@ void BigMuffDrive::runWarmUp (Circuit& c, bool onSilence) noexcept
         NodeHelpers::warmUp (c.warmUpBuffer, c.blockSize, [this, &c] (juce::AudioBuffer<float>& b) { runBlock (c, b); });
 }
 
+void BigMuffDrive::jumpToParameters() noexcept
+{
+    live.smoothing.jump();
+    live.path.jumpToParameters (polarity (live));
+}
+
 void BigMuffDrive::process (juce::AudioBuffer<float>& buffer)
 {
     const auto stagesNow = stagesFromParameter();

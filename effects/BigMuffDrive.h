@@ -36,6 +36,7 @@ public:
     void prepare (double sampleRate, int maxBlockSize) override;
     /** A change of "n_stages" settles the new cascade on silence again before the block. */
     void process (juce::AudioBuffer<float>& buffer) override;
+    void jumpToParameters() noexcept override;
 
     /** The settled cascade kept for the slot when it was kept for this rate and block size and
         holds for "smoothing", "high_q" and "n_stages" now (nothing else moves it), else the

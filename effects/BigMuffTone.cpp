@@ -98,6 +98,13 @@ void BigMuffTone::prepare (double newSampleRate, int)
     }
 }
 
+void BigMuffTone::jumpToParameters() noexcept
+{
+    // The filters take their design from the ramps' values in the next block.
+    toneRamp.setCurrentAndTargetValue (tone.getModulatedValue());
+    midsRamp.setCurrentAndTargetValue (mids.getModulatedValue());
+}
+
 void BigMuffTone::process (juce::AudioBuffer<float>& buffer)
 {
     const auto& set = currentSet();

@@ -51,6 +51,7 @@ public:
 
     void prepare (double sampleRate, int maxBlockSize) override;
     void process (juce::AudioBuffer<float>& buffer) override;
+    void jumpToParameters() noexcept override;
 
 private:
     /** Transposed direct form II with its state in double precision: the poles sit near

@@ -192,6 +192,16 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& result, juce::
     }
 }
 
+void ChainIOStage::jumpToParameters() noexcept
+{
+    inputGain.setGainLinear (gainForFader (*inLevelParam));
+    inputGain.reset();
+    outputGain.setGainLinear (gainForFader (*outLevelParam));
+    outputGain.reset();
+    mixer.setTargetMix (dryWetParam->getModulatedValue());
+    mixer.snapToTarget();
+}
+
 void ChainIOStage::reset() noexcept
 {
     oversampling.resetAll();

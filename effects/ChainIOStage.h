@@ -54,6 +54,9 @@ public:
         output level and writes the host block. */
     void processOutput (const juce::AudioBuffer<float>& result, juce::AudioBuffer<float>& host);
 
+    /** Gains and mix jump to what their parameters hold now, without a ramp. Audio thread, between blocks. */
+    void jumpToParameters() noexcept;
+
     /** Clears every oversampler, the stage buffer and the dry delay; gains and mix jump to their targets. */
     void reset() noexcept;
 

@@ -63,6 +63,12 @@ void CleanGain::prepare (double sampleRate, int maxBlockSize)
     ramp.reset();
 }
 
+void CleanGain::jumpToParameters() noexcept
+{
+    ramp.setGainLinear (targetGain());
+    ramp.reset();
+}
+
 void CleanGain::process (juce::AudioBuffer<float>& buffer)
 {
     ramp.setGainLinear (targetGain());

@@ -29,6 +29,7 @@ public:
 
     void prepare (double sampleRate, int maxBlockSize) override;
     void process (juce::AudioBuffer<float>& buffer) override;
+    void jumpToParameters() noexcept override;
 
     /** Text of "gain_extended": "-inf dB" at or below -60, else two decimals and " dB". */
     static juce::String extendedGainToText (float db);

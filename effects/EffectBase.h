@@ -102,6 +102,10 @@ public:
         prepared for another set-up holds states kept for the old one. */
     virtual bool isRestStale (int /*slot*/, double /*sampleRate*/, int /*maxBlockSize*/) const { return false; }
 
+    /** Ends every ramp of a control at the parameter's value now: the next block plays the
+        values from its first sample. Audio thread, between blocks. Nothing by default. */
+    virtual void jumpToParameters() noexcept {}
+
     /** Slots a node keeps a settled state in: one per oversampling factor. */
     static constexpr int numRestSlots = 5;
 

@@ -118,6 +118,7 @@ void EffectsChain::prepare (double newSampleRate, int newBlockSize)
         prepareForSetUp (*effects.getUnchecked (i));
         rests.keep (*effects.getUnchecked (i));
     }
+    startAtBlockValues.store (true);
 }
 
 int EffectsChain::currentFactor() const noexcept
@@ -263,6 +264,18 @@ void EffectsChain::process (juce::AudioBuffer<float>& host, juce::MidiBuffer& mi
 
     if (stage.isPrepared())
     {
+        // A value the host gave after the prepare (with this block, or to its controller on the
+        // message thread in between) must not be ramped to from the one the prepare found: a
+        // render would then depend on when the message thread ran, and on what played before.
+        if (startAtBlockValues.exchange (false))
+        {
+            stage.jumpToParameters();
+            inputNode.jumpToParameters();
+            outputNode.jumpToParameters();
+            for (auto* node : effects)
+                node->jumpToParameters();
+        }
+
         const auto total = host.getNumSamples();
 
         // A block longer than announced is taken in pieces the buffers were sized for, and a

@@ -322,6 +322,8 @@ private:
     SwitchFade latencyFade;
     int bypassLatency = 0, oldBypassLatency = 0;
     bool lastOutputSilent = true; // the pedal's share of the last piece was silent; audio thread
+    // Set by a prepare: the first block starts at the values its parameters hold then.
+    std::atomic<bool> startAtBlockValues { false };
     std::atomic<int> quietRequests { 0 };
     std::atomic<juce::uint32> quietGeneration { 0 }, silentGeneration { 0 };
     // The host's blocks: their thread, and how late they came lately. A state call that finds

@@ -66,6 +66,18 @@ void MuffSignalPath::prepare (double newSampleRate, float polarity) noexcept
     outputGain.reset();
 }
 
+void MuffSignalPath::jumpToParameters (float polarity) noexcept
+{
+    cutoff.jumpTo (cutoffTarget());
+    for (auto& filter : preFilters)
+        filter.setLowPass (cutoff.current, sampleRate);
+
+    sustainGain.setGainLinear (gainForSustain (sustain.getModulatedValue()));
+    sustainGain.reset();
+    outputGain.setGainLinear (outputGainForLevel (level.getModulatedValue()) * polarity);
+    outputGain.reset();
+}
+
 void MuffSignalPath::processFront (float* const* channels, int numChannels, int numSamples) noexcept
 {
     cutoff.setTarget (cutoffTarget());

@@ -32,6 +32,9 @@ public:
     /** Designs and clears the filters; cutoff and gains jump to the parameters' values
         (the output gain to its value times polarity). */
     void prepare (double sampleRate, float polarity) noexcept;
+    /** Cutoff and gains end their ramps at the parameters' values now (the output gain at its
+        value times polarity); the filters keep their states. */
+    void jumpToParameters (float polarity) noexcept;
     /** Pre-filter and sustain gain, in place. */
     void processFront (float* const* channels, int numChannels, int numSamples) noexcept;
     /** High-pass and output gain times polarity (+1 or -1), in place. */

@@ -11,19 +11,20 @@
 
 namespace kztest
 {
-/** A DAW's transport while it exports: rolling, at the position of the block it hands over. */
+/** A DAW's transport while it exports: rolling (unless stopped), at the position of the block it hands over. */
 struct RollingPlayHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setIsPlaying (true);
+        info.setIsPlaying (! stopped);
         info.setTimeInSamples (position);
         info.setBpm (120.0);
         return info;
     }
 
     juce::int64 position = 0;
+    bool stopped = false;
 };
 
 /** One point of the host's automation of the pedal's forwarded controls: from the block that
