@@ -563,6 +563,9 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int size)
 {
+    // A host may hold its blocks across its own state call: a change made in it need not wait
+    // for blocks that will not come.
+    const zbd::HostBlockTiming::ScopedHostStateCall inHostStateCall (chain->getBlockTiming());
     stateManager->setStateInformation (data, size);
 }
 } // namespace cmn

@@ -117,6 +117,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE (QuietChange)
     };
 
+    /** The host's blocks as the chain saw them; a host's state call marks itself there
+        (HostBlockTiming::ScopedHostStateCall). */
+    HostBlockTiming& getBlockTiming() noexcept { return timing; }
+
     /** True while the sound is held out for a change and the blocks have gone silent for it:
         work done now lengthens the gap that is heard. Any thread. */
     bool isHeldSilent() const noexcept;

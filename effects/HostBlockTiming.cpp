@@ -16,6 +16,10 @@ namespace
     // wait less. Lateness is forgotten over time, not over blocks: a host that runs its blocks
     // back to back would forget it within milliseconds.
     constexpr juce::int64 minLateMarginUs = 4000, maxLateMarginUs = 20000, lateMemoryUs = 500000;
+    // Outside a host's state call nobody holds the blocks: a host whose next block is this late
+    // beyond its cycle has stopped (a change made while its blocks merely come late would land
+    // under full sound, a click).
+    constexpr juce::int64 stoppedAfterUs = 100000;
 
     juce::int64 nowUs() noexcept
     {
@@ -61,6 +65,18 @@ bool HostBlockTiming::isBlockThread() const noexcept
     return blockThread.load() == self || audioThread.load() == self;
 }
 
+HostBlockTiming::ScopedHostStateCall::ScopedHostStateCall (HostBlockTiming& timing) noexcept
+    : owner (timing), self (juce::Thread::getCurrentThreadId())
+{
+    owner.hostStateCallThread.store (self);
+}
+
+HostBlockTiming::ScopedHostStateCall::~ScopedHostStateCall()
+{
+    auto expected = self;
+    owner.hostStateCallThread.compare_exchange_strong (expected, nullptr);
+}
+
 //==============================================================================
 void HostBlockTiming::noteBlockStart (int numSamples, juce::uint32 quietGeneration) noexcept
 {
@@ -87,13 +103,16 @@ void HostBlockTiming::noteBlockStart (int numSamples, juce::uint32 quietGenerati
 
 void HostBlockTiming::waitUntil (const std::function<bool()>& done) const
 {
-    // Once the next block is overdue none comes until the caller is done, and nothing plays
-    // that a change could cut. A block under way will end.
+    // Inside a host's state call, once the next block is overdue none comes until the caller is
+    // done, and nothing plays that a change could cut. Anywhere else the blocks go on coming,
+    // however late, and the fade ends with one of them. A block under way will end.
+    const auto inHostStateCall = hostStateCallThread.load() == juce::Thread::getCurrentThreadId();
     const auto started = nowUs();
     while (! done())
     {
         const auto now = nowUs();
-        const auto untilOverdue = lastBlockStartUs.load() + cycleUs.load() + lateMarginUs.load() - now;
+        const auto margin = inHostStateCall ? lateMarginUs.load() : stoppedAfterUs;
+        const auto untilOverdue = lastBlockStartUs.load() + cycleUs.load() + margin - now;
         if ((untilOverdue < 0 && blockThread.load() == nullptr) || now - started > maxQuietWaitUs)
             return;
         // To the moment the next block is overdue, not a whole tick past it; at small blocks a

@@ -8,9 +8,11 @@ namespace zbd
 {
 /** How a host runs a graph's blocks: which thread runs them, when the last one started and how
     late blocks came lately. A change made from another thread waits on it until the sound it
-    asked to fade has faded, or until the host's next block is so late that the host holds its
-    blocks back until the change is done (some hosts hold them across a state call: a lock of
-    theirs, taken once a block has run), with an upper bound.
+    asked to fade has faded. Inside a host's own state call it waits only until the host's next
+    block is so late that the host holds its blocks back until the change is done (some hosts
+    hold them across a state call: a lock of theirs, taken once a block has run); anywhere else
+    blocks go on coming, late or not, and only a host that ran none for a good while has
+    stopped. Either wait has an upper bound.
 
     The audio thread marks its blocks and notes their starts; it never waits or allocates here. */
 class HostBlockTiming
@@ -35,6 +37,21 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedBlockMark)
     };
 
+    /** Marks the calling thread, while it lives, as inside a host's own state call, across which
+        the host may hold its blocks. */
+    class ScopedHostStateCall
+    {
+    public:
+        explicit ScopedHostStateCall (HostBlockTiming& timing) noexcept;
+        ~ScopedHostStateCall();
+
+    private:
+        HostBlockTiming& owner;
+        const juce::Thread::ThreadID self;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedHostStateCall)
+    };
+
     /** Notes that a block of this many samples starts now, while the quiet spells have reached
         this generation (a gap across a change says nothing of the host's timing). Audio thread. */
     void noteBlockStart (int numSamples, juce::uint32 quietGeneration) noexcept;
@@ -43,8 +60,9 @@ public:
         wait for itself. */
     bool isBlockThread() const noexcept;
 
-    /** Waits until done() holds, or until the host's next block is overdue while no block runs,
-        or half a second has passed. Not on a thread that runs blocks. */
+    /** Waits until done() holds, or until the host's next block is overdue while no block runs
+        (inside a host's state call) or no block came for a good while (anywhere else), or half a
+        second has passed. Not on a thread that runs blocks. */
     void waitUntil (const std::function<bool()>& done) const;
 
 private:
@@ -60,5 +78,7 @@ private:
     // thread-local: in a module loaded at run time, each new thread's first touch of one makes a
     // heap call.
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr }, blockThread { nullptr };
+    // The thread inside a host's state call, if any.
+    std::atomic<juce::Thread::ThreadID> hostStateCallThread { nullptr };
 };
 } // namespace zbd

@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
@@ -19,19 +22,29 @@ namespace kztest
     swaps its nodes: a thread beside it sleeps a fifth of a millisecond at a time, as the wait
     does, and records how late each wake-up came and how long the message thread has waited so
     far for a core (the kernel's schedstat). A machine that keeps either waiting holds the sound
-    out longer, whatever the change does. Made on the message thread. */
+    out longer, whatever the change does. The thread follows the message thread from core to
+    core: a virtual machine's core held back by its host stalls every thread on it, and the
+    kernel counts none of it as waiting. Made on the message thread. */
 class MessageThreadWatch
 {
 public:
     MessageThreadWatch()
         : samples ((size_t) 1'500'000), // five minutes' worth, as the player's recording
-          schedstat (::open (("/proc/self/task/" + std::to_string ((long) ::syscall (SYS_gettid)) + "/schedstat").c_str(), O_RDONLY))
+          schedstat (::open (("/proc/self/task/" + std::to_string ((long) ::syscall (SYS_gettid)) + "/schedstat").c_str(), O_RDONLY)),
+          stat (::open (("/proc/self/task/" + std::to_string ((long) ::syscall (SYS_gettid)) + "/stat").c_str(), O_RDONLY))
     {
         thread = std::thread ([this]
         {
             const auto step = std::chrono::microseconds (200);
             for (size_t i = 0; ! stop.load() && i < samples.size(); ++i)
             {
+                if (const auto core = messageThreadCore(); core >= 0 && core != ::sched_getcpu())
+                {
+                    cpu_set_t one;
+                    CPU_ZERO (&one);
+                    CPU_SET ((size_t) core, &one);
+                    ::sched_setaffinity (0, sizeof (one), &one);
+                }
                 const auto due = std::chrono::steady_clock::now() + step;
                 std::this_thread::sleep_until (due);
                 const auto now = std::chrono::steady_clock::now();
@@ -47,6 +60,8 @@ public:
         thread.join();
         if (schedstat >= 0)
             ::close (schedstat);
+        if (stat >= 0)
+            ::close (stat);
     }
 
     /** The latest wake-up between the two times, in milliseconds. A wake-up counts for the time
@@ -110,8 +125,21 @@ private:
         return std::sscanf (text, "%lld %lld", &ran, &waited) == 2 ? waited : -1;
     }
 
+    /** The core the message thread ran on last, or -1. */
+    int messageThreadCore() const
+    {
+        // The 39th field; the second, the name in brackets, may hold spaces.
+        char text[1024] = {};
+        if (stat < 0 || ::pread (stat, text, sizeof (text) - 1, 0) <= 0)
+            return -1;
+        const auto* field = std::strrchr (text, ')');
+        for (int n = 2; field != nullptr && n < 39; ++n)
+            field = std::strchr (field + 1, ' ');
+        return field != nullptr ? std::atoi (field + 1) : -1;
+    }
+
     std::vector<Sample> samples;
-    const int schedstat;
+    const int schedstat, stat;
     std::atomic<size_t> recorded { 0 };
     std::atomic<bool> stop { false };
     std::thread thread;

@@ -1089,6 +1089,64 @@ TEST_P (Vst3HostPresetLoadLive, AnUndoOrRedoOfAStepOrAnABSwitchIsSilentForAtMost
     });
 }
 
+// A host whose cycles come late now and then: the cycle after one where the sound fades comes
+// 12 ms late, later than the host's cycles came before. A change made at the editor (a step, an
+// A/B switch, an undo or redo) waits for its fade all the same, since the host goes on with its
+// blocks, late or not: none switches under full sound, each leaves exact zeros between the two
+// sounds and no click. Only a host's own state call, across which a host may hold its blocks,
+// goes ahead once a block is overdue. With the host's blocks stopped altogether, a step still
+// completes.
+TEST_P (Vst3HostPresetLoadLive, AChangeAtTheEditorWhileTheHostsCyclesComeLateNeverSwitchesUnderFullSound)
+{
+    const auto& shown = *openView;
+    const auto press = [&] (juce::Point<int> button) { return [&, button] { input.click (shown.onScreen (button)); }; };
+    const auto step = [&] { ASSERT_TRUE (stepWithTheArrowKeyIn (shown, input)) << "the preset selector never took the keys"; };
+    const juce::Point<int> undo (79, 16), redo (125, 16), a (171, 16), b (217, 16);
+    const Change changes[] = {
+        { "a step to the next preset", step, "Fuzz Wall", true },
+        { "a step back round to the first", step, "Default", true },
+        { "the first switch to B, a copy of A", press (b), "Default", false },
+        { "a step on B", step, "Fuzz Wall", true },
+        { "a switch to A", press (a), "Default", true },
+        { "Undo of the switch", press (undo), "Fuzz Wall", true },
+        { "Redo of the switch", press (redo), "Default", true },
+        { "Undo of the switch again", press (undo), "Fuzz Wall", true },
+    };
+
+    constexpr double lateMs = 12.0;
+    player->holdBackACycleAsTheSoundFades (lateMs);
+    for (const auto& change : changes)
+    {
+        const auto from = player->position();
+        const auto level = player->peak (from - (size_t) (0.1 * 48000.0), from);
+        change.make();
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_TRUE (openView->settle());
+        ASSERT_TRUE (player->playFor (0.3));
+        const auto to = player->position();
+        ASSERT_EQ (currentPresetName (*openPlugin), change.presetAfter) << change.what;
+
+        const auto silence = player->longestSilence (from, to);
+        const auto click = player->largestPeriodChange (from, to) / level;
+        const auto latest = player->latestCycleMs (from, to);
+        std::cout << GetParam() << " samples, " << change.what << ": longest silence " << silence << " samples, period change "
+                  << click << " of the level, the host's cycles up to " << latest << " ms late" << std::endl;
+        ASSERT_GT (level, 0.05f) << change.what << ": the note plays before the change";
+        if (! change.changesTheSound)
+            continue;
+        EXPECT_GE (latest, 0.9 * lateMs) << change.what << ": no cycle came late while the sound faded";
+        EXPECT_GE (silence, 1u) << change.what << " switched under full sound";
+        EXPECT_LT (click, 0.5f) << change.what << " clicks";
+    }
+
+    player->holdBackACycleAsTheSoundFades (0.0);
+    player->stopPlaying();
+    step();
+    ASSERT_FALSE (HasFatalFailure());
+    EXPECT_TRUE (kztest::runMessageLoopUntil ([this] { return currentPresetName (*openPlugin) == "Default"; }))
+        << "a step with the host's blocks stopped never completed";
+}
+
 INSTANTIATE_TEST_SUITE_P (BlockSizes, Vst3HostPresetLoadLive, ::testing::Values (32, 64, 256, 2048),
                           [] (const ::testing::TestParamInfo<int>& size) { return std::to_string (size.param) + "Samples"; });
 

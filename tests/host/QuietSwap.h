@@ -15,7 +15,7 @@ namespace kztest
     level before it: one that changes the sound fades it out and back in without a click, with at
     most 64 exact zeros between; one that does not leaves it untouched. The silence is held to its
     bound only where the machine ran the host's cycles and the message thread (where the change
-    waits for the fade and swaps) on time. */
+    waits for the fade and swaps) on time, or held them back for as long as the silence is over. */
 inline void expectAQuietSwap (const RealTimePlayer& player, const MessageThreadWatch& messageThread, int blockSize,
                               size_t from, size_t to, float level, const char* what, bool changesTheSound)
 {
@@ -51,9 +51,15 @@ inline void expectAQuietSwap (const RealTimePlayer& player, const MessageThreadW
     }
     EXPECT_LT (click, 0.5f) << what << " clicks";
     EXPECT_GE (silence, 1u) << what << " changed the sound without fading it out";
-    // The swap waits on the message thread for the fade to end: a machine that wakes
-    // a waiting thread late holds the sound out longer, whatever the change does.
-    if (silence > 64u && (latestWakeUp >= 0.5f || messageThreadWaited >= 0.5))
+    // The swap waits on the message thread for the fade to end: a machine that wakes a waiting
+    // thread late, or keeps the message thread from a core, holds the sound out longer, whatever
+    // the change does. Only for as long as it held them, and a block more for a swap that just
+    // missed one: work done inside the silence keeps the message thread from a core too, on a
+    // busy machine, but never as long as the work itself takes.
+    const auto beyondBoundMs = 1000.0 * ((double) silence - 64.0) / 48000.0;
+    const auto heldBackMs = (double) latestWakeUp + messageThreadWaited;
+    if (silence > 64u && (latestWakeUp >= 0.5f || messageThreadWaited >= 0.5)
+        && beyondBoundMs <= heldBackMs + 1000.0 * blockSize / 48000.0)
     {
         std::cout << "The machine held the message thread back: the silence is not held to its bound" << std::endl;
         return;

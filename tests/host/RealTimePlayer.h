@@ -55,6 +55,12 @@ public:
                 std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize, output.begin() + (std::ptrdiff_t) position);
                 position += (size_t) blockSize;
                 recorded.store (position);
+                if (const auto late = lateAsTheSoundFadesMs.load(); late > 0.0 && position >= lastHeldBack + 4800 && soundFadesAt (position))
+                {
+                    // The next cycle comes late; those after it catch up, as a host's do.
+                    lastHeldBack = position;
+                    std::this_thread::sleep_until (next + length + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double, std::milli> (late)));
+                }
             }
         });
     }
@@ -75,6 +81,12 @@ public:
         jassert (! thread.joinable());
         return record;
     }
+
+    /** A host whose cycles come late now and then: from now on, the cycle after one where the
+        sound is fading (a period's peak under 0.7 of the one 10 ms before) starts this many
+        milliseconds late, at most once in 100 ms; 0 for cycles on time again. A change that
+        waits for the fade sees its next block overdue just before the sound is gone. */
+    void holdBackACycleAsTheSoundFades (double lateMs) { lateAsTheSoundFadesMs.store (lateMs); }
 
     /** Samples recorded so far. */
     size_t position() const { return recorded.load(); }
@@ -164,6 +176,15 @@ public:
     }
 
 private:
+    bool soundFadesAt (size_t end) const
+    {
+        constexpr size_t earlier = 480;
+        if (end < earlier + 2 * (size_t) period)
+            return false;
+        const auto before = peak (end - earlier - (size_t) period, end - earlier);
+        return before > 0.05f && peak (end - (size_t) period, end) < 0.7f * before;
+    }
+
     juce::AudioPluginInstance& plugin;
     const int blockSize;
     const Watch watch;
@@ -172,6 +193,8 @@ private:
     const std::chrono::steady_clock::time_point start;
     std::atomic<size_t> recorded { 0 };
     std::atomic<bool> stop { false };
+    std::atomic<double> lateAsTheSoundFadesMs { 0.0 };
+    size_t lastHeldBack = 0; // the player's thread
     std::thread thread;
 };
 } // namespace kztest

@@ -19,7 +19,9 @@
 // new one in with at most 64 silent samples between them, at every block size, as a preset step
 // from the editor does. The new nodes are built before the fade; only their swap falls between
 // two blocks. A longer graph takes longer to build: built inside the silence, it holds the sound
-// out for hundreds of samples.
+// out for hundreds of samples. The median silence of the loads at a block size is held to the
+// bound whatever the machine does: the work inside the silence keeps the message thread from a
+// core on a busy machine, which may excuse a row, never most of them.
 namespace
 {
 const juce::String toneUid ("FAD8DF73-921A-405F-94F7-495C48440AA5");
@@ -146,13 +148,16 @@ TEST (Vst3HostStateLoad, AHostsStateLoadWhileItPlaysIsSilentForAtMost64Samples)
         };
 
         plugin->prepareToPlay (48000.0, blockSize);
+        std::vector<size_t> silences; // excused or not
         {
             const kztest::MessageThreadWatch messageThread;
             kztest::RealTimePlayer player (*plugin, blockSize);
             ASSERT_TRUE (player.playFor (1.0));
 
-            for (const auto& load : loads)
+            // Twice round, so that a busy machine that stretches a few loads leaves the median alone.
+            for (size_t i = 0; i < 2 * std::size (loads); ++i)
             {
+                const auto& load = loads[i % std::size (loads)];
                 ASSERT_TRUE (player.playFor (0.3));
                 const auto from = player.position();
                 const auto level = player.peak (from - (size_t) (0.1 * 48000.0), from);
@@ -168,9 +173,11 @@ TEST (Vst3HostStateLoad, AHostsStateLoadWhileItPlaysIsSilentForAtMost64Samples)
                 EXPECT_GT (player.peak (to - (size_t) (0.1 * 48000.0), to), 0.05f) << load.what << ": the note plays after the load";
                 kztest::expectAQuietSwap (player, messageThread, blockSize, from, to, level, load.what, true);
                 ASSERT_FALSE (HasFatalFailure());
+                silences.push_back (player.longestSilence (from, to));
             }
         }
         plugin->releaseResources();
+        kztest::expectAMedianSilenceOfAtMost64Samples (silences, blockSize);
     }
 }
 
