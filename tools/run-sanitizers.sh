@@ -60,8 +60,8 @@ run_ctest() {
 started=$SECONDS
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: unit tests and fuzz replays"
 # clang, for libFuzzer: the fuzz targets come from this build too.
-# A warning in our own files fails this build with KZ_WARNINGS_AS_ERRORS=ON (CI), as it fails the
-# GCC build of tools/build.sh.
+# A warning in our own files fails this build and the ThreadSanitizer one with
+# KZ_WARNINGS_AS_ERRORS=ON (CI), as it fails the GCC build of tools/build.sh.
 build build-asan address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKZ_BUILD_FUZZERS=ON \
     -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -- \
     kz_unit_tests kz_fuzz_state_replay kz_fuzz_preset_file_replay kz_fuzz_state kz_fuzz_preset_file
@@ -73,7 +73,9 @@ asan_seconds=$((SECONDS - started))
 
 started=$SECONDS
 echo "== ThreadSanitizer: concurrency tests and VST3 host tests"
-build build-tsan thread -- kz_unit_tests kz_vst3_host
+# GCC. The unit tests hold only the sources with concurrency suites, the ones that run here.
+build build-tsan thread -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -DKZ_CONCURRENCY_TESTS_ONLY=ON -- \
+    kz_unit_tests kz_vst3_host
 TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:print_suppressions=0" \
     run_ctest build-tsan "^concurrency$|^host$"
 tsan_seconds=$((SECONDS - started))
