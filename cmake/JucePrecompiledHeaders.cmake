@@ -5,7 +5,8 @@
 #
 # Even so, each source still instantiates and optimises the same inline framework code; on a
 # small CI machine that was most of every build. A target can also compile its sources in
-# groups (one unity source each, about eight sources to a group): names at file scope,
+# groups (one unity source each, fifteen to twenty sources to a group: on two cores, fewer and
+# larger groups cost less in all than more and smaller ones): names at file scope,
 # anonymous namespaces included, must then differ between the sources of a group, and a clash
 # shows as a redefinition. KZ_UNITY_BUILD=OFF compiles each source alone.
 #

@@ -10,8 +10,12 @@
 # kz_framework_sources_warn_only() call once, after the modules are known and patched
 # GCC reports the framework's ListenerList (it stores the address of a local iterator in the list
 # while it calls the listeners) wherever that header is inlined into our code, system header or
-# not: shown, but not an error of ours.
+# not: shown, but not an error of ours. Under ThreadSanitizer it reports likewise each
+# atomic_thread_fence of moodycamel's queue, which the sanitizer cannot model (-Wtsan).
 set(KZ_WERROR -Werror $<$<CXX_COMPILER_ID:GNU>:-Wno-error=dangling-pointer>)
+if(KZ_SANITIZE MATCHES "thread")
+    list(APPEND KZ_WERROR $<$<CXX_COMPILER_ID:GNU>:-Wno-error=tsan>)
+endif()
 
 function(kz_warnings)
     foreach(target IN LISTS ARGN)

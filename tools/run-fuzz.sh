@@ -5,7 +5,7 @@
 # AddressSanitizer+UndefinedBehaviorSanitizer build). Fails on any crash, leak, timeout,
 # sanitizer report or framework assertion (in the output or in a log the target wrote); the
 # input that caused a crash is kept under <build>/findings/<target>/ and printed. KZ_JOBS caps
-# the parallel build jobs.
+# the parallel build jobs and the targets that run at once.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${KZ_FUZZ_SECONDS:-60}"
@@ -41,26 +41,44 @@ failure_pattern="JUCE Assertion failure|Leaked objects detected"
 # from the expected one only in case (:476).
 framework_input_checks="juce_XmlElement\.cpp:(66|72|79|85|91|97|103|476|508)\b"
 
-failed=0
-for target in "${targets[@]}"; do
-    corpus="$work/corpus_$target"
-    findings="$build/findings/$target"
+# fuzz <index> <target>: one target for its time, its status in $work/<target>.status.
+fuzz() {
+    local target="$2" corpus="$work/corpus_$2" findings="$build/findings/$2" status=0
     # A home of its own, whose logs are read afterwards.
     export KZ_FUZZ_HOME="$work/home_$target"
-    mkdir -p "$KZ_FUZZ_HOME"
-    mkdir -p "$corpus"
+    mkdir -p "$KZ_FUZZ_HOME" "$corpus"
     rm -rf "$findings" && mkdir -p "$findings"
     cp "$root/assets/presets/"*.xml "$root/tests/fuzz/seeds/"* "$corpus/"
-
-    echo "== $target: ${seconds} s"
-    status=0
     # A private X server: the framework connects to one when it has a display, and a stray
-    # server at :0 going away mid-run would end the target.
-    xvfb-run -a "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
-        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" > "$work/$target.log" 2>&1 || status=$?
+    # server at :0 going away mid-run would end the target. Each target looks for a free
+    # display from a number of its own, so that two starting at once do not take the same one.
+    xvfb-run -a -n $((300 + 20 * $1)) "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" > "$work/$target.log" 2>&1 || status=$?
+    echo "$status" > "$work/$target.status"
+}
+
+# Each target runs on one core: with KZ_JOBS of 2 or more they run side by side, each for its full
+# time.
+echo "== ${targets[*]}: ${seconds} s each"
+running=0
+for index in "${!targets[@]}"; do
+    fuzz "$index" "${targets[$index]}" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+    findings="$build/findings/$target"
+    status="$(cat "$work/$target.status")"
+    echo "== $target"
     # -a: a log holding one stray binary byte (fuzzed input echoed) would be taken for binary and
     # its matching lines dropped.
-    asserted="$(grep -a -rhE "$failure_pattern" "$work/$target.log" "$KZ_FUZZ_HOME" | grep -a -vE "$framework_input_checks" || true)"
+    asserted="$(grep -a -rhE "$failure_pattern" "$work/$target.log" "$work/home_$target" | grep -a -vE "$framework_input_checks" || true)"
     if [ "$status" -eq 0 ] && [ -z "$asserted" ]; then
         tail -12 "$work/$target.log"
         continue

@@ -21,7 +21,7 @@ using kztest::EditorFixture;
 namespace
 {
 /** One mouse event through the window's peer, as the window system delivers it. */
-void mouseThroughPeer (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons)
+void peerMouseEvent (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons)
 {
     window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                         juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
@@ -38,17 +38,17 @@ void dragUpThroughPeer (juce::Component& window, juce::Component& control, float
 {
     const auto start = centreIn (window, control);
     const auto left = juce::ModifierKeys::leftButtonModifier;
-    mouseThroughPeer (window, start, left);
+    peerMouseEvent (window, start, left);
     for (int step = 1; step <= 4; ++step)
-        mouseThroughPeer (window, start - juce::Point<float> (0.0f, pixels * (float) step / 4.0f), left);
-    mouseThroughPeer (window, start - juce::Point<float> (0.0f, pixels), {});
+        peerMouseEvent (window, start - juce::Point<float> (0.0f, pixels * (float) step / 4.0f), left);
+    peerMouseEvent (window, start - juce::Point<float> (0.0f, pixels), {});
 }
 
 void clickThroughPeer (juce::Component& window, juce::Component& control)
 {
     const auto centre = centreIn (window, control);
-    mouseThroughPeer (window, centre, juce::ModifierKeys::leftButtonModifier);
-    mouseThroughPeer (window, centre, {});
+    peerMouseEvent (window, centre, juce::ModifierKeys::leftButtonModifier);
+    peerMouseEvent (window, centre, {});
 }
 
 /** The editor on screen with the face's knobs, the undo and redo buttons and the preset bar. */

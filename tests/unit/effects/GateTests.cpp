@@ -166,12 +166,12 @@ TEST (Gate, SilenceStaysClosedAndSilent)
 
 TEST (Gate, ToneOpensWithAttackHoldsThenReleases)
 {
-    constexpr double fs = 48000.0;
+    constexpr double sampleRate = 48000.0;
     zbd::Gate gate (nullptr);
     setParameter (gate, zbd::Gate::attackId, 1.0f);
     setParameter (gate, zbd::Gate::holdId, 100.0f);
     setParameter (gate, zbd::Gate::releaseId, 50.0f);
-    gate.prepare (fs, 480);
+    gate.prepare (sampleRate, 480);
 
     // A DC level well above the -35 dB threshold for 200 ms, then a level far below it. The
     // envelope falls below the threshold within 15 ms, well inside the hold time.

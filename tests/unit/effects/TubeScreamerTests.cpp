@@ -42,22 +42,22 @@ std::vector<float> run (zbd::EffectBase& node, std::vector<float> signal, int bl
     return signal;
 }
 
-std::vector<float> sine (double f, double fs, double amplitude, size_t length)
+std::vector<float> sine (double f, double sampleRate, double amplitude, size_t length)
 {
     std::vector<float> x (length);
     for (size_t i = 0; i < length; ++i)
-        x[i] = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * (double) i / fs));
+        x[i] = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * (double) i / sampleRate));
     return x;
 }
 
 /** Gain in dB of the component at f over the second half of y, for an input sine of amplitude a. */
-double gainDb (const std::vector<float>& y, double f, double fs, double a)
+double gainDb (const std::vector<float>& y, double f, double sampleRate, double a)
 {
     double s = 0.0, c = 0.0;
     for (size_t i = y.size() / 2; i < y.size(); ++i)
     {
-        s += y[i] * std::sin (2.0 * juce::MathConstants<double>::pi * f * (double) i / fs);
-        c += y[i] * std::cos (2.0 * juce::MathConstants<double>::pi * f * (double) i / fs);
+        s += y[i] * std::sin (2.0 * juce::MathConstants<double>::pi * f * (double) i / sampleRate);
+        c += y[i] * std::cos (2.0 * juce::MathConstants<double>::pi * f * (double) i / sampleRate);
     }
     return 20.0 * std::log10 (2.0 * std::sqrt (s * s + c * c) / (double) (y.size() - y.size() / 2) / a);
 }
