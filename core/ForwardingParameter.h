@@ -140,6 +140,16 @@ private:
         Ranges with the same law share one copy. Message thread. */
     const juce::NormalisableRange<float>& keepRange (const juce::NormalisableRange<float>& range);
 
+    /** Tells the listeners the unbound value once the parameter stayed unbound to the end of
+        the message-thread call that unbound it. */
+    struct UnboundNotice final : public FlaggedAsyncUpdater
+    {
+        explicit UnboundNotice (ForwardingParameter& p) : owner (p) { startUpdates(); }
+        ~UnboundNotice() override { cancelUpdate(); }
+        void handleAsyncUpdate() override;
+        ForwardingParameter& owner;
+    };
+
     juce::AudioProcessor* const processor;
     std::atomic<Binding*> binding { nullptr };
     std::unique_ptr<ForwardingAttachment> attachment;
@@ -148,6 +158,7 @@ private:
     const juce::String defaultName;
     const juce::NormalisableRange<float> unboundRange { 0.0f, 1.0f, 0.01f };
     std::vector<std::unique_ptr<const juce::NormalisableRange<float>>> keptRanges;
+    UnboundNotice unboundNotice { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ForwardingParameter)
 };

@@ -209,13 +209,27 @@ TEST_F (Forwarding, TargetChangesAndGesturesReachTheHost)
     EXPECT_EQ (host.gesturesBegun, 1);
     EXPECT_EQ (host.gesturesEnded, 1);
 
-    // As a binding tells the bound value, an unbinding tells the unbound one, once.
+    // As a binding tells the bound value, an unbinding tells the unbound one, once, when the
+    // message-thread call that unbound it is over.
     p.setTarget (nullptr, {}, true);
+    EXPECT_EQ (host.values.size(), 1u) << "the unbound value was told inside the call that unbound it";
+    kztest::dispatchPendingMessages();
     ASSERT_EQ (host.values.size(), 2u);
     EXPECT_FLOAT_EQ (host.values[1].second, 0.0f);
     p.setTarget (nullptr, {}, true);
     target->setValueNotifyingHost (0.2f);
+    kztest::dispatchPendingMessages();
     EXPECT_EQ (host.values.size(), 2u) << "an unbound target no longer reaches the host";
+
+    // A graph change unbinds and binds again in one go: the host hears the bound value only. A
+    // 0 told in between would come back from the host with a block after the new binding.
+    p.setTarget (target, {}, true);
+    host.values.clear();
+    p.setTarget (nullptr, {}, true);
+    p.setTarget (target, {}, true);
+    kztest::dispatchPendingMessages();
+    ASSERT_EQ (host.values.size(), 1u);
+    EXPECT_FLOAT_EQ (host.values[0].second, static_cast<juce::AudioProcessorParameter*> (target)->getValue());
 }
 
 TEST_F (Forwarding, ModulationGoesToTargetsThatTakeIt)
