@@ -228,8 +228,9 @@ TEST_F (Forwarding, TargetChangesAndGesturesReachTheHost)
     p.setTarget (nullptr, {}, true);
     p.setTarget (target, {}, true);
     kztest::dispatchPendingMessages();
-    ASSERT_EQ (host.values.size(), 1u);
-    EXPECT_FLOAT_EQ (host.values[0].second, static_cast<juce::AudioProcessorParameter*> (target)->getValue());
+    EXPECT_EQ (host.values.size(), 1u);
+    EXPECT_FLOAT_EQ (host.values.back().second, static_cast<juce::AudioProcessorParameter*> (target)->getValue());
+    p.setTarget (nullptr, {}, true); // the node goes before the proxy
 }
 
 TEST_F (Forwarding, ModulationGoesToTargetsThatTakeIt)
