@@ -1,5 +1,6 @@
 #include "core/ForwardingParameter.h"
 #include <thread>
+#include <utility>
 
 namespace kvb
 {
@@ -92,8 +93,6 @@ ForwardingParameter::ForwardingParameter (const juce::ParameterID& parameterId, 
 
 ForwardingParameter::~ForwardingParameter()
 {
-    // A host may delete its plug-in on any thread: a notice running now is waited for.
-    unboundNotice.cancelUpdate();
     attachment.reset();
     delete binding.exchange (nullptr);
 }
@@ -162,24 +161,22 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget, cons
 
     if (newTarget != nullptr)
     {
-        unboundNotice.cancelPendingUpdate();
+        unboundNoticePending = false;
         sendValueChangedMessageToListeners (newTarget->getValue());
         attachment = std::make_unique<ForwardingAttachment> (*newTarget, *this);
     }
     else if (wasBound)
     {
-        // As a binding tells its value, the unbound one is told too, so a control shown for this
-        // parameter shows it; but only once the change that unbound it is over. A graph change
-        // unbinds and binds again in one go: a 0 told in between would reach the host, which may
-        // send it back with a block after the new binding, and the new node would hear it.
-        unboundNotice.triggerAsyncUpdate();
+        // As a binding tells its value, the unbound one is told too (a control shown for this
+        // parameter shows it), once the change that unbound it is over.
+        unboundNoticePending = true;
     }
 }
 
-void ForwardingParameter::UnboundNotice::handleAsyncUpdate()
+void ForwardingParameter::sendPendingUnboundNotice()
 {
-    if (owner.getTarget() == nullptr)
-        owner.sendValueChangedMessageToListeners (0.0f);
+    if (std::exchange (unboundNoticePending, false) && getTarget() == nullptr)
+        sendValueChangedMessageToListeners (0.0f);
 }
 
 void ForwardingParameter::deliverPendingHostValue()

@@ -63,6 +63,12 @@ public:
     /** The bound parameter, or null. Message thread. */
     juce::RangedAudioParameter* getTarget() const noexcept;
 
+    /** Tells the listeners the unbound value if the parameter was unbound since it last told
+        one and is unbound still: whoever unbinds it calls this once its change is over. A graph
+        change unbinds and binds again in one go, and a 0 told in between would reach the host,
+        which may send it back with a block after the new binding. Message thread or under its lock. */
+    void sendPendingUnboundNotice();
+
     /** Lets the target's listeners (its node's tree) hear now a host value written on another
         thread that they would hear only later: whoever compares or copies that tree calls it
         first. Message thread or under its lock. */
@@ -140,16 +146,6 @@ private:
         Ranges with the same law share one copy. Message thread. */
     const juce::NormalisableRange<float>& keepRange (const juce::NormalisableRange<float>& range);
 
-    /** Tells the listeners the unbound value once the parameter stayed unbound to the end of
-        the message-thread call that unbound it. */
-    struct UnboundNotice final : public FlaggedAsyncUpdater
-    {
-        explicit UnboundNotice (ForwardingParameter& p) : owner (p) { startUpdates(); }
-        ~UnboundNotice() override { cancelUpdate(); }
-        void handleAsyncUpdate() override;
-        ForwardingParameter& owner;
-    };
-
     juce::AudioProcessor* const processor;
     std::atomic<Binding*> binding { nullptr };
     std::unique_ptr<ForwardingAttachment> attachment;
@@ -158,7 +154,8 @@ private:
     const juce::String defaultName;
     const juce::NormalisableRange<float> unboundRange { 0.0f, 1.0f, 0.01f };
     std::vector<std::unique_ptr<const juce::NormalisableRange<float>>> keptRanges;
-    UnboundNotice unboundNotice { *this };
+    // Unbound since the last notice, and not yet told so. Message thread or under its lock.
+    bool unboundNoticePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ForwardingParameter)
 };

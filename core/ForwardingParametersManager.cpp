@@ -46,6 +46,12 @@ void ForwardingParametersManager::bindRange (int first, int last, const Provider
     sendHostUpdate();
 }
 
+void ForwardingParametersManager::sendPendingUnboundNotices()
+{
+    for (auto* p : parameters)
+        p->sendPendingUnboundNotice();
+}
+
 void ForwardingParametersManager::deliverPendingHostValues()
 {
     for (auto* p : parameters)

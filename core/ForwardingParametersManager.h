@@ -25,6 +25,10 @@ public:
     /** Binds the parameters first <= i < last to what the provider gives; one host update. */
     void bindRange (int first, int last, const Provider& provider);
 
+    /** Tells the listeners of each parameter that a change left unbound its unbound value
+        (ForwardingParameter::sendPendingUnboundNotice). Message thread or under its lock. */
+    void sendPendingUnboundNotices();
+
     /** Lets the bound nodes' trees hear now the host values written on other threads that they
         would hear only later on the message thread; whoever compares or copies those trees
         calls it first. Message thread or under its lock. */

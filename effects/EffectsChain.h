@@ -252,6 +252,8 @@ private:
     void markPresetDirty();
     /** Emits a signal now, or once the open QuietChange is over. */
     void announce (std::function<void()> emit);
+    // Tells the forwarded controls that the signals just announced left unbound so.
+    void announceUnboundControls();
     /** Emits every signal the open changes hold back, oldest first. */
     void announceWaiting();
     void noteNodeReadied() noexcept;

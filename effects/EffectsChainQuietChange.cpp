@@ -43,8 +43,12 @@ EffectsChain::QuietChange::~QuietChange()
     if (outer != nullptr)
         outer->waiting.insert (outer->waiting.end(), std::make_move_iterator (held.begin()), std::make_move_iterator (held.end()));
     else
+    {
         for (auto& emit : held)
             emit();
+        // Only now: a control the change unbound and bound again was never unbound to the host.
+        chain.announceUnboundControls();
+    }
 
     chain.stateHandler->dropPreparedAhead (this);
 }

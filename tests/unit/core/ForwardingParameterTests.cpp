@@ -210,15 +210,15 @@ TEST_F (Forwarding, TargetChangesAndGesturesReachTheHost)
     EXPECT_EQ (host.gesturesEnded, 1);
 
     // As a binding tells the bound value, an unbinding tells the unbound one, once, when the
-    // message-thread call that unbound it is over.
+    // change that unbound it is over.
     p.setTarget (nullptr, {}, true);
-    EXPECT_EQ (host.values.size(), 1u) << "the unbound value was told inside the call that unbound it";
-    kztest::dispatchPendingMessages();
+    EXPECT_EQ (host.values.size(), 1u) << "the unbound value was told inside the change that unbound it";
+    p.sendPendingUnboundNotice();
     ASSERT_EQ (host.values.size(), 2u);
     EXPECT_FLOAT_EQ (host.values[1].second, 0.0f);
     p.setTarget (nullptr, {}, true);
     target->setValueNotifyingHost (0.2f);
-    kztest::dispatchPendingMessages();
+    p.sendPendingUnboundNotice();
     EXPECT_EQ (host.values.size(), 2u) << "an unbound target no longer reaches the host";
 
     // A graph change unbinds and binds again in one go: the host hears the bound value only. A
@@ -227,7 +227,7 @@ TEST_F (Forwarding, TargetChangesAndGesturesReachTheHost)
     host.values.clear();
     p.setTarget (nullptr, {}, true);
     p.setTarget (target, {}, true);
-    kztest::dispatchPendingMessages();
+    p.sendPendingUnboundNotice();
     EXPECT_EQ (host.values.size(), 1u);
     EXPECT_FLOAT_EQ (host.values.back().second, static_cast<juce::AudioProcessorParameter*> (target)->getValue());
     p.setTarget (nullptr, {}, true); // the node goes before the proxy
