@@ -789,14 +789,9 @@ void EffectsChain::parameterChanged (const juce::String&, float)
 void EffectsChain::announce (std::function<void()> emit)
 {
     if (openChange != nullptr)
-    {
         openChange->waiting.push_back (std::move (emit));
-    }
     else
-    {
         emit();
-        announceUnboundControls();
-    }
 }
 
 void EffectsChain::announceUnboundControls()

@@ -252,7 +252,7 @@ private:
     void markPresetDirty();
     /** Emits a signal now, or once the open QuietChange is over. */
     void announce (std::function<void()> emit);
-    // Tells the forwarded controls that the signals just announced left unbound so.
+    // Tells the forwarded controls that a change's signals left unbound so, once they are out.
     void announceUnboundControls();
     /** Emits every signal the open changes hold back, oldest first. */
     void announceWaiting();
