@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include "host/ForwardedAutomation.h"
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -23,16 +25,19 @@ public:
     RenderThread()
         : thread ([this]
                   {
-                      int served = 0;
-                      while (! quit.load())
+                      std::unique_lock<std::mutex> lock (mutex);
+                      for (int served = 0;; )
                       {
-                          if (requested.load() == served)
-                          {
-                              std::this_thread::yield();
-                              continue;
-                          }
+                          // Asleep between calls: on two busy cores a spinning thread takes the
+                          // time the message thread and the other tests need.
+                          wake.wait (lock, [&] { return quit || requested != served; });
+                          if (quit)
+                              return;
+                          lock.unlock();
                           job();
-                          done.store (++served);
+                          lock.lock();
+                          done = ++served;
+                          wake.notify_all();
                       }
                   })
     {
@@ -40,23 +45,31 @@ public:
 
     ~RenderThread()
     {
-        quit.store (true);
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            quit = true;
+        }
+        wake.notify_all();
         thread.join();
     }
 
     /** Runs the call on the render thread and returns once it has. */
     bool run (std::function<void()> call)
     {
+        std::unique_lock<std::mutex> lock (mutex);
         job = std::move (call);
-        const auto number = requested.fetch_add (1) + 1;
-        return kztest::spinUntil ([&] { return done.load() == number; });
+        const auto number = ++requested;
+        wake.notify_all();
+        return wake.wait_for (lock, std::chrono::milliseconds (kztest::waitTimeoutMs), [&] { return done == number; });
     }
 
 private:
     std::function<void()> job;
-    std::atomic<int> requested { 0 }, done { 0 };
-    std::atomic<bool> quit { false };
-    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    int requested = 0, done = 0;
+    bool quit = false;
+    std::thread thread; // last: it starts on the members above
 };
 
 /** A point of a session's automation: from the block that holds this time on, the host control
