@@ -19,6 +19,11 @@ function(kz_skip_juce_module_pch)
         get_target_property(sources ${module} INTERFACE_SOURCES)
         if(sources)
             set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+            # UndefinedBehaviorSanitizer doubles the framework's compile time, and checks no code
+            # of ours there: the framework keeps AddressSanitizer, which catches our misuse of it.
+            if(KZ_SANITIZE MATCHES "undefined")
+                set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined")
+            endif()
         endif()
     endforeach()
 endfunction()
