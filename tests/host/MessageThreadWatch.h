@@ -48,7 +48,8 @@ public:
                 const auto due = std::chrono::steady_clock::now() + step;
                 std::this_thread::sleep_until (due);
                 const auto now = std::chrono::steady_clock::now();
-                samples[i] = { now, (float) std::chrono::duration<double, std::milli> (now - due).count(), messageThreadWaitedNs() };
+                const auto [ranNs, waitedNs] = messageThreadSchedStat();
+                samples[i] = { now, (float) std::chrono::duration<double, std::milli> (now - due).count(), waitedNs, ranNs };
                 recorded.store (i + 1);
             }
         });
@@ -79,15 +80,14 @@ public:
         (0 where the kernel does not tell). */
     double messageThreadWaitedMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
     {
-        std::optional<long long> first, last;
-        const auto [begin, end] = samplesCovering (from, to);
-        for (auto i = begin > 0 ? begin - 1 : begin; i < end; ++i)
-            if (samples[i].waitedNs >= 0)
-            {
-                first = first.value_or (samples[i].waitedNs);
-                last = samples[i].waitedNs;
-            }
-        return first.has_value() ? (double) (*last - *first) / 1.0e6 : 0.0;
+        return spanMs (from, to, &Sample::waitedNs);
+    }
+
+    /** How long the message thread ran on a core between the two times, in milliseconds (0 where
+        the kernel does not tell): the rest of the span it slept, on a wait of its own or a lock. */
+    double messageThreadRanMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
+    {
+        return spanMs (from, to, &Sample::ranNs);
     }
 
 private:
@@ -95,8 +95,21 @@ private:
     {
         std::chrono::steady_clock::time_point time;
         float lateMs = 0.0f;
-        long long waitedNs = -1;
+        long long waitedNs = -1, ranNs = -1;
     };
+
+    double spanMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to, long long Sample::* counter) const
+    {
+        std::optional<long long> first, last;
+        const auto [begin, end] = samplesCovering (from, to);
+        for (auto i = begin > 0 ? begin - 1 : begin; i < end; ++i)
+            if (samples[i].*counter >= 0)
+            {
+                first = first.value_or (samples[i].*counter);
+                last = samples[i].*counter;
+            }
+        return first.has_value() ? (double) (*last - *first) / 1.0e6 : 0.0;
+    }
 
     /** The samples whose time since the one before overlaps the span: [first, last). */
     std::pair<size_t, size_t> samplesCovering (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
@@ -115,14 +128,15 @@ private:
         return { first, last };
     }
 
-    long long messageThreadWaitedNs() const
+    /** The message thread's time on a core and time waiting for one so far, in nanoseconds. */
+    std::pair<long long, long long> messageThreadSchedStat() const
     {
-        // "time on a core, time waiting for one, slices", in nanoseconds.
+        // "time on a core, time waiting for one, slices".
         char text[128] = {};
         if (schedstat < 0 || ::pread (schedstat, text, sizeof (text) - 1, 0) <= 0)
-            return -1;
-        long long ran = 0, waited = -1;
-        return std::sscanf (text, "%lld %lld", &ran, &waited) == 2 ? waited : -1;
+            return { -1, -1 };
+        long long ran = -1, waited = -1;
+        return std::sscanf (text, "%lld %lld", &ran, &waited) == 2 ? std::pair { ran, waited } : std::pair { -1LL, -1LL };
     }
 
     /** The core the message thread ran on last, or -1. */

@@ -31,9 +31,11 @@ inline void expectAQuietSwap (const RealTimePlayer& player, const MessageThreadW
     const auto gapTo = player.dueTime (gapEnd + (size_t) blockSize);
     const auto latestWakeUp = messageThread.latestWakeUpMs (gapFrom, gapTo);
     const auto messageThreadWaited = messageThread.messageThreadWaitedMs (gapFrom, gapTo);
+    const auto messageThreadRan = messageThread.messageThreadRanMs (gapFrom, gapTo);
     std::cout << blockSize << " samples, " << what << ": longest silence " << silence << " samples, period change "
               << click << " of the level, the host's cycles around it up to " << latest << " ms late, in the gap a waiting thread woke up to "
-              << latestWakeUp << " ms late and the message thread waited " << messageThreadWaited << " ms for a core" << std::endl;
+              << latestWakeUp << " ms late and the message thread waited " << messageThreadWaited << " ms for a core and ran "
+              << messageThreadRan << " ms of " << std::chrono::duration<double, std::milli> (gapTo - gapFrom).count() << " ms" << std::endl;
     ASSERT_GT (level, 0.05f) << what << ": the note plays before the change";
     if (! changesTheSound)
     {
