@@ -5,6 +5,7 @@
 #include "ui/editor/SlidingPanelComponent.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -99,12 +100,14 @@ TEST (OpenGLHelper, AttachesWritesTheDriverReportAndLetsGoOfADeletedComponent)
     // (the address sanitizer sees a write into a freed request otherwise).
     log.messages.clear();
     std::weak_ptr<kvb::OpenGLHelper::GpuInfoRequest> dropped;
+    std::optional<kztest::Awaited> released; // the job may be done before the message loop runs
     {
         auto shortLived = std::make_shared<kvb::OpenGLHelper::GpuInfoRequest>();
         dropped = shortLived;
+        released.emplace ([&] { return dropped.expired(); }, __FILE__, __LINE__);
         ASSERT_TRUE (helper.postGpuInfoRequest (shortLived));
     }
-    EXPECT_TRUE (kztest::runMessageLoopUntil ([&] { return dropped.expired(); }));
+    EXPECT_TRUE (released->runMessageLoopUntilTrue());
     EXPECT_TRUE (log.contains ("=== OpenGL/GPU Information ==="));
     EXPECT_FALSE (helper.postGpuInfoRequest (nullptr));
 
