@@ -6,14 +6,8 @@
 #  - build-tsan: ThreadSanitizer; the tests labelled "concurrency" (see tests/CMakeLists.txt for
 #    how a test joins) and the VST3 host tests.
 # Any report fails. Only known third-party noise is suppressed (tools/sanitizers/).
-# KZ_JOBS caps the parallel jobs; KZ_FUZZ_SECONDS the time of each fuzzer. With --build-only it
-# builds both and runs nothing: .ci/run builds them so while the plain tests run, with
-# KZ_SANITIZER_BUILDS naming a folder where each finished build leaves a mark and
-# KZ_SANITIZER_BUILDER the builder's process; a run of the tests then waits for the mark of the
-# build it needs, or fails with the builder's output once the builder ended without it.
+# KZ_JOBS caps the parallel jobs; KZ_FUZZ_SECONDS the time of each fuzzer.
 set -euo pipefail
-build_only=0
-[ "${1:-}" != "--build-only" ] || build_only=1
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${KZ_JOBS:-$(nproc)}"
 suppressions="$root/tools/sanitizers"
@@ -32,43 +26,11 @@ build() {
     shift 2
     while [ "$1" != "--" ]; do options+=("$1"); shift; done
     shift
-    if [ "$build_only" -eq 0 ] && [ -n "${KZ_SANITIZER_BUILDS:-}" ]; then
-        while [ ! -e "$KZ_SANITIZER_BUILDS/$dir" ] && kill -0 "${KZ_SANITIZER_BUILDER:-0}" 2>/dev/null; do
-            sleep 1
-        done
-        if [ ! -e "$KZ_SANITIZER_BUILDS/$dir" ]; then
-            cat "$KZ_SANITIZER_BUILDS/log" 2>/dev/null || true
-            echo "the background build of $dir failed" >&2
-            return 1
-        fi
-    fi
     cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
         -DKZ_SANITIZE="$sanitizers" -DKZ_BUILD_BENCHMARKS=OFF "${options[@]}" >/dev/null
     cmake --build "$root/$dir" --parallel "$jobs" --target "$@"
-    if [ "$build_only" -eq 1 ] && [ -n "${KZ_SANITIZER_BUILDS:-}" ]; then
-        touch "$KZ_SANITIZER_BUILDS/$dir"
-    fi
 }
-
-# A warning in our own files fails both builds with KZ_WARNINGS_AS_ERRORS=ON (CI), as it fails the
-# GCC build of tools/build.sh.
-# clang, for libFuzzer: the fuzz targets come from this build too.
-build_asan() {
-    build build-asan address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKZ_BUILD_FUZZERS=ON \
-        -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -- \
-        kz_unit_tests kz_fuzz_state_replay kz_fuzz_preset_file_replay kz_fuzz_state kz_fuzz_preset_file
-}
-# GCC. The unit tests hold only the sources with concurrency suites, the ones that run here.
-build_tsan() {
-    build build-tsan thread -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -DKZ_CONCURRENCY_TESTS_ONLY=ON -- \
-        kz_unit_tests kz_vst3_host
-}
-if [ "$build_only" -eq 1 ]; then
-    build_asan
-    build_tsan
-    exit 0
-fi
 
 # As in tools/run-tests.sh: an X server of its own for each running test, and a shared one for
 # the few tests that take no server from ctest.
@@ -97,7 +59,12 @@ run_ctest() {
 
 started=$SECONDS
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: unit tests and fuzz replays"
-build_asan
+# clang, for libFuzzer: the fuzz targets come from this build too.
+# A warning in our own files fails this build and the ThreadSanitizer one with
+# KZ_WARNINGS_AS_ERRORS=ON (CI), as it fails the GCC build of tools/build.sh.
+build build-asan address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKZ_BUILD_FUZZERS=ON \
+    -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -- \
+    kz_unit_tests kz_fuzz_state_replay kz_fuzz_preset_file_replay kz_fuzz_state kz_fuzz_preset_file
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
 LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp" \
@@ -106,7 +73,9 @@ asan_seconds=$((SECONDS - started))
 
 started=$SECONDS
 echo "== ThreadSanitizer: concurrency tests and VST3 host tests"
-build_tsan
+# GCC. The unit tests hold only the sources with concurrency suites, the ones that run here.
+build build-tsan thread -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -DKZ_CONCURRENCY_TESTS_ONLY=ON -- \
+    kz_unit_tests kz_vst3_host
 TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:print_suppressions=0" \
     run_ctest build-tsan "^concurrency$|^host$"
 tsan_seconds=$((SECONDS - started))
