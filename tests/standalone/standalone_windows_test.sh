@@ -141,9 +141,14 @@ start_app shared75
 want="$(expected_size "$size100" 0.75)"
 got="$(geometry "$window")"
 [ "${got%%+*}" = "$want" ] || fail "at 75 % from the shared settings the window is ${got%%+*}, not $want (100 %: $size100)"
-"$grab" "$window" "$pictures/standalone-75-percent.png" || fail "the window could not be grabbed"
-# The status strip, not an empty band, fills the bottom rows.
-colours="$(band_colours "$pictures/standalone-75-percent.png" "$(( ${want#*x} - 12 ))" "$(( ${want#*x} - 2 ))")"
+# The status strip, not an empty band, fills the bottom rows once the window is painted (a window
+# grabbed as soon as it shows may not be painted yet, on a busy machine).
+for _ in $(seq 200); do
+    "$grab" "$window" "$pictures/standalone-75-percent.png" || fail "the window could not be grabbed"
+    colours="$(band_colours "$pictures/standalone-75-percent.png" "$(( ${want#*x} - 12 ))" "$(( ${want#*x} - 2 ))")"
+    [ "$colours" -gt 3 ] && break
+    sleep 0.05
+done
 [ "$colours" -gt 3 ] || fail "the window's bottom rows are an empty band ($colours colours)"
 stop_app
 
