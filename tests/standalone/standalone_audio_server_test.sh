@@ -97,12 +97,16 @@ choose_system_output()
     wait_for_pixel 60 83 "$lit" brighter "the main menu did not open"
     click_menu_row 60 83 200 "Settings..."
     wait_for_pixel 3 "$((height - 4))" "$((strip * 3 / 4))" darker "the Settings dialog did not open"
-    cp "$work/now.png" "$pictures/$1"
 
     # The page opened with no device: no rate, size or channel rows, so the output device's row
     # comes right under the type's (where the rate's row would be, the page's background shows, as
-    # in its left margin), and nothing is chosen in it (the box's text area is empty).
-    "$python" - "$work/now.png" <<'PY' || fail "the audio page shows a device although none is open"
+    # in its left margin), and nothing is chosen in it (the box's text area is empty). Read once
+    # the dialog has faded in and the menu has slid away (on a busy machine the veil darkens the
+    # strip before then); a device shown stays shown.
+    local shown=1
+    for _ in $(seq 50); do
+        "$grab" "$window" "$work/now.png" || continue
+        "$python" - "$work/now.png" <<'PY' && { shown=0; break; }
 import sys
 from PIL import Image
 im = Image.open(sys.argv[1]).convert("RGB")
@@ -111,6 +115,10 @@ nothing_chosen = len(set(im.getpixel((x, 194)) for x in range(440, 620))) == 1
 print("no rate row:", no_rate_row, "nothing chosen:", nothing_chosen)
 sys.exit(0 if no_rate_row and nothing_chosen else 1)
 PY
+        sleep 0.1
+    done
+    cp "$work/now.png" "$pictures/$1"
+    [ "$shown" -eq 0 ] || fail "the audio page shows a device although none is open"
 
     # The "Output Device" box; its list opens under it, "system" its only item.
     for _ in $(seq 30); do
