@@ -21,8 +21,14 @@ function(kz_skip_juce_module_pch)
             set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
             # UndefinedBehaviorSanitizer doubles the framework's compile time, and checks no code
             # of ours there: the framework keeps AddressSanitizer, which catches our misuse of it.
+            # Unoptimised it builds in a fraction of the time; the modules on the audio path keep
+            # the build's level.
             if(KZ_SANITIZE MATCHES "undefined")
-                set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined")
+                set(options "-fno-sanitize=undefined")
+                if(NOT module MATCHES "^juce_(dsp|audio_basics)$")
+                    list(APPEND options "-O0")
+                endif()
+                set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "${options}")
             endif()
         endif()
     endforeach()
