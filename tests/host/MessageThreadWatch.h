@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,8 @@ namespace kztest
 /** Watches how the machine runs the message thread, where a change waits for the fade and then
     swaps its nodes: a thread beside it sleeps a fifth of a millisecond at a time, as the wait
     does, and records how late each wake-up came and how long the message thread has waited so
-    far for a core (the kernel's schedstat). A machine that keeps either waiting holds the sound
+    far for a core (the kernel's schedstat), and which system call, if any, the message thread is
+    blocked in (a lock, the X server's answer, a file). A machine that keeps either waiting holds the sound
     out longer, whatever the change does. The thread follows the message thread from core to
     core: a virtual machine's core held back by its host stalls every thread on it, and the
     kernel counts none of it as waiting. Made on the message thread. */
@@ -31,7 +33,8 @@ public:
     MessageThreadWatch()
         : samples ((size_t) 1'500'000), // five minutes' worth, as the player's recording
           schedstat (::open (("/proc/self/task/" + std::to_string ((long) ::syscall (SYS_gettid)) + "/schedstat").c_str(), O_RDONLY)),
-          stat (::open (("/proc/self/task/" + std::to_string ((long) ::syscall (SYS_gettid)) + "/stat").c_str(), O_RDONLY))
+          stat (::open (("/proc/self/task/" + std::to_string ((long) ::syscall (SYS_gettid)) + "/stat").c_str(), O_RDONLY)),
+          syscallFile (::open (("/proc/self/task/" + std::to_string ((long) ::syscall (SYS_gettid)) + "/syscall").c_str(), O_RDONLY))
     {
         thread = std::thread ([this]
         {
@@ -49,7 +52,8 @@ public:
                 std::this_thread::sleep_until (due);
                 const auto now = std::chrono::steady_clock::now();
                 const auto [ranNs, waitedNs] = messageThreadSchedStat();
-                samples[i] = { now, (float) std::chrono::duration<double, std::milli> (now - due).count(), waitedNs, ranNs };
+                samples[i] = { now, (float) std::chrono::duration<double, std::milli> (now - due).count(), waitedNs, ranNs,
+                               messageThreadSyscall() };
                 recorded.store (i + 1);
             }
         });
@@ -63,6 +67,8 @@ public:
             ::close (schedstat);
         if (stat >= 0)
             ::close (stat);
+        if (syscallFile >= 0)
+            ::close (syscallFile);
     }
 
     /** The latest wake-up between the two times, in milliseconds. A wake-up counts for the time
@@ -90,13 +96,72 @@ public:
         return spanMs (from, to, &Sample::ranNs);
     }
 
+    /** What the message thread was found in between the two times, one entry a sample (a fifth of
+        a millisecond): "running", or the system call it was blocked in, by name where known, and
+        how many samples found it there. The rest of a span it ran or waited for a core. */
+    std::string messageThreadBlockedIn (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
+    {
+        std::vector<std::pair<int, int>> counts; // system call (-1: running), samples
+        const auto [first, last] = samplesCovering (from, to);
+        for (auto i = first; i < last; ++i)
+        {
+            auto found = std::find_if (counts.begin(), counts.end(), [&] (const auto& c) { return c.first == samples[i].syscall; });
+            if (found == counts.end())
+                counts.emplace_back (samples[i].syscall, 1);
+            else
+                ++found->second;
+        }
+        std::string text;
+        for (const auto& [call, n] : counts)
+            text += (text.empty() ? "" : ", ") + syscallName (call) + " " + std::to_string (n);
+        return text.empty() ? "nothing" : text;
+    }
+
 private:
     struct Sample
     {
         std::chrono::steady_clock::time_point time;
         float lateMs = 0.0f;
         long long waitedNs = -1, ranNs = -1;
+        int syscall = -2;
     };
+
+    static std::string syscallName (int call)
+    {
+        switch (call)
+        {
+            case -2: return "unknown";
+            case -1: return "running";
+            case SYS_read: return "read";
+            case SYS_write: return "write";
+            case SYS_ppoll: return "ppoll";
+            case SYS_futex: return "futex";
+            case SYS_nanosleep: return "nanosleep";
+            case SYS_clock_nanosleep: return "clock_nanosleep";
+            case SYS_recvmsg: return "recvmsg";
+            case SYS_recvfrom: return "recvfrom";
+            case SYS_sendmsg: return "sendmsg";
+            case SYS_writev: return "writev";
+            case SYS_fsync: return "fsync";
+            case SYS_fdatasync: return "fdatasync";
+            case SYS_openat: return "openat";
+           #ifdef SYS_poll
+            case SYS_poll: return "poll";
+           #endif
+            default: return "system call " + std::to_string (call);
+        }
+    }
+
+    /** The system call the message thread is in now (-1: running on or waiting for a core). */
+    int messageThreadSyscall() const
+    {
+        char text[256] = {};
+        if (syscallFile < 0 || ::pread (syscallFile, text, sizeof (text) - 1, 0) <= 0)
+            return -2;
+        if (std::strncmp (text, "running", 7) == 0)
+            return -1;
+        return std::atoi (text);
+    }
 
     double spanMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to, long long Sample::* counter) const
     {
@@ -153,7 +218,7 @@ private:
     }
 
     std::vector<Sample> samples;
-    const int schedstat, stat;
+    const int schedstat, stat, syscallFile;
     std::atomic<size_t> recorded { 0 };
     std::atomic<bool> stop { false };
     std::thread thread;
