@@ -58,10 +58,11 @@ inline void expectAQuietSwap (const RealTimePlayer& player, const MessageThreadW
     // thread late, or keeps the message thread from a core, holds the sound out longer, whatever
     // the change does. Only for as long as it held them, and a block more for a swap that just
     // missed one: work done inside the silence keeps the message thread from a core too, on a
-    // busy machine, but never as long as the work itself takes.
+    // busy machine, but never as long as the work itself takes. A late wake-up and a wait for a
+    // core hold the swap back alike: it is their sum that must come to half a millisecond.
     const auto beyondBoundMs = 1000.0 * ((double) silence - 64.0) / 48000.0;
     const auto heldBackMs = (double) latestWakeUp + messageThreadWaited;
-    if (silence > 64u && (latestWakeUp >= 0.5f || messageThreadWaited >= 0.5)
+    if (silence > 64u && heldBackMs >= 0.5
         && beyondBoundMs <= heldBackMs + 1000.0 * blockSize / 48000.0)
     {
         std::cout << "The machine held the message thread back: the silence is not held to its bound" << std::endl;
