@@ -34,16 +34,21 @@ client_windows()
     return 0
 }
 
-# Sets app_pid and window (the first managed window of the program, once it is viewable).
+# Sets app_pid and window (the first managed window of the program started, once it is viewable).
 start_app()   # $1: run name
 {
     "$app" >"$work/$1.out" 2>"$work/$1.err" &
     app_pid=$!
     pids+=("$app_pid")
     window=""
+    local id
     for _ in $(seq 400); do
-        window="$(client_windows | head -n1)"
-        [ -n "$window" ] && xwininfo -id "$window" | grep -q "IsViewable" && break
+        # The new program's own: a program just ended may leave its window a moment longer.
+        window=""
+        for id in $(client_windows); do
+            xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $app_pid$" && { window="$id"; break; }
+        done
+        [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "IsViewable" && break
         kill -0 "$app_pid" 2>/dev/null || fail "$1: the program ended at start"
         sleep 0.05
     done

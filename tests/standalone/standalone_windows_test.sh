@@ -102,6 +102,18 @@ from PIL import Image
 im = Image.open('$1').convert('RGB')
 print(len(set(im.getpixel((x, y)) for x in range(im.width) for y in range($2, $3))))"; }
 
+# Grabs the window into $1 until its bottom rows (the window $2 pixels high) show the status strip,
+# for at most 10 s; $colours is the number of colours there in the last picture.
+wait_painted()
+{
+    for _ in $(seq 200); do
+        "$grab" "$window" "$1" || fail "the window could not be grabbed"
+        colours="$(band_colours "$1" "$(( $2 - 12 ))" "$(( $2 - 2 ))")"
+        [ "$colours" -gt 3 ] && return 0
+        sleep 0.05
+    done
+}
+
 expected_size() { "$python" -c "import math; w, h = '$1'.split('x'); print('%dx%d' % (math.ceil(int(w) * $2), math.ceil(int(h) * $2)))"; }
 
 # Minimises the window $1 and starts the program again: it prints its line, ends with 0 and
@@ -143,12 +155,7 @@ got="$(geometry "$window")"
 [ "${got%%+*}" = "$want" ] || fail "at 75 % from the shared settings the window is ${got%%+*}, not $want (100 %: $size100)"
 # The status strip, not an empty band, fills the bottom rows once the window is painted (a window
 # grabbed as soon as it shows may not be painted yet, on a busy machine).
-for _ in $(seq 200); do
-    "$grab" "$window" "$pictures/standalone-75-percent.png" || fail "the window could not be grabbed"
-    colours="$(band_colours "$pictures/standalone-75-percent.png" "$(( ${want#*x} - 12 ))" "$(( ${want#*x} - 2 ))")"
-    [ "$colours" -gt 3 ] && break
-    sleep 0.05
-done
+wait_painted "$pictures/standalone-75-percent.png" "${want#*x}"
 [ "$colours" -gt 3 ] || fail "the window's bottom rows are an empty band ($colours colours)"
 stop_app
 
@@ -423,6 +430,10 @@ set_shared_scale 1.0
 rm -f "$state"
 start_app sizes
 own="$(geometry "$window" | cut -d+ -f1)"
+# Moved while it still lays itself out, as it shows, the window may go back to its first place;
+# the requests below come once it is painted, as a user's would.
+wait_painted "$work/sizes.png" "${own#*x}"
+[ "$colours" -gt 3 ] || fail "the window was not painted: its bottom rows are an empty band"
 hints="$(xprop -id "$window" WM_NORMAL_HINTS)"
 grep -q "minimum size: ${own/x/ by }$" <<<"$hints" && grep -q "maximum size: ${own/x/ by }$" <<<"$hints" \
     || fail "the window manager is not told the window's fixed size $own: $hints"
