@@ -25,6 +25,12 @@ include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModule.cmake")
 #   in an editor takes the X focus to the host's window and back, and the click is handled in
 #   between: the field or the editor it gave the keys to lost them again to the one before.
 #   Here a component that took the keys while the window was without the focus keeps them.
+# - On that round trip a host built on the framework hands the X focus to its own window (a key
+#   proxy) when the window manager asks it to take the focus (WM_TAKE_FOCUS), with the click's
+#   time. The editor's own request for the focus, made for the same click, loses to it when the
+#   server took it within the click's millisecond, and the keys then go to the host, not the
+#   editor, until the next click. Here an embedded window that loses the focus to a window of
+#   another client within half a second of a click in it, the pointer still over it, takes it back.
 # - On Linux each move or resize of a window writes the window manager's size hints twice: first
 #   its size limits (XWindowSystem::updateConstraints), then its place and size, a write that
 #   replaces the whole property and so drops the limits. A window manager then grants a window of
@@ -50,7 +56,7 @@ function(kz_patch_juce_gui_basics shared_code_target)
     file(READ "${xwindows_source}" xwindows)
 
     # Each line must be found exactly once (the texts hold semicolons, so no CMake lists here).
-    foreach(change 1 2 3 4 5 6 7 8 9)
+    foreach(change 1 2 3 4 5 6 7 8 9 10 11)
         if(change EQUAL 1)
             set(file component)
             set(old "        if (cm->getTopLevelComponent() != getTopLevelComponent())")
@@ -165,6 +171,60 @@ static void setWindowManagerSizeLimits (XSizeHints& hints, ComponentPeer& peer)
     {
         setWindowManagerSizeLimits (*hints, peer);
         X11Symbols]=])
+        elseif(change EQUAL 10)
+            # The embedded window pressed last, and when, for change 11.
+            set(file xwindows)
+            set(old "void XWindowSystem::handleButtonPressEvent (LinuxComponentPeer* peer, const XButtonPressedEvent& buttonPressEvent) const\n{\n")
+            set(new [=[
+// The embedded window (a plug-in's view in a host's window) a button was pressed in last, and when.
+static ::Window lastPressedEmbeddedWindow = 0;
+static uint32 lastEmbeddedPressMs = 0;
+
+// A host may hand the focus to a window of its own in answer to a click in an embedded view, after
+// the view took the focus for that click: its window manager's focus request carries the click's
+// time, and the server takes it when the view's own request fell in the same millisecond. The
+// keys stay with the view for half a second after a click in it, while the pointer is still over
+// it, unless another window of this process took them.
+static bool takeFocusBackAfterClick (::Display* display, LinuxComponentPeer& peer)
+{
+    const auto windowH = (::Window) peer.getNativeHandle();
+    if (peer.getParentWindow() == 0 || windowH != lastPressedEmbeddedWindow
+        || Time::getMillisecondCounter() - lastEmbeddedPressMs > 500)
+        return false;
+
+    XWindowSystemUtilities::ScopedXLock xLock;
+    ::Window focus = 0;
+    int revert = 0;
+    X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revert);
+    if (focus == windowH || focus == None || focus == PointerRoot || getPeerFor (focus) != nullptr)
+        return false;
+
+    XWindowAttributes atts;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (! X11Symbols::getInstance()->xGetWindowAttributes (display, windowH, &atts) || atts.map_state != IsViewable
+        || ! X11Symbols::getInstance()->xQueryPointer (display, windowH, &root, &child, &rootX, &rootY, &x, &y, &mask)
+        || x < 0 || y < 0 || x >= atts.width || y >= atts.height)
+        return false;
+
+    X11Symbols::getInstance()->xSetInputFocus (display, windowH, RevertToParent, CurrentTime);
+    return true;
+}
+
+]=])
+            string(APPEND new "${old}" [=[
+    if (peer->getParentWindow() != 0)
+    {
+        lastPressedEmbeddedWindow = (::Window) peer->getNativeHandle();
+        lastEmbeddedPressMs = Time::getMillisecondCounter();
+    }
+
+]=])
+        elseif(change EQUAL 11)
+            set(file xwindows)
+            set(old "void XWindowSystem::handleFocusOutEvent (LinuxComponentPeer* peer) const\n{\n")
+            set(new "${old}    if (takeFocusBackAfterClick (display, *peer))\n        return;\n\n")
         else()
             set(file windowing)
             set(old "            repainter->dispatchDeferredRepaints();")
@@ -185,7 +245,7 @@ static void setWindowManagerSizeLimits (XSizeHints& hints, ComponentPeer& peer)
     configure_file("${root}/juce_ComponentPeer.cpp.new" "${copy}/windows/juce_ComponentPeer.cpp" COPYONLY)
     file(WRITE "${root}/juce_linux_XWindowSystem.cpp.new" "${xwindows}")
     configure_file("${root}/juce_linux_XWindowSystem.cpp.new" "${copy}/native/x11/juce_linux_XWindowSystem.cpp" COPYONLY)
-    message(STATUS "juce_gui_basics: embedded windows know their own place, only a modal that blocks a window is brought in front of it, events read while waiting for paints are handled, a window that gets the focus back leaves the keys where a click put them meanwhile, and the window manager hears a window's size limits (patched copy in ${copy})")
+    message(STATUS "juce_gui_basics: embedded windows know their own place, only a modal that blocks a window is brought in front of it, events read while waiting for paints are handled, a window that gets the focus back leaves the keys where a click put them meanwhile, a click in an embedded view keeps the keys there, and the window manager hears a window's size limits (patched copy in ${copy})")
 
     kz_use_patched_juce_module(juce_gui_basics "${copy}" "${root}" ${shared_code_target})
 endfunction()
