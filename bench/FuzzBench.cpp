@@ -11,12 +11,12 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double fuzzRate = 48000.0;
+constexpr int fuzzBlockSize = 512;
 
 void fillGuitarLike (juce::AudioBuffer<float>& buffer)
 {
-    kzbench::fillGuitarLike (buffer, rate, 0.3f, 0.0002);
+    kzbench::fillGuitarLike (buffer, fuzzRate, 0.3f, 0.0002);
 }
 
 void setValue (zbd::EffectBase& node, const char* id, float value)
@@ -27,15 +27,15 @@ void setValue (zbd::EffectBase& node, const char* id, float value)
 
 void reportPerSampleAndChannel (benchmark::State& state)
 {
-    kzbench::reportPerSampleAndChannel (state, blockSize, 2);
+    kzbench::reportPerSampleAndChannel (state, fuzzBlockSize, 2);
 }
 
 /** Runs nodes prepared for a rate in a row on a stereo block per iteration. */
 template <typename... Nodes>
 void runChainAt (double sampleRate, benchmark::State& state, Nodes&... nodes)
 {
-    (nodes.prepare (sampleRate, blockSize), ...);
-    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    (nodes.prepare (sampleRate, fuzzBlockSize), ...);
+    juce::AudioBuffer<float> input (2, fuzzBlockSize), buffer (2, fuzzBlockSize);
     fillGuitarLike (input);
 
     for (auto _ : state)
@@ -50,7 +50,7 @@ void runChainAt (double sampleRate, benchmark::State& state, Nodes&... nodes)
 template <typename... Nodes>
 void runChain (benchmark::State& state, Nodes&... nodes)
 {
-    runChainAt (rate, state, nodes...);
+    runChainAt (fuzzRate, state, nodes...);
 }
 } // namespace
 
@@ -96,7 +96,7 @@ static void BM_BigMuffDriveAt768kHz (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     zbd::BigMuffDrive node (nullptr);
     setValue (node, zbd::BigMuffDrive::numStagesId, (float) state.range (0) - 1.0f);
-    runChainAt (16.0 * rate, state, node);
+    runChainAt (16.0 * fuzzRate, state, node);
 }
 BENCHMARK (BM_BigMuffDriveAt768kHz)->ArgName ("stages")->Arg (1)->Arg (2)->Arg (4);
 
@@ -108,21 +108,21 @@ static void BM_MuffClipCascade (benchmark::State& state)
     zbd::MuffClipStage* pointers[zbd::BigMuffDrive::maxStages];
     for (int s = 0; s < numStages; ++s)
     {
-        stages[s].prepare (rate);
+        stages[s].prepare (fuzzRate);
         pointers[s] = &stages[s];
     }
     zbd::MuffClipStage::Controls controls;
-    controls.d = zbd::BigMuffDrive::capacitanceTermForSmoothing (0.0f, rate);
+    controls.d = zbd::BigMuffDrive::capacitanceTermForSmoothing (0.0f, fuzzRate);
 
-    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    juce::AudioBuffer<float> input (2, fuzzBlockSize), buffer (2, fuzzBlockSize);
     fillGuitarLike (input);
     for (auto _ : state)
     {
         buffer.makeCopyOf (input, true);
-        zbd::MuffClipStage::processCascade (pointers, numStages, buffer.getArrayOfWritePointers(), numChannels, blockSize, controls);
+        zbd::MuffClipStage::processCascade (pointers, numStages, buffer.getArrayOfWritePointers(), numChannels, fuzzBlockSize, controls);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    kzbench::reportPerSampleAndChannel (state, blockSize, numChannels);
+    kzbench::reportPerSampleAndChannel (state, fuzzBlockSize, numChannels);
 }
 BENCHMARK (BM_MuffClipCascade)->ArgNames ({ "stages", "channels" })->ArgsProduct ({ { 1, 2, 4 }, { 1, 2 } });
 
@@ -139,8 +139,8 @@ static void BM_BigMuffToneRamping (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     zbd::BigMuffTone node (nullptr);
-    node.prepare (rate, blockSize);
-    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    node.prepare (fuzzRate, fuzzBlockSize);
+    juce::AudioBuffer<float> input (2, fuzzBlockSize), buffer (2, fuzzBlockSize);
     fillGuitarLike (input);
     bool up = false;
 
@@ -169,7 +169,7 @@ static void BM_FuzzTargetChain (benchmark::State& state)
     zbd::BigMuffTone tone (nullptr);
     zbd::CleanGain gain (nullptr);
     runChain (state, drive, tone, gain);
-    state.counters["cpu_per_audio_s"] = benchmark::Counter (blockSize / rate,
+    state.counters["cpu_per_audio_s"] = benchmark::Counter (fuzzBlockSize / fuzzRate,
                                                          benchmark::Counter::kIsIterationInvariantRate
                                                              | benchmark::Counter::kInvert);
 }
@@ -181,8 +181,8 @@ static void BM_BigMuffDriveStageChangeBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     zbd::BigMuffDrive node (nullptr);
-    node.prepare (rate, blockSize);
-    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    node.prepare (fuzzRate, fuzzBlockSize);
+    juce::AudioBuffer<float> input (2, fuzzBlockSize), buffer (2, fuzzBlockSize);
     fillGuitarLike (input);
     int stages = 1;
 

@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double hostRate = 48000.0;
+constexpr int hostBlockSize = 512;
 constexpr int blocksPerIteration = 94; // 48128 samples
 
 /** Plays the signal through the plug-in block by block, from where the last call stopped. */
@@ -22,14 +22,14 @@ struct Player
     int position = 0;
 
     Player (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& s, int numChannels)
-        : plugin (p), signal (s), block (numChannels, blockSize) {}
+        : plugin (p), signal (s), block (numChannels, hostBlockSize) {}
 
     /** Processes one block. */
     void next()
     {
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
-            block.copyFrom (ch, 0, signal, ch % signal.getNumChannels(), position, blockSize);
-        position = (position + blockSize) % (signal.getNumSamples() - blockSize + 1);
+            block.copyFrom (ch, 0, signal, ch % signal.getNumChannels(), position, hostBlockSize);
+        position = (position + hostBlockSize) % (signal.getNumSamples() - hostBlockSize + 1);
         plugin.processBlock (block, midi);
     }
 };
@@ -40,7 +40,7 @@ static void BM_HostDefaultPreset (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     const auto numChannels = (int) state.range (0);
 
-    auto plugin = kztest::loadPlugin (rate, blockSize);
+    auto plugin = kztest::loadPlugin (hostRate, hostBlockSize);
     if (plugin == nullptr)
     {
         state.SkipWithError ("the VST3 bundle did not load");
@@ -56,17 +56,17 @@ static void BM_HostDefaultPreset (benchmark::State& state)
         state.SkipWithError ("the layout was refused");
         return;
     }
-    plugin->prepareToPlay (rate, blockSize);
+    plugin->prepareToPlay (hostRate, hostBlockSize);
 
     // A string plucked once a second, decaying to about 1 % before the next pluck.
-    juce::AudioBuffer<float> signal (2, (int) rate);
-    kzbench::fillGuitarLike (signal, rate, 0.3f, 0.0001);
+    juce::AudioBuffer<float> signal (2, (int) hostRate);
+    kzbench::fillGuitarLike (signal, hostRate, 0.3f, 0.0001);
     Player player (*plugin, signal, numChannels);
 
     // The plug-in restores its default preset on its own message thread: until then the graph
     // is empty and the output silent. Then one second settles every ramp.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    for (player.next(); player.block.getMagnitude (0, blockSize) == 0.0f; player.next())
+    for (player.next(); player.block.getMagnitude (0, hostBlockSize) == 0.0f; player.next())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
         {
@@ -85,7 +85,7 @@ static void BM_HostDefaultPreset (benchmark::State& state)
         benchmark::DoNotOptimize (player.block.getReadPointer (0));
     }
 
-    state.counters["cpu_per_audio_s"] = benchmark::Counter (blocksPerIteration * blockSize / rate,
+    state.counters["cpu_per_audio_s"] = benchmark::Counter (blocksPerIteration * hostBlockSize / hostRate,
                                                          benchmark::Counter::kIsIterationInvariantRate
                                                              | benchmark::Counter::kInvert);
     state.SetLabel (numChannels == 1 ? "mono" : "stereo");

@@ -15,8 +15,8 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 32;
+constexpr double switchRate = 48000.0;
+constexpr int switchBlockSize = 32;
 constexpr int numFactors = 5;
 constexpr int blocksPerWindow = 150; // 0.1 s
 
@@ -38,18 +38,18 @@ double percentile (std::vector<double> values, double share)
 /** Plays the tone block by block and times each block on this thread. */
 struct TimedPlayer
 {
-    explicit TimedPlayer (juce::AudioPluginInstance& p) : plugin (p), block (2, blockSize)
+    explicit TimedPlayer (juce::AudioPluginInstance& p) : plugin (p), block (2, switchBlockSize)
     {
-        signal.setSize (2, (int) rate);
-        kzbench::fillGuitarLike (signal, rate, 0.25f);
+        signal.setSize (2, (int) switchRate);
+        kzbench::fillGuitarLike (signal, switchRate, 0.25f);
     }
 
     /** Processes one block and returns its CPU time in microseconds. */
     double next()
     {
         for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, signal, ch, position, blockSize);
-        position = (position + blockSize) % (signal.getNumSamples() - blockSize);
+            block.copyFrom (ch, 0, signal, ch, position, switchBlockSize);
+        position = (position + switchBlockSize) % (signal.getNumSamples() - switchBlockSize);
         const auto start = threadCpuMicroseconds();
         plugin.processBlock (block, midi);
         return threadCpuMicroseconds() - start;
@@ -84,19 +84,19 @@ void setFactor (juce::AudioPluginInstance& plugin, int index)
     (the benchmark skipped) when that fails. */
 std::unique_ptr<juce::AudioPluginInstance> loadSounding (benchmark::State& state, int factor)
 {
-    auto plugin = kztest::loadPlugin (rate, blockSize);
+    auto plugin = kztest::loadPlugin (switchRate, switchBlockSize);
     if (plugin == nullptr || kztest::findParameter (*plugin, "Oversampling Factor") == nullptr)
     {
         state.SkipWithError ("the VST3 bundle did not load");
         return nullptr;
     }
     setFactor (*plugin, factor);
-    plugin->prepareToPlay (rate, blockSize);
+    plugin->prepareToPlay (switchRate, switchBlockSize);
 
     // The plug-in restores its default preset on its own message thread: until then the output is silent.
     TimedPlayer player (*plugin);
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    for (player.next(); player.block.getMagnitude (0, blockSize) == 0.0f; player.next())
+    for (player.next(); player.block.getMagnitude (0, switchBlockSize) == 0.0f; player.next())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
         {
