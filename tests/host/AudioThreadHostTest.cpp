@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_audio_thread_host_test
+{
+
 // What the host's audio thread does inside the built plug-in while the host automates every
 // parameter, with the editor closed and open, and on threads the plug-in has never seen: it takes
 // none but the framework's own locks, named below, posts no message and neither allocates nor
@@ -361,10 +365,10 @@ TEST (Vst3HostAudioThread, TheCheckCatchesALockAnAllocationAndAPostedMessageOnTh
         const char* reported;
     };
     const Case cases[] {
-        { Breach::lock, Where::parameterListener, "locks taken by (anonymous namespace)::MisbehavingProcessor::misbehave(" },
+        { Breach::lock, Where::parameterListener, "locks taken by kz_audio_thread_host_test::(anonymous namespace)::MisbehavingProcessor::misbehave(" },
         { Breach::allocate, Where::parameterListener, " allocations in " },
         { Breach::post, Where::parameterListener, "a message posted" },
-        { Breach::lock, Where::everyBlock, "locks taken by (anonymous namespace)::MisbehavingProcessor::misbehave(" },
+        { Breach::lock, Where::everyBlock, "locks taken by kz_audio_thread_host_test::(anonymous namespace)::MisbehavingProcessor::misbehave(" },
         { Breach::allocate, Where::everyBlock, " allocations in " },
         { Breach::post, Where::everyBlock, "a message posted" },
         { Breach::allocate, Where::firstBlockOnEachThread, " allocations in " },
@@ -447,3 +451,4 @@ TEST (Vst3HostAudioThread, AnExportThatAutomatesTheForwardedControlsTakesOnlyThe
         kztest::dispatchPendingMessages();
     }
 }
+} // namespace kz_audio_thread_host_test

@@ -13,6 +13,10 @@
 #include <iostream>
 #include <thread>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_bypass_host_test
+{
+
 // What a guitarist hears when the pedal is bypassed and switched on again through the built VST3:
 // by the host's bypass between blocks (its bypass parameter, or its own bypassed process call) and
 // by a click on the footswitch in the editor while the host's audio thread runs, at every
@@ -525,3 +529,4 @@ TEST (Vst3HostBypass, AClickOnTheFootswitchCrossfadesAndBringsNothingBack)
     host.close();
     kztest::runMessageLoopFor (50);
 }
+} // namespace kz_bypass_host_test

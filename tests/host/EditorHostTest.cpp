@@ -21,6 +21,10 @@
 
 #include <X11/keysym.h>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_editor_host_test
+{
+
 // The plug-in's editor as a DAW opens it: through the plug-in view of the built VST3 bundle,
 // inside a window of the host, while the host's audio thread runs the plug-in.
 namespace
@@ -892,3 +896,4 @@ TEST (Vst3HostEditor, AClickOnAFadersCapGrabsItWithoutMovingIt)
     plugin.reset();
     kztest::runMessageLoopFor (100);
 }
+} // namespace kz_editor_host_test

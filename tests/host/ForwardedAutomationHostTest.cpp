@@ -6,6 +6,10 @@
 #include <iostream>
 #include <thread>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_forwarded_automation_host_test
+{
+
 // A DAW's export of a session that automates the pedal's Volume, Tone and Sustain, through the
 // built bundle: faster than real time, the host hands each value to the process call of its block,
 // and whenever the plug-in's message thread comes round (never during the render, or at its own
@@ -170,3 +174,4 @@ TEST (Vst3HostForwardedAutomation, ExportsOfAutomatedForwardedControlsAreEqualAn
         }
     }
 }
+} // namespace kz_forwarded_automation_host_test

@@ -20,6 +20,10 @@
 
 #include <X11/keysym.h>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_node_back_host_test
+{
+
 // Nodes come back into the pedal by the user's Undo and Redo, after the host has prepared it
 // for another rate or block size while they were out (A/B, preset steps), and by preset steps
 // before such a prepare. The next bypass or oversampling switch puts every node back at rest:
@@ -341,3 +345,4 @@ TEST (Vst3HostNodeBack, AfterANodeComesBackASwitchLeavesThePedalAsANewInstance)
                 << asNew[juce::jmin (firstDifference, asNew.size() - 1)] << " (" << errorDb << " dB)";
         }
 }
+} // namespace kz_node_back_host_test

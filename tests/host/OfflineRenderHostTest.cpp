@@ -9,6 +9,10 @@
 #include <random>
 #include <thread>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_offline_render_host_test
+{
+
 // A DAW's offline export of one session, made again and again with one instance: the host goes to
 // the session's start, sets non-realtime, prepares and runs the blocks back to back on a thread of
 // its own, while the plug-in's message thread (the host's, with the editor open) runs whenever it
@@ -285,3 +289,4 @@ TEST (Vst3HostOfflineRender, ExportsOfOneSessionAreEqualWheneverTheMessageThread
             kztest::dispatchPendingMessages();
         }
 }
+} // namespace kz_offline_render_host_test

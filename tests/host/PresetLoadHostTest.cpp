@@ -43,6 +43,9 @@
 
 #include <X11/keysym.h>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_preset_load_host_test
+{
 
 // A preset the host keeps (the plug-in's component state) loaded back: the component's setState,
 // then the controller's setComponentState, as Ardour 7.3 loads its own presets. Ardour holds a
@@ -1234,3 +1237,4 @@ TEST_F (Vst3HostPresetChange, ThroughStepsABSwitchesAndTheHostsStateLoadsTheAudi
         close();
     }
 }
+} // namespace kz_preset_load_host_test

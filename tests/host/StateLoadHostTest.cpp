@@ -14,6 +14,10 @@
 #include <functional>
 #include <thread>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_state_load_host_test
+{
+
 // A host loads a state of its own (a preset from its own browser) on its message thread while
 // its audio thread keeps playing at real-time pace: the pedal fades the old sound out and the
 // new one in with at most 64 silent samples between them, at every block size, as a preset step
@@ -312,3 +316,4 @@ TEST (Vst3HostStateLoad, AStateLoadRightAfterAHostsValueEndsWithTheLoadedState)
     }
     plugin->releaseResources();
 }
+} // namespace kz_state_load_host_test

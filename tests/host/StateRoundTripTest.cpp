@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_state_round_trip_test
+{
+
 // The whole plug-in state through the loaded VST3: parameters, UI state, effect chain and
 // the current preset come back in a new instance.
 namespace
@@ -87,3 +91,4 @@ TEST (Vst3HostState, EverythingComesBackInANewInstance)
     EXPECT_EQ (restoredPreset->getStringAttribute ("preset_dirty"), "1");
     EXPECT_EQ (restoredPreset->getChildByName ("Preset")->getStringAttribute ("name"), "Brought Along");
 }
+} // namespace kz_state_round_trip_test

@@ -13,6 +13,10 @@
 #include <optional>
 #include <thread>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_switch_transient_host_test
+{
+
 // What a guitarist hears through the PA when the oversampling, the preset or the host's
 // playback set-up changes: with nothing played, nothing; with a steady note, the old sound
 // giving way to the new one without a click. Driven through the built VST3 as a DAW drives it.
@@ -563,3 +567,4 @@ TEST (Vst3HostSwitching, AFactorSwitchLeavesNoGapWhateverTheHostsBlock)
             plugin.releaseResources();
         }
 }
+} // namespace kz_switch_transient_host_test

@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <functional>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_two_instances_host_test
+{
+
 // Two instances of the built bundle in one host, each editor in a window of its own, driven by
 // the X server's pointer and keys as a user drives them: a dialog in one editor blocks that
 // editor only.
@@ -451,3 +455,4 @@ TEST (Vst3HostTwoInstances, RemovingOneInstanceLeavesTheOtherEditorWorking)
         kztest::writePicture (first.shown(), "two-instances-one-removed.png");
     }
 }
+} // namespace kz_two_instances_host_test

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_undo_host_test
+{
+
 // Only what the user does in the plug-in's editor enters its undo history: the host's automation
 // while blocks run, the host's own controls and a state the host restores never do. Through the
 // built bundle in a window of the host, with the X server's pointer.
@@ -433,3 +437,4 @@ TEST (Vst3HostUndo, ADragCutShortByTheEditorClosingEndsThereAndIsOneStep)
         EXPECT_FALSE (lit()) << "nothing else to undo";
     }
 }
+} // namespace kz_undo_host_test

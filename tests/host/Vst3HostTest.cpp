@@ -7,6 +7,10 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+// Its own namespace: the host tests compile in batches, and their helpers share names.
+namespace kz_vst3host_test
+{
+
 // Loads the built VST3 bundle through the framework's VST3 hosting, as a DAW would.
 namespace
 {
@@ -484,3 +488,4 @@ TEST (Vst3Host, AutomatingSustainChangesTheSound)
     EXPECT_GT (differenceFrom (high), 0.01) << "the fuzz drive's sustain follows the host";
     plugin->releaseResources();
 }
+} // namespace kz_vst3host_test
