@@ -6,7 +6,7 @@
 #  - build-tsan: ThreadSanitizer; the tests labelled "concurrency" (see tests/CMakeLists.txt for
 #    how a test joins) and the VST3 host tests.
 # Any report fails. Only known third-party noise is suppressed (tools/sanitizers/).
-# KZ_JOBS caps the parallel jobs; KZ_FUZZ_SECONDS the time of each fuzzer.
+# KZ_JOBS caps the parallel jobs (the tests run one more); KZ_FUZZ_SECONDS the time of each fuzzer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${KZ_JOBS:-$(nproc)}"
@@ -32,19 +32,25 @@ build() {
     cmake --build "$root/$dir" --parallel "$jobs" --target "$@"
 }
 
+# One test more than there are jobs: the instrumented tests left two cores idle a quarter of
+# the time (the host tests play in real time and wait for it). The bounds on a change's silence
+# and on a held state load apply to the plain build only (tests/host/QuietSwap.h); every other
+# wait is for an event. On two busy cores each test run took 75 to 115 s less.
+test_jobs=$((jobs + 1))
+
 # As in tools/run-tests.sh: an X server of its own for each running test, and a shared one for
 # the few tests that take no server from ctest.
 source "$root/tools/xservers.sh"
 source "$root/tools/skips.sh"
 spec="$(mktemp --suffix=.json)"
-start_xservers "$jobs" "$spec"
+start_xservers "$test_jobs" "$spec"
 
 # A process a test leaves behind (a forked child that hangs) would spin on a core for the rest
 # of CI: it is named, ended, and fails the run. So does a test skipped unexpectedly (tools/skips.sh).
 run_ctest() {
     local dir="$1" labels="$2" status=0 left
     (cd "$root/$dir" && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-        ctest -L "$labels" --output-on-failure --parallel "$jobs" --timeout 900 --resource-spec-file "$spec" \
+        ctest -L "$labels" --output-on-failure --parallel "$test_jobs" --timeout 900 --resource-spec-file "$spec" \
         | tee "$root/$dir/ctest.log") || status=$?
     check_skips "$root/$dir/ctest.log" || status=1
     left="$(pgrep -f "$root/$dir/tests/" || true)"
