@@ -7,7 +7,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/build.sh"
 
 cd "$root/build"
-jobs="$(nproc)"
+# One test more than there are cores: many tests wait (for real time, a window, a server) and left
+# the cores idle; a change's silence is judged against what the machine held back
+# (tests/host/QuietSwap.h), as on any busy machine. On two busy cores the run took 80 s less.
+jobs="$(( $(nproc) + 1 ))"
 
 # One X server per parallel job, handed out by ctest (tools/xservers.sh).
 source "$root/tools/xservers.sh"
