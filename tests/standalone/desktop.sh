@@ -111,3 +111,12 @@ escape_until_closed()   # $1: the strip's level without the veil, $2: what
     done
     fail "$2"
 }
+
+# Names the JACK server the test starts, for the program and the tools it runs. The same name on
+# every run: the system's JACK registry holds eight servers and frees a dead server's place only
+# for one of its name (a killed server keeps its place), so a name of each run's own filled it
+# within a few runs and no server started on that machine again.
+use_jack_server()   # $1: the server's name
+{
+    export JACK_DEFAULT_SERVER="$1"
+}

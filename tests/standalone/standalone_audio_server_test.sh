@@ -57,10 +57,7 @@ start_x_server
 start_window_manager
 
 # A JACK server of our own name, so a server the user runs is left alone; no client starts one.
-# The same name on every run: the system's JACK registry holds eight servers and frees a dead
-# server's place only for one of its name (a killed server keeps its place), so a name of each
-# run's own filled it within a few runs and no server started on that machine again.
-export JACK_DEFAULT_SERVER="kz_server"
+use_jack_server kz_server
 export JACK_NO_START_SERVER=1
 
 start_jackd()   # $1: sample rate; sets jackd_pid

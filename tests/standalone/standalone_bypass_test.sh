@@ -37,10 +37,7 @@ source "$(dirname "$0")/desktop.sh"
 start_x_server
 start_window_manager
 
-# The same name on every run: the system's JACK registry holds eight servers and frees a dead
-# server's place only for one of its name (a killed server keeps its place), so a name of each
-# run's own filled it within a few runs and no server started on that machine again.
-export JACK_DEFAULT_SERVER="kz_bypass"
+use_jack_server kz_bypass
 export JACK_NO_START_SERVER=1
 jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!

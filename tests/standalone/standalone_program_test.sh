@@ -52,10 +52,7 @@ start_x_server
 xprop -root -f _KZ_WM_ATOMS 32a -set _KZ_WM_ATOMS "WM_PROTOCOLS,WM_TAKE_FOCUS,WM_DELETE_WINDOW,_NET_WM_PING,WM_CHANGE_STATE,WM_STATE"
 
 # A JACK server of our own name, so a server the user runs is left alone.
-# The same name on every run: the system's JACK registry holds eight servers and frees a dead
-# server's place only for one of its name (a killed server keeps its place), so a name of each
-# run's own filled it within a few runs and no server started on that machine again.
-export JACK_DEFAULT_SERVER="kz_test"
+use_jack_server kz_test
 # No client starts a server of its own when it finds none.
 export JACK_NO_START_SERVER=1
 jackd --no-realtime -d dummy -r 44100 -p 512 -C 2 -P 2 >"$work/jackd.log" 2>&1 &

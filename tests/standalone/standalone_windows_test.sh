@@ -63,10 +63,7 @@ start_x_server
 
 start_window_manager
 
-# The same name on every run: the system's JACK registry holds eight servers and frees a dead
-# server's place only for one of its name (a killed server keeps its place), so a name of each
-# run's own filled it within a few runs and no server started on that machine again.
-export JACK_DEFAULT_SERVER="kz_windows"
+use_jack_server kz_windows
 jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 >"$work/jackd.out" 2>&1 &
 jackd_pid=$!
 pids+=("$jackd_pid")
