@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,7 +26,7 @@ public:
     enum class Watch { no, everyProcessCall };
 
     RealTimePlayer (juce::AudioPluginInstance& p, int samplesPerBlock, Watch w = Watch::no)
-        : plugin (p), blockSize (samplesPerBlock), watch (w), output ((size_t) (48000 * 300)), lateness (output.size() / (size_t) samplesPerBlock + 1),
+        : plugin (p), blockSize (samplesPerBlock), watch (w), lateness (capacity / (size_t) samplesPerBlock + 1),
           start (std::chrono::steady_clock::now())
     {
         thread = std::thread ([this]
@@ -33,7 +35,7 @@ public:
             juce::MidiBuffer midi;
             const auto length = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (blockSize / 48000.0));
             size_t position = 0, block = 0;
-            for (auto next = start;  ! stop.load() && position + (size_t) blockSize <= output.size(); next += length, ++block)
+            for (auto next = start;  ! stop.load() && position + (size_t) blockSize <= capacity; next += length, ++block)
             {
                 std::this_thread::sleep_until (next);
                 lateness[block] = (float) std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - next).count();
@@ -52,7 +54,7 @@ public:
                 {
                     plugin.processBlock (buffer, midi);
                 }
-                std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize, output.begin() + (std::ptrdiff_t) position);
+                std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize, output.get() + position);
                 position += (size_t) blockSize;
                 recorded.store (position);
                 if (const auto late = lateAsTheSoundFadesMs.load(); late > 0.0 && position >= lastHeldBack + 4800 && soundFadesAt (position))
@@ -189,7 +191,12 @@ private:
     const int blockSize;
     const Watch watch;
     PhaseRecord record;
-    std::vector<float> output, lateness;
+    // calloc: the pages of the five minutes are taken only as the recording reaches them. A
+    // zero-filled vector wrote 58 MB at every start, seconds of a test under ThreadSanitizer.
+    static constexpr size_t capacity = (size_t) 48000 * 300;
+    struct Free { void operator() (float* p) const { std::free (p); } };
+    const std::unique_ptr<float[], Free> output { static_cast<float*> (std::calloc (capacity, sizeof (float))) };
+    std::vector<float> lateness;
     const std::chrono::steady_clock::time_point start;
     std::atomic<size_t> recorded { 0 };
     std::atomic<bool> stop { false };
