@@ -23,7 +23,9 @@ namespace kztest
     swaps its nodes: a thread beside it sleeps a fifth of a millisecond at a time, as the wait
     does, and records how late each wake-up came and how long the message thread has waited so
     far for a core (the kernel's schedstat), and which system call, if any, the message thread is
-    blocked in (a lock, the X server's answer, a file). A machine that keeps either waiting holds the sound
+    blocked in (a lock, the X server's answer, a file), or whether it is blocked outside one (a
+    page of code or data read back from disk: the machine may page out what went unused for a
+    while), with its count of such faults. A machine that keeps either waiting holds the sound
     out longer, whatever the change does. The thread follows the message thread from core to
     core: a virtual machine's core held back by its host stalls every thread on it, and the
     kernel counts none of it as waiting. Made on the message thread. */
@@ -53,7 +55,7 @@ public:
                 const auto now = std::chrono::steady_clock::now();
                 const auto [ranNs, waitedNs] = messageThreadSchedStat();
                 samples[i] = { now, (float) std::chrono::duration<double, std::milli> (now - due).count(), waitedNs, ranNs,
-                               messageThreadSyscall() };
+                               messageThreadSyscall(), majorFaultsSoFar() };
                 recorded.store (i + 1);
             }
         });
@@ -96,9 +98,15 @@ public:
         return spanMs (from, to, &Sample::ranNs);
     }
 
+    /** How many times the message thread waited for a page from disk between the two times. */
+    long long messageThreadMajorFaults (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
+    {
+        return growth (from, to, &Sample::majorFaults);
+    }
+
     /** What the message thread was found in between the two times, one entry a sample (a fifth of
-        a millisecond): "running", or the system call it was blocked in, by name where known, and
-        how many samples found it there. The rest of a span it ran or waited for a core. */
+        a millisecond): "running" (on or waiting for a core), the system call it was blocked in, by
+        name where known, or "a fault" (blocked outside one), and how many samples found it there. */
     std::string messageThreadBlockedIn (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
     {
         std::vector<std::pair<int, int>> counts; // system call (-1: running), samples
@@ -124,6 +132,7 @@ private:
         float lateMs = 0.0f;
         long long waitedNs = -1, ranNs = -1;
         int syscall = -2;
+        long long majorFaults = -1;
     };
 
     static std::string syscallName (int call)
@@ -132,6 +141,7 @@ private:
         {
             case -2: return "unknown";
             case -1: return "running";
+            case -3: return "a fault";
             case SYS_read: return "read";
             case SYS_write: return "write";
             case SYS_ppoll: return "ppoll";
@@ -152,7 +162,8 @@ private:
         }
     }
 
-    /** The system call the message thread is in now (-1: running on or waiting for a core). */
+    /** The system call the message thread is in now (-1: running on or waiting for a core; -3:
+        blocked outside a system call, which the kernel shows as call -1). */
     int messageThreadSyscall() const
     {
         char text[256] = {};
@@ -160,10 +171,17 @@ private:
             return -2;
         if (std::strncmp (text, "running", 7) == 0)
             return -1;
-        return std::atoi (text);
+        const auto call = std::atoi (text);
+        return call == -1 ? -3 : call;
     }
 
-    double spanMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to, long long Sample::* counter) const
+    double spanMs (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to, long long Sample::* counterNs) const
+    {
+        return (double) growth (from, to, counterNs) / 1.0e6;
+    }
+
+    /** How much a counter of the samples grew between the two times (0 where it is unknown). */
+    long long growth (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to, long long Sample::* counter) const
     {
         std::optional<long long> first, last;
         const auto [begin, end] = samplesCovering (from, to);
@@ -173,7 +191,7 @@ private:
                 first = first.value_or (samples[i].*counter);
                 last = samples[i].*counter;
             }
-        return first.has_value() ? (double) (*last - *first) / 1.0e6 : 0.0;
+        return first.has_value() ? *last - *first : 0;
     }
 
     /** The samples whose time since the one before overlaps the span: [first, last). */
@@ -205,16 +223,22 @@ private:
     }
 
     /** The core the message thread ran on last, or -1. */
-    int messageThreadCore() const
+    int messageThreadCore() const { return (int) messageThreadStatField (39); }
+
+    /** The message thread's faults that waited for a page from disk so far, or -1. */
+    long long majorFaultsSoFar() const { return messageThreadStatField (12); }
+
+    /** A number field of the message thread's stat, counted from 1, or -1. */
+    long long messageThreadStatField (int number) const
     {
-        // The 39th field; the second, the name in brackets, may hold spaces.
+        // The second field, the name in brackets, may hold spaces.
         char text[1024] = {};
         if (stat < 0 || ::pread (stat, text, sizeof (text) - 1, 0) <= 0)
             return -1;
         const auto* field = std::strrchr (text, ')');
-        for (int n = 2; field != nullptr && n < 39; ++n)
+        for (int n = 2; field != nullptr && n < number; ++n)
             field = std::strchr (field + 1, ' ');
-        return field != nullptr ? std::atoi (field + 1) : -1;
+        return field != nullptr ? std::atoll (field + 1) : -1;
     }
 
     std::vector<Sample> samples;

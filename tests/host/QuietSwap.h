@@ -36,7 +36,8 @@ inline void expectAQuietSwap (const RealTimePlayer& player, const MessageThreadW
               << click << " of the level, the host's cycles around it up to " << latest << " ms late, in the gap a waiting thread woke up to "
               << latestWakeUp << " ms late and the message thread waited " << messageThreadWaited << " ms for a core and ran "
               << messageThreadRan << " ms of " << std::chrono::duration<double, std::milli> (gapTo - gapFrom).count() << " ms ("
-              << messageThread.messageThreadBlockedIn (gapFrom, gapTo) << ")" << std::endl;
+              << messageThread.messageThreadBlockedIn (gapFrom, gapTo) << "; " << messageThread.messageThreadMajorFaults (gapFrom, gapTo)
+              << " pages read back from disk)" << std::endl;
     ASSERT_GT (level, 0.05f) << what << ": the note plays before the change";
     if (! changesTheSound)
     {
