@@ -1,4 +1,5 @@
 #include "app/standalone/StndlPluginClientWnd.h"
+#include "ui/editor/PluginEditor.h"
 
 namespace cmn
 {
@@ -23,6 +24,7 @@ StndlPluginClientWnd::StndlPluginClientWnd (StndlPluginFrameWnd& ownerToUse, juc
 
 StndlPluginClientWnd::~StndlPluginClientWnd()
 {
+    cancelPendingUpdate();
     if (auto* e = editor.getComponent())
     {
         e->removeComponentListener (this);
@@ -41,7 +43,29 @@ juce::Rectangle<int> StndlPluginClientWnd::getSizeToContainEditor() const
     return area.withWidth (juce::jmax (0, area.getWidth())).withHeight (juce::jmax (0, area.getHeight()));
 }
 
+juce::Rectangle<int> StndlPluginClientWnd::getShownSize() const
+{
+    return isUpdatePending() ? getLocalBounds() : getSizeToContainEditor();
+}
+
 void StndlPluginClientWnd::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    // A size the editor passes through on its way to another is not asked of the window: asked
+    // for both at once, the window manager's late answer to the first could win (a pixel band).
+    if (auto* e = dynamic_cast<PluginEditor*> (editor.getComponent()); e != nullptr && e->isLayoutSuspended())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+    followEditor();
+}
+
+void StndlPluginClientWnd::handleAsyncUpdate()
+{
+    followEditor();
+}
+
+void StndlPluginClientWnd::followEditor()
 {
     const juce::ScopedValueSetter<bool> preventing (preventResizingEditor, true);
     const auto area = getSizeToContainEditor();

@@ -101,7 +101,7 @@ float StndlPluginFrameWnd::getEditorScale() const
 void StndlPluginFrameWnd::updateWindowLimits()
 {
     auto* editor = client != nullptr ? client->getEditor() : nullptr;
-    const auto shown = client != nullptr ? client->getSizeToContainEditor() : juce::Rectangle<int>();
+    const auto shown = client != nullptr ? client->getShownSize() : juce::Rectangle<int>();
     if (shown.isEmpty())
         return;
 
@@ -172,7 +172,7 @@ bool StndlPluginFrameWnd::hasRefusedSize() const
     if (client == nullptr || isResizable() || isFullScreen() || isMinimised())
         return false;
 
-    const auto wanted = client->getSizeToContainEditor();
+    const auto wanted = client->getShownSize();
     return ! wanted.isEmpty() && (getWidth() != wanted.getWidth() || getHeight() != wanted.getHeight());
 }
 
@@ -191,7 +191,7 @@ void StndlPluginFrameWnd::resized()
     // A refused size: the window goes back to the size its editor fills, where it was.
     if (hasRefusedSize())
     {
-        const auto wanted = client->getSizeToContainEditor();
+        const auto wanted = client->getShownSize();
         const auto place = placeAtOwnSize.value_or (getPosition());
         setBounds (place.x, place.y, wanted.getWidth(), wanted.getHeight());
         return;

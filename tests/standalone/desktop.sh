@@ -35,9 +35,16 @@ client_windows()
 }
 
 # Sets app_pid and window (the first managed window of the program started, once it is viewable).
-start_app()   # $1: run name
+# With $2 = own-session the program starts in a session of its own: a program the test stops
+# there is not hung up when a process exits and leaves the test's process group without a parent
+# in its session (a run started in the background; seen once).
+start_app()   # $1: run name, $2: own-session (optional)
 {
-    "$app" >"$work/$1.out" 2>"$work/$1.err" &
+    if [ "${2:-}" = own-session ]; then
+        setsid "$app" >"$work/$1.out" 2>"$work/$1.err" &
+    else
+        "$app" >"$work/$1.out" 2>"$work/$1.err" &
+    fi
     app_pid=$!
     pids+=("$app_pid")
     window=""

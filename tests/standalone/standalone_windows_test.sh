@@ -178,6 +178,8 @@ for scale in 1.0 1.5; do
     [ "${before%%+*}" = "$want" ] || fail "at $scale the window is ${before%%+*}, not $want"
     read -r wx wy <<<"$(cut -d+ -f2-3 <<<"$before" | tr + ' ')"
     height="${want#*x}"
+    # A click that comes before the first paint can be lost (once, under load: the menu never opened).
+    wait_painted "$work/painted.png" "$height"
 
     # The main-menu button at the toolbar's left; the menu slides in from the left, "Settings..."
     # its first row under the menu's 64 px header.
@@ -304,7 +306,8 @@ stop_app
 
 #-------------------------------------------------------------------------------------------------
 note "a second start while the first window is minimised"
-start_app running
+# Stopped below, so that it cannot answer.
+start_app running own-session
 first_window="$window"
 second_start_brings_forward "$first_window"
 
@@ -464,6 +467,17 @@ SIZES
 note "a scale chosen in the toolbar's menu"
 # At the screen's bottom right the window grows to 150 % and moves to keep all of it on the screen.
 place_window 900 400
+# Every size the window takes from here on, as the window manager reports it to the program. The
+# watch listens once it reports a property set on the window (one the program does not read).
+stdbuf -oL xev -id "$window" -event structure -event property >"$work/xev.out" 2>&1 &
+xev_pid=$!
+pids+=("$xev_pid")
+for _ in $(seq 200); do
+    xprop -id "$window" -f _KZ_TEST_WATCH 8s -set _KZ_TEST_WATCH listening
+    grep -q "PropertyNotify" "$work/xev.out" && break
+    sleep 0.05
+done
+grep -q "PropertyNotify" "$work/xev.out" || fail "xev reported no change of the window"
 read -r wx wy <<<"$(geometry "$window" | cut -d+ -f2-3 | tr + ' ')"
 "$control" click "$(( wx + 711 ))" "$(( wy + 16 ))"
 # The menu opens under the scale button; its fourth row, 150 %, lights up under the pointer.
@@ -486,6 +500,14 @@ at_bottom_right()
 }
 for _ in $(seq 600); do at_bottom_right && break; sleep 0.05; done
 at_bottom_right || fail "at 150 % the window is $got, not $want at the screen's bottom right"
+# The window is asked for its new size alone. The editor's relayout passes through a size a pixel
+# larger; a window asked for both in quick succession could keep the first (1305x767 was kept).
+kill "$xev_pid" 2>/dev/null || true
+sizes="$(sed -n 's/.*, width \([0-9]*\), height \([0-9]*\),.*/\1x\2/p' "$work/xev.out" | sort -u | tr '\n' ' ')"
+note "sizes the window took: $sizes"
+for size in $sizes; do
+    [ "$size" = "$own" ] || [ "$size" = "$want" ] || fail "at 150 % the window took the size $size on the way to $want (all sizes: $sizes)"
+done
 # The new size is the one the window keeps. The editor's relayout at 150 % passes through a size
 # a pixel larger, which the window may show while the request is made or when it is settled, and
 # may move the window by the same 2 pixels to keep it on the screen.

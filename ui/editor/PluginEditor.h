@@ -47,6 +47,9 @@ class PluginEditor : public juce::AudioProcessorEditor,
                      public IRenderManagerOwner
 {
 public:
+    /** True while a relayout passes through a size it leaves at once (a pixel larger). */
+    bool isLayoutSuspended() const noexcept { return layoutSuspended; }
+
     /** One entry of the main menu. */
     struct MainMenuItem
     {
