@@ -70,17 +70,11 @@ bool PluginStateManager::setStateInformation (const void* data, int sizeInBytes)
     return restoreStateXml (*element);
 }
 
-bool PluginStateManager::prepareRestoresAhead (const juce::XmlElement& state)
+void PluginStateManager::prepareRestoreAhead (const juce::XmlElement& state)
 {
-    // A restore of what already plays builds nothing, unless the preset's restore before it
-    // changed the graph.
-    const auto presetState = presetManager.getStateToRestore (state.getChildByName ("Preset_State"));
-    const bool presetChangesGraph = presetState != nullptr && ! graph.alreadyPlays (*presetState);
-    if (presetChangesGraph)
-        graph.prepareRestoreAhead (*presetState, readStateVersion (*presetState));
-    if (auto* chainState = state.getChildByName ("effect_chain"); chainState != nullptr && (presetChangesGraph || ! graph.alreadyPlays (*chainState)))
+    // A restore of what already plays builds nothing.
+    if (auto* chainState = state.getChildByName ("effect_chain"); chainState != nullptr && ! graph.alreadyPlays (*chainState))
         graph.prepareRestoreAhead (*chainState, readStateVersion (state));
-    return presetChangesGraph;
 }
 
 void PluginStateManager::restoreUIState (const juce::XmlElement& state)
@@ -104,26 +98,24 @@ bool PluginStateManager::restoreStateXml (const juce::XmlElement& state)
     if (locksMessageThread (wrapperType))
         mml = std::make_unique<juce::MessageManagerLock>();
 
-    // The nodes both restores add are built while the old sound plays on; the fade starts once
-    // they are ready, so only the swaps fall between two blocks. Whoever hears of the change
+    // The nodes the restore adds are built while the old sound plays on; the fade starts once
+    // they are ready, so only the swap falls between two blocks. Whoever hears of the change
     // hears of it once the sound is back.
-    const auto presetChangesGraph = prepareRestoresAhead (state);
+    prepareRestoreAhead (state);
     // Replacing the parameters clears the undo history, whose actions own the nodes that earlier
     // changes took out: they go before the fade. Those this load takes out stay until the sound
     // is back, when the graph's signals that name them have been heard.
     if (mainTree.undoManager != nullptr)
         mainTree.undoManager->clearUndoHistory();
-    // A preset whose graph already plays changes nothing heard: it is made current before the fade.
-    const auto* presetState = state.getChildByName ("Preset_State");
-    if (! presetChangesGraph)
-        presetManager.restorePresetState (presetState);
-    bool restored = false, dirty = false;
+    // The state's own graph replaces the preset's, so the preset is only made current, which
+    // changes nothing heard: before the fade, not in the silence (it also writes the log).
+    presetManager.restorePresetState (state.getChildByName ("Preset_State"), false);
+    const auto dirty = presetManager.isDirty();
+    const auto parameters = kvb::ParamUtils::withoutNonFiniteValues (kvb::valueTreeFromXml (*params));
+    bool restored = false;
     {
         const auto change = graph.beginQuietChange (nullptr, {});
-        mainTree.replaceState (kvb::ParamUtils::withoutNonFiniteValues (kvb::valueTreeFromXml (*params)));
-        if (presetChangesGraph)
-            presetManager.restorePresetState (presetState);
-        dirty = presetManager.isDirty();
+        mainTree.replaceState (parameters);
         restored = graph.restoreState (mainTree.undoManager, *chainState, readStateVersion (state), false);
     }
     graph.dropPreparedAhead();

@@ -32,13 +32,13 @@ public:
     /** Replaces the UI tree from the state's "ui_state" child, when it has one. */
     void restoreUIState (const juce::XmlElement& state);
 
-    /** Builds the nodes that restoring the state's preset and graph will add, ahead of the
-        restores, which wait for the sound to fade out. True when the preset's restore changes
-        the graph. */
-    bool prepareRestoresAhead (const juce::XmlElement& state);
+    /** Builds the nodes that restoring the state's graph will add, ahead of the restore,
+        which waits for the sound to fade out. */
+    void prepareRestoreAhead (const juce::XmlElement& state);
 
     /** Restores preset state, parameters, graph and the preset's flag in one take of the
-        message-thread lock, the new nodes built before the sound fades out for the swap; false
+        message-thread lock: the preset is made current, and the state's graph (which replaces
+        the preset's) is swapped in with nodes built before the sound fades out; false
         when the document lacks "Parameters" or "effect_chain" (nothing changed then) or the
         graph restore failed. */
     bool restoreStateXml (const juce::XmlElement& state);

@@ -23,9 +23,9 @@ private:
 class PresetManager::LoadPresetAction : public juce::UndoableAction
 {
 public:
-    LoadPresetAction (PresetManager& m, PresetPtr loaded, PresetPtr previous)
+    LoadPresetAction (PresetManager& m, PresetPtr loaded, PresetPtr previous, bool applySound)
         : manager (m),
-          state (loaded->hasState() ? std::make_unique<juce::XmlElement> (*loaded->getState()) : nullptr),
+          state (applySound && loaded->hasState() ? std::make_unique<juce::XmlElement> (*loaded->getState()) : nullptr),
           previousUid (previous != nullptr ? previous->uid : juce::String()),
           loadedUid (loaded->uid),
           loadedRecord (std::move (loaded)),
@@ -290,7 +290,7 @@ bool PresetManager::loadPreset (PresetPtr preset, juce::UndoManager* undoManager
         undoManager = tree.undoManager;
 
     const bool undoable = undoManager != nullptr && getCurrentPreset() != nullptr;
-    performDirectlyOrUndoable (std::make_unique<LoadPresetAction> (*this, std::move (preset), getCurrentPreset()),
+    performDirectlyOrUndoable (std::make_unique<LoadPresetAction> (*this, std::move (preset), getCurrentPreset(), loadsApplySound),
                                undoable, undoManager);
     return true;
 }
@@ -499,8 +499,10 @@ void PresetManager::syncABStates()
     performDirectlyOrUndoable (std::make_unique<SyncABStatesAction> (*this), true, tree.undoManager);
 }
 
-void PresetManager::restorePresetState (const juce::XmlElement* element)
+void PresetManager::restorePresetState (const juce::XmlElement* element, bool applySound)
 {
+    const juce::ScopedValueSetter<bool> sound (loadsApplySound, applySound);
+
     if (element == nullptr || ! element->hasTagName ("Preset_State"))
     {
         if (defaultPreset != nullptr)
@@ -517,16 +519,6 @@ void PresetManager::restorePresetState (const juce::XmlElement* element)
 
     dirty = element->getIntAttribute ("preset_dirty", 0) != 0;
     notifyDirtyStateChanged();
-}
-
-std::unique_ptr<juce::XmlElement> PresetManager::getStateToRestore (const juce::XmlElement* element) const
-{
-    if (element == nullptr || ! element->hasTagName ("Preset_State"))
-        return defaultPreset != nullptr && defaultPreset->hasState() ? std::make_unique<juce::XmlElement> (*defaultPreset->getState()) : nullptr;
-
-    Preset record;
-    record.readXml (element->getChildByName ("Preset"), true);
-    return record.hasState() ? std::make_unique<juce::XmlElement> (*record.getState()) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> PresetManager::createPresetStateXml() const

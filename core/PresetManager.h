@@ -132,11 +132,10 @@ public:
     /** Copies the active side, its dirty flag too, over the other side. Undoable. */
     void syncABStates();
 
-    /** Restores the preset part of a plug-in state; without one the default preset loads. */
-    void restorePresetState (const juce::XmlElement* element);
-    /** A copy of the graph state that restorePresetState (element) loads, or null when it
-        loads none. Message thread or under its lock. */
-    std::unique_ptr<juce::XmlElement> getStateToRestore (const juce::XmlElement* element) const;
+    /** Restores the preset part of a plug-in state; without one the default preset loads.
+        applySound false makes the preset current without building its graph, for a state
+        whose own graph is restored right after and replaces it. */
+    void restorePresetState (const juce::XmlElement* element, bool applySound = true);
 
     /** "Preset_State" with the dirty flag and the current preset, or null. Any thread. */
     std::unique_ptr<juce::XmlElement> createPresetStateXml() const;
@@ -220,6 +219,8 @@ private:
     // While a load swaps the graph, the dirty flag's changes are told once, after it. Message
     // thread, or under its lock (a host's state load sets the flag there too).
     int notificationsHeld = 0;
+    // False while a state restore loads a preset whose graph it restores itself.
+    bool loadsApplySound = true;
     PresetPtr defaultPreset;
     juce::String folderLocation;
     // The last copies keepCopy() made. Message thread.

@@ -2,6 +2,7 @@
 #include "core/PluginStateManager.h"
 #include "core/ProductPresetManager.h"
 #include "core/ZembrikProcessor.h"
+#include "host/PedalGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +111,51 @@ TEST (ProcessorState, AParameterValueThatIsNotANumberRestoresAsTheDefault)
         p.processBlock (block, midi);
     }
     EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
+}
+
+// A host's state names a preset whose graph differs from the state's own: the preset becomes
+// current and only the state's graph is put in. The preset's, which the state's replaces at
+// once, is never built: in a state load made while the host plays it would be built in the
+// silence the swap leaves, and lengthen it.
+TEST (ProcessorState, AStateLoadPutsInOnlyTheStatesOwnGraph)
+{
+    ZembrikProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    const auto defaultUid = p.getPresetManager()->getCurrentPreset()->uid;
+
+    auto state = p.getStateManager().createStateXml();
+    auto* presetState = state->getChildByName ("Preset_State");
+    ASSERT_NE (presetState, nullptr);
+    auto* presetChain = presetState->getChildByName ("Preset") != nullptr
+                          ? presetState->getChildByName ("Preset")->getChildByName ("effect_chain") : nullptr;
+    ASSERT_NE (presetChain, nullptr);
+    kztest::putClipperForDrive (*presetChain);
+    presetState->setAttribute ("preset_dirty", 1);
+
+    // The state's own graph: what plays, with the drive's Sustain turned up.
+    auto* chain = state->getChildByName ("effect_chain");
+    ASSERT_NE (chain, nullptr);
+    auto* drive = kztest::driveIn (*chain);
+    ASSERT_NE (drive, nullptr);
+    for (auto* param : drive->getChildByName ("Parameters")->getChildIterator())
+        if (param->getStringAttribute ("id") == "sustain")
+            param->setAttribute ("value", 1.0);
+    juce::StringArray stateUids;
+    for (auto* effect : chain->getChildWithTagNameIterator ("effect"))
+        if (const auto uid = effect->getStringAttribute ("uid"); uid != zbd::InputProcessor::uid && uid != zbd::OutputProcessor::uid)
+            stateUids.add (uid);
+    ASSERT_FALSE (p.getEffectsChain().alreadyPlays (*chain));
+
+    juce::StringArray added;
+    const kvb::ScopedConnection onAdd = p.getEffectsChain().effectAdded.connect ([&] (zbd::EffectBase* node) { added.add (node->getUid()); });
+    const auto text = state->toString();
+    p.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+
+    EXPECT_FALSE (added.contains (kztest::clipperUid)) << "the preset's graph was built: " << added.joinIntoString (", ");
+    stateUids.sort (false);
+    added.sort (false);
+    EXPECT_EQ (added, stateUids) << "put in: " << added.joinIntoString (", ");
+    EXPECT_TRUE (p.getEffectsChain().alreadyPlays (*chain)) << "the state's graph does not play";
+    EXPECT_EQ (p.getPresetManager()->getCurrentPreset()->uid, defaultUid);
+    EXPECT_TRUE (p.getPresetManager()->isDirty()) << "the state's flag is lost";
 }
