@@ -2,6 +2,7 @@
 #include "core/PluginStateManager.h"
 #include "core/ProductPresetManager.h"
 #include "core/ZembrikProcessor.h"
+#include "effects/EffectsChain.h"
 #include "host/PedalGraph.h"
 
 #include <gtest/gtest.h>
