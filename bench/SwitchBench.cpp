@@ -1,5 +1,7 @@
 #include "BenchSignals.h"
+#include "host/HostState.h"
 #include "host/LoadedPlugin.h"
+#include "host/PedalGraph.h"
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -177,3 +179,47 @@ static void BM_SwitchFactorBlock (benchmark::State& state)
 }
 BENCHMARK (BM_SwitchFactorBlock)->ArgName ("factor")->DenseRange (0, numFactors - 1)->Iterations (10)
     ->UseManualTime()->Unit (benchmark::kMicrosecond);
+
+// The host loads a state it kept, one with the clipper in the drive's place (its preset too, and
+// marked changed), then the state it started with, on the thread that runs its blocks and with
+// none running meanwhile (as a host that holds its lock across the call). The swap lands between
+// two blocks; the blocks after it must cost what steady ones do. At the default factor.
+static void BM_SwitchStateLoadBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto plugin = loadSounding (state, 1);
+    if (plugin == nullptr)
+        return;
+
+    const auto playing = kztest::readDocumentWithItsPreset (*plugin);
+    auto* presetState = playing != nullptr ? playing->getChildByName ("Preset_State") : nullptr;
+    auto* preset = presetState != nullptr ? presetState->getChildByName ("Preset") : nullptr;
+    if (preset == nullptr || preset->getChildByName ("effect_chain") == nullptr)
+    {
+        state.SkipWithError ("the state names no preset with a graph");
+        return;
+    }
+    juce::XmlElement clipper (*playing);
+    kztest::putClipperForDrive (*clipper.getChildByName ("effect_chain"));
+    kztest::putClipperForDrive (*clipper.getChildByName ("Preset_State")->getChildByName ("Preset")->getChildByName ("effect_chain"));
+    clipper.getChildByName ("Preset_State")->setAttribute ("preset_dirty", 1);
+    const juce::MemoryBlock states[] = { kztest::hostStateOf (clipper), kztest::hostStateOf (*playing) };
+
+    kztest::RestartFromAnotherThreadFilter filter; // a state's latency reaches the host
+    TimedPlayer player (*plugin);
+    std::vector<double> steady, worstPerSwitch;
+
+    for (auto _ : state)
+    {
+        for (const auto& hostState : states)
+        {
+            player.play (blocksPerWindow, &steady);
+            plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+            worstPerSwitch.push_back (player.play (blocksPerWindow));
+        }
+        state.SetIterationTime (std::max (worstPerSwitch.end()[-1], worstPerSwitch.end()[-2]) * 1.0e-6);
+    }
+    report (state, steady, worstPerSwitch);
+    plugin->releaseResources();
+}
+BENCHMARK (BM_SwitchStateLoadBlock)->Iterations (10)->UseManualTime()->Unit (benchmark::kMicrosecond);
