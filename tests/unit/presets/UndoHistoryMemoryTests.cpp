@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "core/PluginStateManager.h"
 #include "core/ZembrikProcessor.h"
 #include "core/ProductPresetManager.h"
 #include "effects/BigMuffDrive.h"
@@ -8,6 +9,7 @@
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "unit/presets/DriveParameter.h"
+#include "host/PedalGraph.h"
 #include "support/SanitizedRuntime.h"
 
 #include <cmath>
@@ -207,4 +209,45 @@ TEST (UndoHistoryMemory, EveryNodeTypeComesBackFromTheUndoHistoryAsItWent)
     }
     ASSERT_GT (level, 1.0e-3) << "the row plays something";
     EXPECT_LT (10.0 * std::log10 ((difference + 1.0e-30) / level), -120.0);
+}
+
+// A host loads its two kept states, one after the other, hundreds of times: each load empties
+// the undo history and takes out the nodes it replaces, so the heap after hundreds of loads is
+// where it was after ten. One state names a preset whose graph neither of them plays.
+TEST (UndoHistoryMemory, HundredsOfHostStateLoadsHoldNoMoreThanTen)
+{
+    constexpr int lastLoad = KZ_SANITIZED_RUNTIME ? 110 : 400;
+    ZembrikProcessor processor;
+    processor.prepareToPlay (48000.0, 2048);
+
+    const auto playing = processor.getStateManager().createStateXml();
+    juce::XmlElement other (*playing);
+    auto* presetChain = other.getChildByName ("Preset_State")->getChildByName ("Preset")->getChildByName ("effect_chain");
+    ASSERT_NE (presetChain, nullptr);
+    kztest::putClipperForDrive (*presetChain);
+    // The state's own graph: the drive with Sustain turned up.
+    auto* drive = kztest::driveIn (*other.getChildByName ("effect_chain"));
+    ASSERT_NE (drive, nullptr);
+    for (auto* param : drive->getChildByName ("Parameters")->getChildIterator())
+        if (param->getStringAttribute ("id") == "sustain")
+            param->setAttribute ("value", 1.0);
+    const juce::String texts[] = { other.toString(), playing->toString() };
+
+    int made = 0;
+    const auto load = [&]
+    {
+        const auto& text = texts[made++ % 2];
+        processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+        ASSERT_TRUE (kztest::dispatchPendingMessages());
+    };
+    while (made < 10)
+        load();
+    const auto afterTen = liveHeapBytes();
+    while (made < lastLoad)
+        load();
+    const auto now = liveHeapBytes();
+    const auto grown = now > afterTen ? now - afterTen : 0;
+    std::cout << "host state loads: " << (double) grown / 1024.0 << " KB more after " << made << " loads than after 10" << std::endl;
+    EXPECT_LT (grown, (size_t) 1024 * 1024) << "after " << made << " loads";
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
 }
