@@ -687,7 +687,7 @@ TEST (Vst3HostEditor, NoScaleMakesTheViewLargerThanTheScreen)
         ASSERT_TRUE (kztest::runMessageLoopUntilReady ([&] { return viewIsAt (1.0f); })) << viewSize();
 
         const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (view.getScreenBounds())->userArea;
-        ASSERT_TRUE (area.getWidth() < 869 * 2.25f && area.getWidth() >= 869 * 2.0f && area.getHeight() >= 510 * 2.0f)
+        ASSERT_TRUE (area.getWidth() * 4 < 869 * 9 && area.getWidth() >= 869 * 2 && area.getHeight() >= 510 * 2)
             << "a screen on which 150 % x 1.5 does not fit and 100 % x 2 does: " << area.toString();
 
         // Places in the compact view, in the editor's units: the scale button, the menu's items

@@ -248,7 +248,7 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
 private:
-    struct Queue : Vst::IParamValueQueue
+    struct Queue final : Vst::IParamValueQueue
     {
         Queue (Vst::ParamID i, Vst::ParamValue v) : id (i), value (v) {}
 

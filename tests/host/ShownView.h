@@ -64,8 +64,9 @@ struct ShownView
     bool settle() const
     {
         const juce::Point<int> menuSpot (21, 16), scaleSpot (699, 16);
-        for (const auto& [to, from] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
+        for (const auto& [toSpot, fromSpot] : { std::pair (menuSpot, scaleSpot), std::pair (scaleSpot, menuSpot) })
         {
+            const auto to = toSpot, from = fromSpot; // a lambda may not capture a structured binding before C++20
             input.moveTo (onScreen (to));
             if (! runMessageLoopUntil ([&] { return hovered (to) && ! hovered (from); }))
                 return false;
