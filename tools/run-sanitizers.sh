@@ -3,8 +3,8 @@
 #  - build-asan (clang): AddressSanitizer and UndefinedBehaviorSanitizer, with libFuzzer's
 #    coverage; every unit test and the replay of every saved fuzz input, then each libFuzzer
 #    target, from the same build, for a bounded time (tools/run-fuzz.sh).
-#  - build-tsan: ThreadSanitizer; the tests labelled "concurrency" (see tests/CMakeLists.txt for
-#    how a test joins) and the VST3 host tests.
+#  - build-tsan (clang): ThreadSanitizer; the tests labelled "concurrency" (see tests/CMakeLists.txt
+#    for how a test joins) and the VST3 host tests.
 # Any report fails. Only known third-party noise is suppressed (tools/sanitizers/).
 # KZ_JOBS caps the parallel jobs (the tests run one more); KZ_FUZZ_SECONDS the time of each fuzzer.
 set -euo pipefail
@@ -66,7 +66,7 @@ run_ctest() {
 started=$SECONDS
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: unit tests and fuzz replays"
 # clang, for libFuzzer: the fuzz targets come from this build too.
-# A warning in our own files fails this build and the ThreadSanitizer one with
+# A warning in our own files fails this build and the ThreadSanitizer one (clang too) with
 # KZ_WARNINGS_AS_ERRORS=ON (CI), as it fails the GCC build of tools/build.sh.
 build build-asan address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKZ_BUILD_FUZZERS=ON \
     -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -- \
@@ -79,8 +79,11 @@ asan_seconds=$((SECONDS - started))
 
 started=$SECONDS
 echo "== ThreadSanitizer: concurrency tests and VST3 host tests"
-# GCC. The unit tests hold only the sources with concurrency suites, the ones that run here.
-build build-tsan thread -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -DKZ_CONCURRENCY_TESTS_ONLY=ON -- \
+# clang: with GCC this build took 45 % more compile time and its tests 80 % more CPU time, for
+# the same runtime and the same checks. The unit tests hold only the sources with concurrency
+# suites, the ones that run here.
+build build-tsan thread -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -DKZ_CONCURRENCY_TESTS_ONLY=ON -- \
     kz_unit_tests kz_vst3_host
 TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1:print_suppressions=0" \
     run_ctest build-tsan "^concurrency$|^host$"
