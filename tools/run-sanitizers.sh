@@ -66,7 +66,7 @@ run_ctest() {
 started=$SECONDS
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: unit tests and fuzz replays"
 # clang, for libFuzzer: the fuzz targets come from this build too.
-# A warning in our own files fails this build and the ThreadSanitizer one (clang too) with
+# A warning in our own files fails this build and the ThreadSanitizer one with
 # KZ_WARNINGS_AS_ERRORS=ON (CI), as it fails the GCC build of tools/build.sh.
 build build-asan address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKZ_BUILD_FUZZERS=ON \
     -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -- \
@@ -80,7 +80,7 @@ asan_seconds=$((SECONDS - started))
 started=$SECONDS
 echo "== ThreadSanitizer: concurrency tests and VST3 host tests"
 # clang: with GCC this build took 45 % more compile time and its tests 80 % more CPU time, for
-# the same runtime and the same checks. The unit tests hold only the sources with concurrency
+# the same tests and the same kind of checks (GCC's runtime is a copy of clang's). The unit tests hold only the sources with concurrency
 # suites, the ones that run here.
 build build-tsan thread -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -DKZ_CONCURRENCY_TESTS_ONLY=ON -- \
