@@ -26,6 +26,13 @@ build() {
     shift 2
     while [ "$1" != "--" ]; do options+=("$1"); shift; done
     shift
+    # A folder configured with another compiler (the ThreadSanitizer build was GCC's) is started
+    # afresh: CMake would do so itself, dropping the options below, the sanitizer too.
+    local cache="$root/$dir/CMakeCache.txt" compiler
+    compiler="$(printf '%s\n' "${options[@]}" | sed -n 's/^-DCMAKE_CXX_COMPILER=//p')"
+    if [ -f "$cache" ] && ! grep -q -x "CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "${compiler:-c++}")" "$cache"; then
+        rm -rf "$cache" "$root/$dir/CMakeFiles"
+    fi
     cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
         -DKZ_SANITIZE="$sanitizers" -DKZ_BUILD_BENCHMARKS=OFF "${options[@]}" >/dev/null
