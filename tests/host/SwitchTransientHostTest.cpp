@@ -6,12 +6,16 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <limits>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // Its own namespace: the host tests compile in batches, and their helpers share names.
 namespace kz_switch_transient_host_test
@@ -104,11 +108,12 @@ struct Recording
 
     /** The largest change from one period of the tone to the next, from start to end: a steady
         note repeats itself, a fade changes it a little every period, a click or a thump at once. */
-    float largestPeriodChange (size_t start, size_t end) const
+    float largestPeriodChange (size_t start, size_t end, const std::vector<std::pair<size_t, size_t>>& skipped = {}) const
     {
         float largest = 0.0f;
         for (auto i = juce::jmax (start, (size_t) period); i < juce::jmin (end, samples.size()); ++i)
-            largest = juce::jmax (largest, std::abs (samples[i] - samples[i - period]));
+            if (std::none_of (skipped.begin(), skipped.end(), [i] (const auto& range) { return i >= range.first && i < range.second; }))
+                largest = juce::jmax (largest, std::abs (samples[i] - samples[i - period]));
         return largest;
     }
 
@@ -203,10 +208,13 @@ struct AudioThread
 {
     AudioThread (juce::AudioPluginInstance& p, bool withTone) : player (p, withTone)
     {
+        starts.reserve (1 << 16); // more blocks than a test plays
         thread = std::thread ([this]
         {
             while (! stop.load())
             {
+                if (starts.size() < starts.capacity())
+                    starts.push_back (std::chrono::steady_clock::now());
                 player.playBlock();
                 ++blocks;
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -232,7 +240,22 @@ struct AudioThread
             thread.join();
     }
 
+    /** Once finished: the stretches of the recording that follow a block the machine held back
+        so long that a host's state call made then takes the host as holding its blocks, and
+        swaps at once, without the fade (a cycle and the least margin the plug-in allows past
+        it). The stretch is that block and the next: the new sound's first periods. */
+    std::vector<std::pair<size_t, size_t>> afterHeldBackBlocks() const
+    {
+        const auto cycle = std::chrono::duration<double> (blockSize / rate);
+        std::vector<std::pair<size_t, size_t>> stretches;
+        for (size_t b = 1; b < starts.size(); ++b)
+            if (starts[b] - starts[b - 1] > cycle + std::chrono::milliseconds (4))
+                stretches.emplace_back (b * (size_t) blockSize, (b + 2) * (size_t) blockSize);
+        return stretches;
+    }
+
     Player player;
+    std::vector<std::chrono::steady_clock::time_point> starts; // of each block, on the thread
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::thread thread;
@@ -447,10 +470,15 @@ TEST (Vst3HostSwitching, PresetChangesFadeWhileAudioRuns)
             }
             else
             {
-                // Both sounds: the quieter one's level is the measure.
+                // Both sounds: the quieter one's level is the measure. A change the machine
+                // held the audio thread back across goes ahead without the fade, as across a
+                // host that holds its blocks: the sound right after such a block is not judged.
                 const auto level = recording.peakFrom ((size_t) (0.2 * rate), end);
-                const auto change = recording.largestPeriodChange ((size_t) (0.2 * rate), end) / level;
-                std::cout << what << ": preset changes, period change " << change << " of the level" << std::endl;
+                const auto heldBack = audio.afterHeldBackBlocks();
+                const auto change = recording.largestPeriodChange ((size_t) (0.2 * rate), end, heldBack) / level;
+                std::cout << what << ": preset changes, period change " << change << " of the level ("
+                          << recording.largestPeriodChange ((size_t) (0.2 * rate), end) / level << " with the sound after the "
+                          << heldBack.size() << " blocks the machine held back)" << std::endl;
                 EXPECT_LT (change, 0.5f) << what << ": a preset change clicks";
             }
             recording.write ("presets-" + juce::String (factorName (factor)) + (tone ? "-note" : "-silence"));
