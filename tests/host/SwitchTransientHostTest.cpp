@@ -240,10 +240,10 @@ struct AudioThread
             thread.join();
     }
 
-    /** Once finished: the stretches of the recording that follow a block the machine held back
-        so long that a host's state call made then takes the host as holding its blocks, and
-        swaps at once, without the fade (a cycle and the least margin the plug-in allows past
-        it). The stretch is that block and the next: the new sound's first periods. */
+    /** Once finished: the stretches of the recording that start with a block the machine held
+        back so long that a host's state call made before it took the host as holding its blocks
+        and swapped at once, without the fade (later than a cycle and the least margin the
+        plug-in allows past it). A stretch is that block and the next: the new sound's first periods. */
     std::vector<std::pair<size_t, size_t>> afterHeldBackBlocks() const
     {
         const auto cycle = std::chrono::duration<double> (blockSize / rate);
