@@ -86,9 +86,9 @@ asan_seconds=$((SECONDS - started))
 
 started=$SECONDS
 echo "== ThreadSanitizer: concurrency tests and VST3 host tests"
-# clang: with GCC this build took 45 % more compile time and its tests 80 % more CPU time, for
-# the same tests and the same kind of checks (GCC's runtime is a copy of clang's). The unit tests hold only the sources with concurrency
-# suites, the ones that run here.
+# clang: with GCC this build took 45 % more compile time and its tests 78 % more CPU time, for
+# the same tests and the same kind of checks (GCC's runtime is a copy of clang's). The unit
+# tests hold only the sources with concurrency suites, the ones that run here.
 build build-tsan thread -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DKZ_WARNINGS_AS_ERRORS="${KZ_WARNINGS_AS_ERRORS:-OFF}" -DKZ_CONCURRENCY_TESTS_ONLY=ON -- \
     kz_unit_tests kz_vst3_host
